@@ -3,6 +3,8 @@
 #ifndef ARMAFIT_H
 #define ARMAFIT_H
 
+/* ARMAFIT_VERSION_MAJOR, _MINOR and _PATCH, written by the build beside this header. */
+#include "armafit_version.h"
 #include <stdint.h>
 
 /* ARMAFIT_API marks the export: dllexport while building the DLL, dllimport for its users,
