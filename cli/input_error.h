@@ -1,0 +1,25 @@
+#ifndef ARMAFIT_CLI_INPUT_ERROR_H
+#define ARMAFIT_CLI_INPUT_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+namespace armafit_cli
+{
+    // A fault in the command line or the input file: one line for the user, exit status 2.
+    struct input_error : std::runtime_error
+    {
+        explicit input_error(const std::string& message) : std::runtime_error(message) {}
+    };
+
+    // text between double quotes, cut short so one bad line cannot flood the terminal.
+    inline std::string quoted(const std::string& text)
+    {
+        const size_t limit = 60;
+        if (text.size() <= limit)
+            return "\"" + text + "\"";
+        return "\"" + text.substr(0, limit) + "...\"";
+    }
+}
+
+#endif

@@ -1,0 +1,262 @@
+#include "options.h"
+
+#include "input_error.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace armafit_cli
+{
+    namespace
+    {
+        bool all_digits(const std::string& text)
+        {
+            if (text.empty())
+                return false;
+            for (char ch : text)
+                if (ch < '0' || ch > '9')
+                    return false;
+            return true;
+        }
+
+        // A whole number in [0, limit]; the option name goes into the message.
+        int64_t parse_count(const std::string& option, const std::string& text, int64_t limit,
+                            const char* what)
+        {
+            std::string digits = text;
+            if (!digits.empty() && digits[0] == '+')
+                digits.erase(0, 1);
+            if (!digits.empty() && digits[0] == '-' && all_digits(digits.substr(1)))
+                throw input_error(option + ": negative " + what + ": " + quoted(text));
+            if (!all_digits(digits))
+                throw input_error(option + ": not a whole number: " + quoted(text));
+            errno = 0;
+            const unsigned long long value = std::strtoull(digits.c_str(), nullptr, 10);
+            if (errno == ERANGE || value > static_cast<unsigned long long>(limit))
+                throw input_error(option + ": " + what + " " + quoted(text) +
+                                  " is above the limit of " + std::to_string(limit));
+            return static_cast<int64_t>(value);
+        }
+
+        std::vector<std::string> split_commas(const std::string& text)
+        {
+            std::vector<std::string> parts;
+            size_t start = 0;
+            while (true)
+            {
+                const size_t comma = text.find(',', start);
+                parts.push_back(text.substr(start, comma - start));
+                if (comma == std::string::npos)
+                    return parts;
+                start = comma + 1;
+            }
+        }
+
+        std::string list(const std::vector<std::string>& names)
+        {
+            std::string text;
+            for (size_t i = 0; i < names.size(); ++i)
+                text += (i ? ", " : "") + names[i];
+            return text;
+        }
+    }
+
+    options parse_options(int argc, char** argv)
+    {
+        options o;
+        bool ar_given = false, ma_given = false, criterion_given = false;
+        std::vector<std::string> files;
+        bool options_ended = false;
+        for (int i = 1; i < argc; ++i)
+        {
+            const std::string arg = argv[i];
+            if (options_ended || arg == "-" || arg.size() < 2 || arg[0] != '-')
+            {
+                files.push_back(arg);
+                continue;
+            }
+            if (arg == "--")
+            {
+                options_ended = true;
+                continue;
+            }
+            std::string name = arg, value;
+            bool has_value = false;
+            const size_t equals = arg.find('=');
+            if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos)
+            {
+                name = arg.substr(0, equals);
+                value = arg.substr(equals + 1);
+                has_value = true;
+            }
+            auto flag = [&]() {
+                if (has_value)
+                    throw input_error(name + " takes no value");
+            };
+            auto take_value = [&]() -> std::string {
+                if (has_value)
+                    return value;
+                if (i + 1 >= argc)
+                    throw input_error(name + " needs a value (see --help)");
+                return argv[++i];
+            };
+            if (name == "--help" || name == "-h")
+                flag(), o.help = true;
+            else if (name == "--version")
+                flag(), o.version = true;
+            else if (name == "--mean")
+                flag(), o.model.mean = true;
+            else if (name == "--drift")
+                flag(), o.model.drift = true;
+            else if (name == "--quadratic")
+                flag(), o.model.quadratic = true;
+            else if (name == "--no-polish")
+                flag(), o.polish = false;
+            else if (name == "--json")
+                flag(), o.json = true;
+            else if (name == "--ar")
+            {
+                o.model.p = static_cast<int32_t>(parse_count(name, take_value(), max_order, "order"));
+                ar_given = true;
+            }
+            else if (name == "--ma")
+            {
+                o.model.q = static_cast<int32_t>(parse_count(name, take_value(), max_order, "order"));
+                ma_given = true;
+            }
+            else if (name == "--forecast")
+                o.horizon = parse_count(name, take_value(), max_horizon, "horizon");
+            else if (name == "--start")
+            {
+                const std::string text = take_value();
+                o.start.clear();
+                for (const std::string& part : split_commas(text))
+                {
+                    double v;
+                    if (!parse_finite(part, v))
+                        throw input_error(name + ": not a finite number: " + quoted(part));
+                    o.start.push_back(v);
+                }
+                o.start_given = true;
+            }
+            else if (name == "--select")
+            {
+                const std::string text = take_value();
+                const std::vector<std::string> parts = split_commas(text);
+                if (parts.size() != 2)
+                    throw input_error(name + ": expected P,Q (two orders), not " + quoted(text));
+                o.select_p = static_cast<int32_t>(parse_count(name, parts[0], max_order, "order"));
+                o.select_q = static_cast<int32_t>(parse_count(name, parts[1], max_order, "order"));
+                o.select = true;
+            }
+            else if (name == "--criterion")
+            {
+                const std::string text = take_value();
+                if (text != "aic" && text != "bic")
+                    throw input_error(name + ": expected aic or bic, not " + quoted(text));
+                o.by_aic = text == "aic";
+                criterion_given = true;
+            }
+            else if (name == "--column")
+            {
+                const std::string text = take_value();
+                if (text.empty())
+                    throw input_error(name + ": empty column name");
+                o.column.given = true;
+                if (all_digits(text))
+                {
+                    o.column.number = static_cast<size_t>(parse_count(name, text, 1000000, "column"));
+                    if (o.column.number == 0)
+                        throw input_error(name + ": columns are numbered from 1, not " + quoted(text));
+                }
+                else
+                    o.column.name = text;
+            }
+            else
+                throw input_error("unknown option " + quoted(arg) + " (see --help)");
+        }
+        if (o.help || o.version)
+            return o;
+        if (o.select && (ar_given || ma_given || o.start_given))
+            throw input_error("--select chooses the orders itself: drop --ar, --ma and --start");
+        if (criterion_given && !o.select)
+            throw input_error("--criterion ranks the fits of --select, which is not given");
+        if (o.start_given)
+        {
+            const std::vector<std::string> names = parameter_names(o.model);
+            if (o.start.size() != names.size())
+                throw input_error("--start: " + std::to_string(o.start.size()) +
+                                  (o.start.size() == 1 ? " value" : " values") + " given, the model has " +
+                                  std::to_string(names.size()) +
+                                  (names.empty() ? "" : " (" + list(names) + ")"));
+        }
+        if (files.empty())
+            throw input_error("no input file (see --help)");
+        if (files.size() > 1)
+            throw input_error("one input file only, not " + quoted(files[0]) + " and " +
+                              quoted(files[1]));
+        o.file = files[0];
+        return o;
+    }
+
+    std::string help_text()
+    {
+        return
+R"(usage: armafit [options] FILE
+
+Fits an ARMA(p, q) model with optional mean, drift and quadratic trend to the series in
+FILE ("-" reads standard input) by conditional maximum likelihood, and prints the fit.
+
+Input
+  FILE                 one number per line; blank lines and lines starting with # are
+                       skipped. Or a CSV/TSV file with --column.
+  --column NAME|N      take the series from the column with this header name, or from
+                       field N (counted from 1); a first line whose field is not a
+                       number is a header.   e.g. --column price
+
+Model
+  --ar P               autoregressive order (default 0).            e.g. --ar 2
+  --ma Q               moving-average order (default 0).            e.g. --ma 1
+  --mean               a constant (mean) term.                      e.g. --mean
+  --drift              a linear time trend.                         e.g. --drift
+  --quadratic          a quadratic time trend.                      e.g. --quadratic
+  --start V1,V2,...    starting values, one per parameter in this order: AR
+                       coefficients (lag 1 first), MA coefficients, mean, drift,
+                       quadratic. Default: 0, and the sample mean for the mean.
+                                                                    e.g. --start 0.5,0,10
+  --no-polish          report the first fit. By default the fit is repeated from its own
+                       result while the objective decreases, at most 3 more times,
+                       because one local search can stop early from a poor start.
+                                                                    e.g. --no-polish
+
+Order selection
+  --select P,Q         fit every ARMA(p, q) with p <= P and q <= Q (with the chosen
+                       mean and trend terms) and rank them, the best marked. The
+                       objective counts the first p residuals as zero, which flatters
+                       larger p, so every candidate is judged on a common sample: its
+                       one-step residuals for observations P .. n-1, their sum of squares
+                       S', sigma'^2 = S' / (n - P), and the Gaussian log-likelihood L' of
+                       those n - P residuals; AIC' = -2 L' + 2 (k + 1) and
+                       BIC' = -2 L' + (k + 1) ln(n - P), k parameters plus sigma.
+                                                                    e.g. --select 3,2
+  --criterion aic|bic  what --select ranks by (default bic).        e.g. --criterion aic
+
+Output
+  --forecast H         point forecasts for the H steps after the last observation, with
+                       future residuals zero; the trend's time index runs on.
+                                                                    e.g. --forecast 12
+  --json               one JSON object (with --select an array of them); numbers with
+                       17 significant digits, null for a value that is not finite.
+                                                                    e.g. --json
+  --help, -h           this text.
+  --version            the version of armafit.
+
+The table gives each parameter (ar1.., ma1.., mean, drift, quadratic), sigma, the
+objective value neg_log_likelihood, aic = 2 neg_log_likelihood + 2 (k + 1) and
+bic = 2 neg_log_likelihood + (k + 1) ln n, and how many refits the polish ran.
+Errors go to standard error as one line, with exit status 2.
+
+example: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
+)";
+    }
+}
