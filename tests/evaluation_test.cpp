@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,12 @@ namespace
          {},
          0x1.0eb1c1d3ac334p+11, 0x1.57e6c2146110fp+1, 0x1.6a0b09e64c9e6p+9},
     };
+
+    // Failures name the case instead of dumping its bytes.
+    void PrintTo(const evaluation_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     class evaluation_test : public ::testing::TestWithParam<evaluation_case>
     {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,12 @@ namespace
         {"ma1_only_x2", 0, 1, 0, 0, 0, &one_parameter_series,
          {1.3}, 0x1.127e95d1387bbp+4, 0x1.2ecfee25d7aecp+5},
     };
+
+    // Failures name the case instead of dumping its bytes.
+    void PrintTo(const objective_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     // A one-parameter model: orders and switches; the series is chosen per test.
     struct model
