@@ -12,6 +12,7 @@ during the call and the library keeps one fit state per thread, so threads may f
 
 import ctypes
 import ctypes.util
+import decimal
 import math
 import operator
 import os
@@ -138,6 +139,13 @@ def _sample_mean(series):
     return total / len(series)
 
 
+def _ln(n):
+    # Correctly rounded like the tool's logarithm (math.log(9170) is one ulp off): 50 digits, then one rounding.
+    with decimal.localcontext() as context:
+        context.prec = 50
+        return float(decimal.Decimal(n).ln())
+
+
 def fit(y, ar=0, ma=0, mean=False, drift=False, quadratic=False, start=None):
     """Fits ARMA(ar, ma), with the terms that are switched on, to the series y (first
     observation first; any sequence of numbers or a numpy array).
@@ -192,4 +200,4 @@ def fit(y, ar=0, ma=0, mean=False, drift=False, quadratic=False, start=None):
                       mean=terms[0], drift=terms[1], quadratic=terms[2],
                       sigma=params[k], neg_log_likelihood=value,
                       aic=2.0 * value + 2.0 * (k + 1),
-                      bic=2.0 * value + (k + 1) * math.log(n), n=n)
+                      bic=2.0 * value + (k + 1) * _ln(n), n=n)

@@ -5,6 +5,7 @@ Run with the library to test in ARMAFIT_LIBRARY:
 """
 
 import ctypes
+import json
 import math
 import os
 import random
@@ -61,6 +62,13 @@ def direct_call(p, q, y, block, mean, drift, quadratic):
 series_a = simulated_series(1, 240, 0.6, 0.3, 10.0)
 series_trend = simulated_series(2, 180, 0.4, -0.2, 3.0, delta=0.05)
 
+# ln(n) correctly rounded: a 60-digit decimal logarithm rounded once to double. For 9170 and
+# 136837 glibc's math.log gives the neighbouring double.
+correctly_rounded_ln = {1: 0.0, 180: float.fromhex("0x1.4c5967b10734ep+2"),
+                        240: float.fromhex("0x1.5ec2c9c23c107p+2"),
+                        9170: float.fromhex("0x1.23f54a1c504c1p+3"),
+                        136837: float.fromhex("0x1.7a7310000e6dbp+3")}
+
 
 class matches_direct_call(unittest.TestCase):
     # Each case: model, the params block written in the library's slot order (starting values
@@ -108,7 +116,7 @@ class matches_direct_call(unittest.TestCase):
                 parameters = len(block) - 1  # k plus sigma
                 self.assertEqual(result.aic, 2.0 * raw[case["value"]] + 2.0 * parameters)
                 self.assertEqual(result.bic,
-                                 2.0 * raw[case["value"]] + parameters * math.log(len(y)))
+                                 2.0 * raw[case["value"]] + parameters * correctly_rounded_ln[len(y)])
                 self.assertEqual(result.n, len(y))
 
     def test_start_values_reach_their_slots(self):
@@ -147,6 +155,25 @@ class matches_direct_call(unittest.TestCase):
         self.assertEqual(seen, dict(p=0, q=1, reserved=0, series=y, n=3, start=[-0.5, 2.5],
                                     switches=(0, 1, 0)))
 
+    def test_aic_and_bic_from_the_output_block(self):
+        # A stand-in library that writes a chosen output block, so that n can be one where
+        # only a correctly rounded logarithm gives the expected bic.
+        def writing(p, q, reserved, series, n, params, mean, drift, quadratic):
+            k = p + q + (mean != 0) + (drift != 0) + (quadratic != 0)
+            params[k], params[k + 1] = 1.5, 0.25
+            return 1.0
+
+        for n, ln_n in correctly_rounded_ln.items():
+            for ar, mean in [(0, False), (1, True)]:
+                with self.subTest(n=n, ar=ar, mean=mean):
+                    with mock.patch.object(armafit, "_entry_point", return_value=writing):
+                        result = armafit.fit([1.0] * n, ar=ar, mean=mean)
+                    parameters = 1 + ar + mean
+                    self.assertEqual((result.sigma, result.neg_log_likelihood, result.n),
+                                     (1.5, 0.25, n))
+                    self.assertEqual(result.aic, 0.5 + 2.0 * parameters)
+                    self.assertEqual(result.bic, 0.5 + parameters * ln_n)
+
     def test_any_sequence_of_numbers(self):
         expected = armafit.fit(series_a, ar=1, mean=True)
         for name, y in [("tuple", tuple(series_a)), ("generator", (v for v in series_a))]:
@@ -170,6 +197,41 @@ class matches_direct_call(unittest.TestCase):
         if not expected:
             self.skipTest("ARMAFIT_EXPECTED_VERSION is not set")
         self.assertEqual(armafit.__version__, expected)
+
+
+@unittest.skipUnless(os.environ.get("ARMAFIT_TOOL"), "ARMAFIT_TOOL (the armafit tool) is not set")
+class same_as_the_command_line_tool(unittest.TestCase):
+    # The tool's first fit (--no-polish) is one call of min_wrapper from the same default start.
+    cases = [
+        ("ARMA(1,1) with mean", series_a, ["--ar", "1", "--ma", "1", "--mean"],
+         dict(ar=1, ma=1, mean=True)),
+        ("every term", series_trend, ["--ar", "2", "--ma", "1", "--mean", "--drift", "--quadratic"],
+         dict(ar=2, ma=1, mean=True, drift=True, quadratic=True)),
+        ("given start", series_a, ["--ar", "1", "--mean", "--start", "0.5,9.5"],
+         dict(ar=1, mean=True, start=[0.5, 9.5])),
+        ("n = 9170", [random.Random(5).gauss(0.0, 1.0) for _ in range(9170)], ["--mean"],
+         dict(mean=True)),
+    ]
+
+    def test_json_report_equals_the_result(self):
+        with tempfile.TemporaryDirectory() as directory:
+            for name, y, options, arguments in self.cases:
+                with self.subTest(name):
+                    path = os.path.join(directory, "series.txt")
+                    with open(path, "w") as f:
+                        f.write("".join(repr(v) + "\n" for v in y))
+                    done = subprocess.run([os.environ["ARMAFIT_TOOL"], "--no-polish", "--json"]
+                                          + options + [path], capture_output=True, text=True,
+                                          check=True, timeout=120)
+                    report = json.loads(done.stdout)
+                    result = armafit.fit(y, **arguments)
+                    fitted = {f"ar{i + 1}": v for i, v in enumerate(result.ar)}
+                    fitted.update({f"ma{i + 1}": v for i, v in enumerate(result.ma)})
+                    fitted.update({t: getattr(result, t) for t in ("mean", "drift", "quadratic")
+                                   if getattr(result, t) is not None})
+                    self.assertEqual(report["parameters"], fitted)
+                    for field in ("sigma", "neg_log_likelihood", "aic", "bic", "n"):
+                        self.assertEqual(report[field], getattr(result, field), field)
 
 
 class rejected_input(unittest.TestCase):

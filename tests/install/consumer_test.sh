@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# consumer_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION REFERENCE_HOST LIBRARY DATA [CC]
+# Installs the build into a fresh prefix, checks the installed tree, then builds the consumer
+# program against it with find_package and with pkg-config; each must fit DATA exactly as the
+# example host does with the library of the build tree.
+set -euo pipefail
+build=$1 source=$2 work=$3 version=$4 reference_host=$5 library=$6 data=$7 cc=${8:-cc}
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+fit_lines() { grep -E '^ *(ar1|ma1|mean|sigma|neg_log_likelihood) ' | awk '{print $1, $2}'; }
+
+rm -rf "$work" && mkdir -p "$work"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+# Relocatable: nothing installed may name the build tree, the source tree or the prefix.
+for dir in "$build" "$source" "$prefix"; do
+  leaks=$(grep -rlF "$dir" "$prefix" || true)
+  [ -z "$leaks" ] || fail "installed files name $dir: $leaks"
+done
+[ "$(readlink "$prefix/lib/libarmafit.so")" = libarmafit.so.1 ] || fail "libarmafit.so is not a link to libarmafit.so.1"
+[ "$(readlink "$prefix/lib/libarmafit.so.1")" = "libarmafit.so.$version" ] || fail "libarmafit.so.1 is not a link to libarmafit.so.$version"
+readelf -d "$prefix/lib/libarmafit.so.$version" | grep -q 'Library soname: \[libarmafit.so.1\]' || fail "SONAME is not libarmafit.so.1"
+if find "$prefix" -name '*.a' | grep -q .; then fail "a static library was installed"; fi
+
+"$reference_host" "$library" "$data" 1 1 mean | fit_lines >"$work/expected.txt"
+[ "$(wc -l <"$work/expected.txt")" -eq 5 ] || fail "the reference host printed no fit"
+check_run() { # NAME OUTPUT
+  [ "$(head -1 "$2")" = "version $version" ] || fail "$1: the version macros say $(head -1 "$2")"
+  fit_lines <"$2" | diff -u "$work/expected.txt" - || fail "$1: the fit differs from the build tree's"
+  echo "$1: the same fit as the build tree"
+}
+
+# CMake package, from a project of its own; another prefix path must not be needed.
+cmake -S "$source/tests/install" -B "$work/by-cmake" -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" >"$work/by-cmake.log"
+grep -qF -- "-- armafit $version from $prefix/lib/cmake/armafit" "$work/by-cmake.log" || fail "find_package did not find the installed package"
+cmake --build "$work/by-cmake" >>"$work/by-cmake.log"
+"$work/by-cmake/consumer" "$data" >"$work/by-cmake.txt"
+check_run find_package "$work/by-cmake.txt"
+# SameMajorVersion: 1.x satisfies a request for 1.0, not one for 2.0.
+if cmake -S "$source/tests/install" -B "$work/want-2" -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" -DARMAFIT_REQUIRED_VERSION=2.0 >"$work/want-2.log" 2>&1; then
+  fail "find_package(armafit 2.0) accepted version $version"
+fi
+grep -qF "armafitConfig.cmake, version: $version" "$work/want-2.log" || fail "find_package(armafit 2.0) failed for another reason: $(cat "$work/want-2.log")"
+
+# pkg-config, with the plain compiler and the installed header compiled as strict C99.
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+[ "$(pkg-config --modversion armafit)" = "$version" ] || fail "pkg-config reports version $(pkg-config --modversion armafit)"
+"$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$source/tests/install/consumer.c" \
+  $(pkg-config --cflags --libs armafit) -o "$work/by-pkg-config"
+LD_LIBRARY_PATH=$prefix/lib "$work/by-pkg-config" "$data" >"$work/by-pkg-config.txt"
+LD_LIBRARY_PATH=$prefix/lib ldd "$work/by-pkg-config" | grep -qF "$prefix/lib/libarmafit.so.1" || fail "the pkg-config build did not load the installed library"
+check_run pkg-config "$work/by-pkg-config.txt"
