@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# deb_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION CONFIG_NAME HAS_TOOL REFERENCE_HOST LIBRARY DATA [CC]
+# Makes the .deb with cpack, checks its control fields and its file list, unpacks it with
+# dpkg-deb -x into a scratch root, runs the packaged tool from there and builds the consumer
+# program against the packaged pkg-config file.
+set -euo pipefail
+build=$1 source=$2 work=$3 version=$4 config=$5 has_tool=$6 reference_host=$7 library=$8 data=$9 cc=${10:-cc}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+fit_lines() { grep -E '^ *(ar1|ma1|mean|sigma|neg_log_likelihood) ' | awk '{print $1, $2}'; }
+
+rm -rf "$work" && mkdir -p "$work"
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log")
+deb=$work/package/armafit_${version}_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/package")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = armafit ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version)"
+[ -n "$(field Description)" ] || fail "no Description"
+# The C and C++ runtime only: dlib is compiled in, so it must not appear.
+depends=$(field Depends)
+for dependency in $(tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ (]+).*/\1/'); do
+  case $dependency in libc6|libstdc++6|libgcc-s1) ;; *) fail "unexpected dependency $dependency in: $depends" ;; esac
+done
+grep -q libc6 <<<"$depends" || fail "Depends lacks libc6: $depends"
+echo "Depends: $depends"
+
+expected=(
+  ./usr/include/armafit.h
+  ./usr/include/armafit_version.h
+  ./usr/lib/cmake/armafit/armafitConfig.cmake
+  ./usr/lib/cmake/armafit/armafitConfigVersion.cmake
+  "./usr/lib/cmake/armafit/armafitTargets-$config.cmake"
+  ./usr/lib/cmake/armafit/armafitTargets.cmake
+  ./usr/lib/libarmafit.so
+  ./usr/lib/libarmafit.so.1
+  "./usr/lib/libarmafit.so.$version"
+  ./usr/lib/pkgconfig/armafit.pc)
+[ "$has_tool" = 1 ] && expected+=(./usr/bin/armafit)
+dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort >"$work/files.txt"
+printf '%s\n' "${expected[@]}" | sort | diff -u - "$work/files.txt" || fail "the file list differs (- expected, + packaged)"
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for dir in "$build" "$source"; do
+  leaks=$(grep -rlF "$dir" "$root" || true)
+  [ -z "$leaks" ] || fail "packaged files name $dir: $leaks"
+done
+
+"$reference_host" "$library" "$data" 1 1 mean | fit_lines >"$work/expected.txt"
+[ "$(wc -l <"$work/expected.txt")" -eq 5 ] || fail "the reference host printed no fit"
+
+if [ "$has_tool" = 1 ]; then
+  [ "$("$root/usr/bin/armafit" --version)" = "armafit $version" ] || fail "the tool says $("$root/usr/bin/armafit" --version)"
+  "$root/usr/bin/armafit" --ar 1 --ma 1 --mean --no-polish "$data" >"$work/tool.txt"
+  # The tool prints 17 digits; the host 10, so compare at the host's precision.
+  fit_lines <"$work/tool.txt" | awk '{printf "%s %.10g\n", $1, $2}' | diff -u "$work/expected.txt" - \
+    || fail "the packaged tool's fit differs from the build tree's"
+  echo "the packaged tool: the same fit as the build tree"
+fi
+
+export PKG_CONFIG_PATH=$root/usr/lib/pkgconfig
+"$cc" -std=c99 -Wall -Wextra -Werror "$source/tests/install/consumer.c" \
+  $(pkg-config --cflags --libs armafit) -o "$work/consumer"
+LD_LIBRARY_PATH=$root/usr/lib "$work/consumer" "$data" | fit_lines | diff -u "$work/expected.txt" - \
+  || fail "the packaged library's fit differs from the build tree's"
+echo "the packaged library and pkg-config file: the same fit as the build tree"
