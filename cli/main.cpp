@@ -34,9 +34,9 @@ namespace
     {
         const int64_t k = free_parameters(m);
         if (n <= k + 1)
-            warn(std::to_string(n) + (n == 1 ? " observation is" : " observations are") +
-                 " too few to estimate " + model_name(m) + " (" + std::to_string(k) +
-                 " parameters and sigma); fitted anyway");
+            warn("n = " + std::to_string(n) + " is too short for " + model_name(m) + " (" +
+                 std::to_string(k + 1) + " parameters with sigma need n > " +
+                 std::to_string(k + 1) + "); fitted anyway");
     }
 
     std::vector<double> forecasts_of(const fit_result& f, const std::vector<double>& y,

@@ -1,0 +1,545 @@
+#!/usr/bin/env python3
+"""Runs the built armafit tool on small files and checks its output and exit status.
+
+    test_armafit.py ARMAFIT DIRECT_FIT SIMULATE_ARMA [unittest arguments, e.g. a class name]
+
+DIRECT_FIT is a host that calls min_wrapper directly (direct_fit.cpp); SIMULATE_ARMA is
+scripts/simulate_arma.py, which makes the simulated series at test time.
+Expected values come from that host, from hand calculations, or from the model's recursion
+written out again below in plain Python (IEEE doubles, the same order of operations), with
+logarithms from the decimal module rounded once to a double.
+"""
+import decimal
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARMAFIT = DIRECT_FIT = SIMULATE = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+ARMA11 = os.path.join(HERE, "..", "..", "examples", "data", "arma11.txt")
+VERSION = os.environ.get("ARMAFIT_EXPECTED_VERSION", "")
+
+
+def run(args, stdin=None, cwd=None):
+    done = subprocess.run([ARMAFIT] + args, input=stdin, capture_output=True, text=True,
+                          timeout=120, cwd=cwd)
+    return done.returncode, done.stdout, done.stderr
+
+
+def fit_json(testcase, args, stdin=None):
+    status, out, err = run(args + ["--json"], stdin)
+    testcase.assertEqual(status, 0, err)
+    return json.loads(out)
+
+
+def table_block(text):
+    """The name/value rows of the first fit block of a table, as strings."""
+    rows = {}
+    lines = text.splitlines()
+    start = next(i for i, line in enumerate(lines) if line.startswith("model "))
+    for line in lines[start:]:
+        if not line.strip():
+            break
+        name, value = line.split(None, 1)
+        rows[name] = value.strip()
+    return rows
+
+
+def table_forecast(text):
+    lines = text.splitlines()
+    start = lines.index("forecast")
+    return [float(line.split()[1]) for line in lines[start + 2:] if line.strip()]
+
+
+def read_numbers(path):
+    with open(path) as f:
+        return [float(line) for line in f if line.strip() and not line.startswith("#")]
+
+
+def write(directory, name, text):
+    path = os.path.join(directory, name)
+    with open(path, "w", newline="") as f:
+        f.write(text)
+    return path
+
+
+def simulate(directory, name, args):
+    path = os.path.join(directory, name)
+    with open(path, "w") as f:
+        subprocess.run([sys.executable, SIMULATE] + args, stdout=f, check=True)
+    return path
+
+
+def exact_log(x):
+    """ln x correctly rounded to a double."""
+    with decimal.localcontext() as context:
+        context.prec = 60
+        return float(decimal.Decimal(x).ln())
+
+
+def sample_mean(y):
+    total = 0.0
+    for v in y:  # in index order, one rounding per addition (not math.fsum)
+        total = total + v
+    return total / len(y)
+
+
+def default_start(y, p, q, mean, drift, quadratic):
+    start = [0.0] * (p + q + mean + drift + quadratic)
+    if mean:
+        start[p + q] = sample_mean(y)
+    return start
+
+
+def direct_fit(path, p, q, mean, drift, quadratic, start):
+    out = subprocess.run([DIRECT_FIT, path, str(p), str(q), str(mean), str(drift),
+                          str(quadratic)] + [repr(v) for v in start],
+                         capture_output=True, text=True, check=True).stdout
+    values = [float(v) for v in out.split()]
+    return values[:-2], values[-2], values[-1]
+
+
+def unpack(params, p, q, mean, drift, quadratic):
+    phi, theta = params[:p], params[p:p + q]
+    rest = list(params[p + q:])
+    mu = rest.pop(0) if mean else 0.0
+    delta = rest.pop(0) if drift else 0.0
+    gamma = rest.pop(0) if quadratic else 0.0
+    return phi, theta, mu, delta, gamma
+
+
+def intercept(phi, mu):
+    total = 0.0
+    for v in phi:
+        total = total + v
+    return (1.0 - total) * mu
+
+
+def residuals(y, phi, theta, mu, delta, gamma):
+    """The model's one-step residuals e[0 .. n+M-1], oldest lag first in each sum."""
+    p, q, n = len(phi), len(theta), len(y)
+    M = max(q - p, 0)
+    c = intercept(phi, mu)
+    e = [0.0] * (n + M)
+    for t in range(p + M, n + M):
+        s = t - M
+        td = float(t)
+        r = y[s] - td * delta
+        r = r - (td * gamma) * td
+        r = r - c
+        if p:
+            ar = phi[p - 1] * y[s - p]
+            for j in range(p - 1, 0, -1):
+                ar = ar + phi[j - 1] * y[s - j]
+            r = r - ar
+        if q:
+            ma = theta[q - 1] * e[t - q]
+            for j in range(q - 1, 0, -1):
+                ma = ma + theta[j - 1] * e[t - j]
+            r = r - ma
+        e[t] = r
+    return e, M
+
+
+def fit_of(record):
+    spec = (record["ar"], record["ma"], int(record["mean"]), int(record["drift"]),
+            int(record["quadratic"]))
+    return spec, list(record["parameters"].values())
+
+
+class AgreesWithMinWrapper(unittest.TestCase):
+    """With --no-polish the table and the JSON carry exactly what min_wrapper reports."""
+
+    def test_table_and_json_equal_a_direct_call(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            short = write(tmp, "short.txt", "1.0\n2.5\n2.0\n3.5\n3.0\n4.2\n5.1\n4.8\n6.0\n6.3\n")
+            cases = [
+                # name, file, (p, q, mean, drift, quadratic), starting values or None
+                ("ARMA(1,1) with mean from the default start", ARMA11, (1, 1, 1, 0, 0), None),
+                ("AR(2) with mean and drift from --start", ARMA11, (2, 0, 1, 1, 0),
+                 [0.1, 0.1, 9.0, 0.001]),
+                ("MA(2) without deterministic terms", ARMA11, (0, 2, 0, 0, 0), None),
+                ("mean only: the single-variable search", ARMA11, (0, 0, 1, 0, 0), None),
+                ("ARMA(1,2) with quadratic trend on a short series", short, (1, 2, 0, 0, 1),
+                 [0.2, 0.1, 0.1, 0.05]),
+                ("nothing to fit", short, (0, 0, 0, 0, 0), None),
+            ]
+            for name, path, spec, start in cases:
+                with self.subTest(name):
+                    p, q, mean, drift, quadratic = spec
+                    y = read_numbers(path)
+                    args = ["--ar", str(p), "--ma", str(q), "--no-polish"]
+                    args += [flag for flag, on in (("--mean", mean), ("--drift", drift),
+                                                   ("--quadratic", quadratic)) if on]
+                    if start is not None:
+                        args += ["--start", ",".join(repr(v) for v in start)]
+                    else:
+                        start = default_start(y, *spec)
+                    params, sigma, value = direct_fit(path, p, q, mean, drift, quadratic, start)
+                    k = len(params)
+                    aic = 2.0 * value + 2.0 * (k + 1)
+                    bic = 2.0 * value + float(k + 1) * exact_log(len(y))
+
+                    record = fit_json(self, args + [path])
+                    self.assertEqual(list(record["parameters"].values()), params)
+                    self.assertEqual((record["sigma"], record["neg_log_likelihood"]),
+                                     (sigma, value))
+                    self.assertEqual((record["aic"], record["bic"]), (aic, bic))
+                    self.assertEqual((record["n"], record["refits"]), (len(y), 0))
+                    self.assertEqual((record["ar"], record["ma"]), (p, q))
+
+                    status, out, err = run(args + [path])
+                    self.assertEqual((status, err), (0, ""))
+                    rows = table_block(out)
+                    self.assertEqual([float(rows[n]) for n in record["parameters"]], params)
+                    self.assertEqual([float(rows[n]) for n in
+                                      ("sigma", "neg_log_likelihood", "aic", "bic")],
+                                     [sigma, value, aic, bic])
+                    self.assertEqual((rows["n"], rows["refits"]), (str(len(y)), "0"))
+
+    def test_parameters_are_named_in_slot_order(self):
+        record = fit_json(self, ["--ar", "2", "--ma", "1", "--mean", "--drift", "--quadratic",
+                                 "--no-polish", ARMA11])
+        self.assertEqual(list(record["parameters"]),
+                         ["ar1", "ar2", "ma1", "mean", "drift", "quadratic"])
+        self.assertEqual(record["model"], "ARMA(2,1) with mean, drift and quadratic trend")
+
+
+class Polish(unittest.TestCase):
+    """Refits from its own result while the value decreases, at most three times."""
+
+    def test_refits_follow_min_wrapper_and_never_end_higher(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            ma1 = simulate(tmp, "ma1.txt", ["--ma", "0.95", "--mean", "5", "--n", "1000",
+                                            "--seed", "1"])
+            cases = [(ARMA11, (1, 1, 1, 0, 0)), (ARMA11, (2, 1, 1, 1, 0)),
+                     (ma1, (0, 1, 1, 0, 0)), (ma1, (1, 1, 1, 0, 0))]
+            for path, spec in cases:
+                with self.subTest(path=os.path.basename(path), spec=spec):
+                    y = read_numbers(path)
+                    params, sigma, value = direct_fit(path, *spec, default_start(y, *spec))
+                    first = value
+                    refits = 0
+                    while refits < 3:
+                        refits += 1
+                        again = direct_fit(path, *spec, params)
+                        if not again[2] < value:
+                            break
+                        params, sigma, value = again
+                    p, q, mean, drift, quadratic = spec
+                    args = ["--ar", str(p), "--ma", str(q)]
+                    args += [flag for flag, on in (("--mean", mean), ("--drift", drift)) if on]
+                    record = fit_json(self, args + [path])
+                    self.assertEqual(list(record["parameters"].values()), params)
+                    self.assertEqual((record["sigma"], record["neg_log_likelihood"]),
+                                     (sigma, value))
+                    self.assertEqual(record["refits"], refits)
+                    self.assertLessEqual(record["neg_log_likelihood"], first)
+                    self.assertEqual(table_block(run(args + [path])[1])["refits"], str(refits))
+
+    def test_reaches_the_optimum_of_a_near_non_invertible_ma1(self):
+        poor_first_fits = 0
+        with tempfile.TemporaryDirectory() as tmp:
+            for seed in range(1, 6):
+                with self.subTest(seed=seed):
+                    path = simulate(tmp, "ma1_%d.txt" % seed,
+                                    ["--ma", "0.95", "--mean", "5", "--n", "1000",
+                                     "--seed", str(seed)])
+                    y = read_numbers(path)
+                    theta, mu, best = ma1_optimum(y)
+                    polished = fit_json(self, ["--ma", "1", "--mean", path])
+                    first = fit_json(self, ["--ma", "1", "--mean", "--no-polish", path])
+                    S = polished["sigma"] ** 2 * (len(y) - 1)
+                    S_first = first["sigma"] ** 2 * (len(y) - 1)
+                    # BOBYQA stops at a trust radius of 1e-8, so the point agrees to about
+                    # that and the sum of squares, flat at the optimum, far closer.
+                    self.assertAlmostEqual(polished["parameters"]["ma1"], theta, delta=1e-6)
+                    self.assertAlmostEqual(polished["parameters"]["mean"], mu, delta=1e-6)
+                    self.assertLess(abs(S - best), 1e-9 * best)
+                    self.assertLessEqual(polished["neg_log_likelihood"],
+                                         first["neg_log_likelihood"])
+                    if S_first > 1.02 * best:
+                        poor_first_fits += 1
+        # Polishing is only tested when some first fits stop short.
+        self.assertGreater(poor_first_fits, 0)
+
+
+def ma1_optimum(y):
+    """theta, mu and the least sum of squares of the MA(1) with mean, y[s] = mu + e + theta e'.
+
+    For a fixed theta the residuals are a - mu b with a, b from the recursion, so the best
+    mu is sum(ab) / sum(bb); theta is found on a grid over [0, 1), then by golden section.
+    """
+    def at(theta):
+        a = b = saa = sab = sbb = 0.0
+        for v in y:
+            a = v - theta * a
+            b = 1.0 - theta * b
+            saa += a * a
+            sab += a * b
+            sbb += b * b
+        mu = sab / sbb
+        e, _ = residuals(y, [], [theta], mu, 0.0, 0.0)
+        return sum(r * r for r in e), mu
+
+    grid = [i / 200 for i in range(200)]
+    centre = min(grid, key=lambda t: at(t)[0])
+    lo, hi = centre - 0.005, centre + 0.005
+    golden = (math.sqrt(5.0) - 1.0) / 2.0
+    for _ in range(60):
+        left, right = hi - golden * (hi - lo), lo + golden * (hi - lo)
+        if at(left)[0] < at(right)[0]:
+            hi = right
+        else:
+            lo = left
+    theta = (lo + hi) / 2
+    S, mu = at(theta)
+    return theta, mu, S
+
+
+class Forecast(unittest.TestCase):
+    """Future residuals zero; the trend's time index runs on from the last observation."""
+
+    def test_exact_models_worked_by_hand(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [
+                # y[s] = 5 + 0.5 y[s-1] exactly, so the start 0.5, 10 is the optimum and
+                # each forecast is 5 + 0.5 times the previous value.
+                ("AR(1) with mean", "2\n6\n8\n9\n9.5\n9.75\n",
+                 ["--ar", "1", "--mean", "--start", "0.5,10"],
+                 [9.875, 9.9375, 9.96875, 9.984375]),
+                # MA(1) runs the time index one ahead (t = s + 1): y[s] = s + 1 fits exactly
+                # with drift 1, and the forecasts of s = 6, 7, 8 are 7, 8, 9.
+                ("MA(1) with drift", "1\n2\n3\n4\n5\n6\n",
+                 ["--ma", "1", "--drift", "--start", "0,1"], [7.0, 8.0, 9.0]),
+                # 2 t^2 for t = 0 .. 4; then 2 * 25 and 2 * 36.
+                ("quadratic trend alone", "0\n2\n8\n18\n32\n",
+                 ["--quadratic", "--start", "2"], [50.0, 72.0]),
+            ]
+            for name, text, args, expected in cases:
+                with self.subTest(name):
+                    path = write(tmp, "series.txt", text)
+                    H = str(len(expected))
+                    self.assertEqual(fit_json(self, args + ["--forecast", H, path])["forecast"],
+                                     expected)
+                    status, out, err = run(args + ["--forecast", H, path])
+                    self.assertEqual((status, err), (0, ""))
+                    self.assertEqual(table_forecast(out), expected)
+
+    def test_ar1_with_mean_from_its_fitted_values(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            y = [10.3, 9.1, 11.8, 10.9, 9.7, 12.2, 11.5, 10.1, 9.4, 10.8, 11.9, 10.6]
+            path = write(tmp, "ar1.txt", "".join("%r\n" % v for v in y))
+            record = fit_json(self, ["--ar", "1", "--mean", "--start", "0.3,10",
+                                     "--forecast", "4", path])
+            phi, mu = record["parameters"]["ar1"], record["parameters"]["mean"]
+            c = (1.0 - phi) * mu
+            expected, last = [], y[-1]
+            for _ in range(4):
+                last = c + phi * last
+                expected.append(last)
+            self.assertEqual(record["forecast"], expected)
+            # And the textbook form mu + phi^h (y_n - mu), up to rounding.
+            for h, value in enumerate(record["forecast"], 1):
+                self.assertAlmostEqual(value, mu + phi ** h * (y[-1] - mu), delta=1e-12)
+
+    def test_arma11_uses_the_last_residual(self):
+        record = fit_json(self, ["--ar", "1", "--ma", "1", "--mean", "--forecast", "3", ARMA11])
+        y = read_numbers(ARMA11)
+        phi, theta, mu = (record["parameters"][n] for n in ("ar1", "ma1", "mean"))
+        e, _ = residuals(y, [phi], [theta], mu, 0.0, 0.0)
+        c = (1.0 - phi) * mu
+        first = (c + phi * y[-1]) + theta * e[-1]
+        second = c + phi * first
+        third = c + phi * second
+        self.assertEqual(record["forecast"], [first, second, third])
+
+
+class Select(unittest.TestCase):
+    """--select ranks every ARMA(p, q) on the common sample of observations P .. n-1."""
+
+    def test_picks_the_true_order_by_bic(self):
+        truths = [(["--ar", "0.7"], (1, 0)), (["--ma", "0.6"], (0, 1)),
+                  (["--ar", "0.5", "--ma", "0.4"], (1, 1)), (["--ar", "0.5,-0.3"], (2, 0)),
+                  (["--ma", "0.5,0.4"], (0, 2)), (["--ar", "0.6,-0.3", "--ma", "0.5"], (2, 1))]
+        with tempfile.TemporaryDirectory() as tmp:
+            for model, order in truths:
+                for seed in range(1, 6):
+                    with self.subTest(model=" ".join(model), seed=seed):
+                        path = simulate(tmp, "series.txt", model + [
+                            "--mean", "3", "--n", "5000", "--seed", str(seed)])
+                        ranked = fit_json(self, ["--select", "2,2", "--mean", path])
+                        self.assertEqual((ranked[0]["ar"], ranked[0]["ma"]), order)
+                        self.assertEqual([r["best"] for r in ranked], [True] + [False] * 8)
+                        bics = [r["common_sample"]["bic"] for r in ranked]
+                        self.assertEqual(bics, sorted(bics))
+
+    def test_common_sample_measures(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "series.txt", ["--ar", "0.5", "--ma", "0.4", "--mean", "3",
+                                                "--n", "300", "--seed", "7"])
+            y = read_numbers(path)
+            P = 2
+            ranked = fit_json(self, ["--select", "%d,1" % P, "--mean", path])
+            self.assertEqual(sorted((r["ar"], r["ma"]) for r in ranked),
+                             [(p, q) for p in range(P + 1) for q in range(2)])
+            log_two_pi = exact_log(6.283185307179586)
+            for r in ranked:
+                with self.subTest(model=r["model"]):
+                    spec, params = fit_of(r)
+                    e, M = residuals(y, *unpack(params, *spec))
+                    S = 0.0
+                    for s in range(P, len(y)):
+                        S = S + e[s + M] * e[s + M]
+                    m = len(y) - P
+                    variance = S / m
+                    ll = -0.5 * m * (log_two_pi + exact_log(variance) + 1.0)
+                    k1 = float(len(params) + 1)
+                    expected = {"observations": m, "sum_of_squares": S,
+                                "sigma": math.sqrt(variance), "log_likelihood": ll,
+                                "aic": -2.0 * ll + 2.0 * k1, "bic": -2.0 * ll + k1 * exact_log(m)}
+                    self.assertEqual(r["common_sample"], expected)
+
+    def test_aic_ranking_and_the_table(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "series.txt", ["--ar", "0.6", "--mean", "1", "--n", "400",
+                                                "--seed", "3"])
+            ranked = fit_json(self, ["--select", "1,1", "--mean", "--criterion", "aic",
+                                     "--forecast", "2", path])
+            aics = [r["common_sample"]["aic"] for r in ranked]
+            self.assertEqual(aics, sorted(aics))
+            status, out, err = run(["--select", "1,1", "--mean", "--criterion", "aic",
+                                    "--forecast", "2", path])
+            self.assertEqual((status, err), (0, ""))
+            lines = out.splitlines()
+            header = lines.index(next(l for l in lines if l.startswith("rank")))
+            rows = [l.split() for l in lines[header + 1:header + 5]]
+            best = ranked[0]
+            self.assertEqual(rows[0][:2], ["1", "ARMA(%d,%d)" % (best["ar"], best["ma"])])
+            self.assertTrue(lines[header + 1].endswith("<- best"))
+            self.assertEqual([float(r[5]) for r in rows], aics)
+            self.assertEqual(table_block(out)["model"], best["model"])
+            self.assertEqual(table_forecast(out), best["forecast"])
+            self.assertNotIn("forecast", ranked[1])
+
+
+class Errors(unittest.TestCase):
+    """Each fault: one line on standard error, status 2, nothing on standard output."""
+
+    def test_each_fault(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            good = write(tmp, "good.txt", "1\n2\n3\n4\n")
+            write(tmp, "data.txt", "# header comment\n1.5\n\n2.5\nabc\n")
+            write(tmp, "inf.txt", "1\ninf\n")
+            write(tmp, "nan.txt", "1\n2\nnan\n")
+            write(tmp, "big.txt", "1e999\n")
+            write(tmp, "empty.txt", "# nothing here\n\n")
+            write(tmp, "prices.csv", "date,price\n2024-01,3.5\n2024-02,4.0\n")
+            write(tmp, "short.tsv", "a\tb\n1\t2\n3\n")
+            cases = [
+                ("missing file", ["nowhere.txt"],
+                 "nowhere.txt: cannot open: No such file or directory"),
+                ("unreadable file", [tmp], tmp + ": cannot read: Is a directory"),
+                ("not a number", ["data.txt"], 'data.txt:5: not a number: "abc"'),
+                ("infinity", ["inf.txt"], 'inf.txt:2: not a finite number: "inf"'),
+                ("NaN", ["nan.txt"], 'nan.txt:3: not a finite number: "nan"'),
+                ("overflow", ["big.txt"], 'big.txt:1: not a finite number: "1e999"'),
+                ("empty series", ["empty.txt"], "empty.txt: no observations"),
+                ("empty standard input", ["-"], "<stdin>: no observations"),
+                ("missing column by name", ["--column", "volume", "prices.csv"],
+                 'prices.csv:1: no column "volume" in the header'),
+                ("missing column by number", ["--column", "2", "short.tsv"],
+                 "short.tsv:3: no column 2 (the line has 1 field)"),
+                ("negative AR order", ["--ar", "-1", good], '--ar: negative order: "-1"'),
+                ("negative MA order", ["--ma=-2", good], '--ma: negative order: "-2"'),
+                ("negative order in --select", ["--select", "2,-1", good],
+                 '--select: negative order: "-1"'),
+                ("too few starting values", ["--ar", "1", "--ma", "1", "--mean",
+                                             "--start", "0.5,0.1", good],
+                 "--start: 2 values given, the model has 3 (ar1, ma1, mean)"),
+                ("too many starting values", ["--start", "1", good],
+                 "--start: 1 value given, the model has 0"),
+                ("starting value not a number", ["--mean", "--start", "x", good],
+                 '--start: not a finite number: "x"'),
+                ("unknown option", ["--arr", "1", good], 'unknown option "--arr" (see --help)'),
+                ("option without its value", [good, "--ar"], "--ar needs a value (see --help)"),
+                ("order not a number", ["--ar", "one", good], '--ar: not a whole number: "one"'),
+                ("no file", ["--ar", "1"], "no input file (see --help)"),
+                ("bad criterion", ["--select", "1,1", "--criterion", "hq", good],
+                 '--criterion: expected aic or bic, not "hq"'),
+            ]
+            for name, args, message in cases:
+                with self.subTest(name):
+                    status, out, err = run(args, stdin="", cwd=tmp)
+                    self.assertEqual((status, out, err), (2, "", "armafit: " + message + "\n"))
+
+    def test_too_short_a_series_fits_with_a_warning(self):
+        status, out, err = run(["--ar", "2", "--mean", "-"], stdin="1\n2\n3\n")
+        self.assertEqual(status, 0)
+        self.assertEqual(table_block(out)["n"], "3")
+        self.assertEqual(err, "armafit: warning: n = 3 is too short for ARMA(2,0) with mean "
+                              "(4 parameters with sigma need n > 4); fitted anyway\n")
+
+
+class Input(unittest.TestCase):
+    """The same numbers give the same fit whatever the file looks like."""
+
+    def test_file_layouts(self):
+        y = read_numbers(ARMA11)[:60]
+        plain = "".join("%r\n" % v for v in y)
+        with tempfile.TemporaryDirectory() as tmp:
+            reference = fit_json(self, ["--ar", "1", "--mean", write(tmp, "plain.txt", plain)])
+            layouts = [
+                ("comments, blanks, spaces and CRLF",
+                 "# a comment\r\n\r\n" + "".join("  %r \r\n" % v for v in y), []),
+                ("CSV by header name",
+                 "t,value\n" + "".join('%d,"%r"\n' % (i, v) for i, v in enumerate(y)),
+                 ["--column", "value"]),
+                ("CSV by number with a header", "t,value\n" +
+                 "".join("%d,%r\n" % (i, v) for i, v in enumerate(y)), ["--column", "2"]),
+                ("TSV by number without a header",
+                 "".join("%r\t%d\n" % (v, i) for i, v in enumerate(y)), ["--column", "1"]),
+            ]
+            for name, text, args in layouts:
+                with self.subTest(name):
+                    path = write(tmp, "layout.txt", text)
+                    self.assertEqual(fit_json(self, ["--ar", "1", "--mean"] + args + [path]),
+                                     reference)
+            self.assertEqual(fit_json(self, ["--ar", "1", "--mean", "-"], stdin=plain),
+                             reference)
+
+
+class Output(unittest.TestCase):
+    def test_non_finite_values(self):
+        # One observation: 1/(n - 1) is infinite, so sigma and the value are not finite.
+        status, out, err = run(["--mean", "--json", "-"], stdin="5\n")
+        self.assertEqual(status, 0)
+        record = json.loads(out)
+        self.assertEqual([record[n] for n in ("sigma", "neg_log_likelihood", "aic", "bic")],
+                         [None] * 4)
+        self.assertIn("armafit: warning: values are not finite (sigma, neg_log_likelihood, "
+                      "aic, bic); printed as null\n", err)
+        status, out, err = run(["--mean", "-"], stdin="5\n")
+        rows = table_block(out)
+        self.assertTrue(all(math.isinf(float(rows[n])) or math.isnan(float(rows[n]))
+                            for n in ("sigma", "neg_log_likelihood")))
+
+    def test_help_and_version(self):
+        status, out, err = run(["--help"])
+        self.assertEqual((status, err), (0, ""))
+        for option in ("--ar", "--ma", "--mean", "--drift", "--quadratic", "--start",
+                       "--no-polish", "--select", "--criterion", "--forecast", "--json",
+                       "--column", "--help", "--version"):
+            self.assertIn(option, out)
+        self.assertIn("common sample", out)
+        self.assertIn("armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt", out)
+        self.assertEqual(run(["--version"]), (0, "armafit %s\n" % VERSION, ""))
+
+
+if __name__ == "__main__":
+    ARMAFIT, DIRECT_FIT, SIMULATE = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=1)
