@@ -1,0 +1,611 @@
+/* A host in plain C, as the application that loads the DLL is: the library is loaded at run
+   time, min_wrapper resolved by name and called through a pointer.  The same file builds for
+   Windows (LoadLibrary, CreateThread) and for Linux (dlopen, POSIX threads), so that both
+   platforms print the same table in the same format and can be compared byte for byte.
+
+     armafit_host print  LIBRARY CASES   each case: its name, the result and the output block
+     armafit_host checks LIBRARY CASES   rejected arguments, hostile starts, concurrent
+                                         calls and (32-bit Windows) a misaligned stack
+
+   Doubles are printed as the 16 hex digits of their bit pattern.  CASES is made by
+   make_cases.py; its format is described there. */
+#include <errno.h>
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <pthread.h>
+#endif
+
+/* What a host declares: cdecl, nine arguments, a double result. */
+#if defined(_WIN32) && !defined(_WIN64)
+typedef double(__cdecl* min_wrapper_fn)(int32_t, int32_t, int32_t, const double*, int32_t,
+                                        double*, unsigned char, unsigned char, unsigned char);
+#else
+typedef double (*min_wrapper_fn)(int32_t, int32_t, int32_t, const double*, int32_t, double*,
+                                 unsigned char, unsigned char, unsigned char);
+#endif
+
+struct fit_case
+{
+    char name[64];
+    int32_t p, q, reserved, n, k;
+    unsigned char has_mean, has_drift, has_quadratic;
+    double* series;
+    double* start;
+};
+
+struct fit_result
+{
+    double status;
+    double* block; /* k + 2 doubles */
+};
+
+static uint64_t bits_of(double x)
+{
+    uint64_t b;
+    memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+static double double_of(uint64_t b)
+{
+    double x;
+    memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+static int same_bits(const double* a, const double* b, int32_t count)
+{
+    return memcmp(a, b, (size_t)count * sizeof *a) == 0;
+}
+
+/* Two 32-bit halves, so that every C runtime's printf prints the same text. */
+static void print_bits(double x)
+{
+    const uint64_t b = bits_of(x);
+    printf(" %08lx%08lx", (unsigned long)(b >> 32), (unsigned long)(b & 0xffffffffu));
+}
+
+static void* checked_malloc(size_t count, size_t size)
+{
+    void* p = malloc(count ? count * size : 1);
+    if (!p)
+    {
+        fprintf(stderr, "out of memory\n");
+        exit(1);
+    }
+    return p;
+}
+
+/* ------------------------------------------------------------------------------------- */
+/* The case table */
+
+/* Reads the next whitespace-separated token, skipping '#' comments to the end of the line.
+   Returns 0 at the end of the file. */
+static int next_token(FILE* f, char* token, size_t room)
+{
+    int c;
+    size_t used = 0;
+    for (;;)
+    {
+        c = getc(f);
+        if (c == EOF)
+            return 0;
+        if (c == '#')
+        {
+            while (c != EOF && c != '\n')
+                c = getc(f);
+            continue;
+        }
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            break;
+    }
+    while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+    {
+        if (used + 1 < room)
+            token[used++] = (char)c;
+        c = getc(f);
+    }
+    token[used] = '\0';
+    return 1;
+}
+
+static void table_error(const char* what, const char* token)
+{
+    fprintf(stderr, "case table: %s (at \"%s\")\n", what, token);
+    exit(1);
+}
+
+static int32_t read_int(FILE* f)
+{
+    char token[64], *end;
+    long v;
+    if (!next_token(f, token, sizeof token))
+        table_error("unexpected end", "");
+    errno = 0;
+    v = strtol(token, &end, 10);
+    if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
+        table_error("not an integer", token);
+    return (int32_t)v;
+}
+
+static double read_bits(FILE* f)
+{
+    char token[64];
+    uint64_t b = 0;
+    int i;
+    if (!next_token(f, token, sizeof token))
+        table_error("unexpected end", "");
+    if (strlen(token) != 16)
+        table_error("not 16 hex digits", token);
+    for (i = 0; i < 16; ++i)
+    {
+        const char c = token[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            table_error("not 16 hex digits", token);
+        b = b << 4 | (uint64_t)digit;
+    }
+    return double_of(b);
+}
+
+static unsigned char read_switch(FILE* f)
+{
+    const int32_t v = read_int(f);
+    if (v < 0 || v > 255)
+        table_error("switch is not a byte", "");
+    return (unsigned char)v;
+}
+
+/* The whole table; exits with a message when the file cannot be read. */
+static struct fit_case* read_cases(const char* path, int* count)
+{
+    FILE* f = fopen(path, "rb");
+    struct fit_case* cases = NULL;
+    int used = 0, room = 0;
+    char name[64];
+    if (!f)
+    {
+        fprintf(stderr, "cannot open %s\n", path);
+        exit(1);
+    }
+    while (next_token(f, name, sizeof name))
+    {
+        struct fit_case* c;
+        int32_t i;
+        if (used == room)
+        {
+            room = room ? 2 * room : 64;
+            cases = realloc(cases, (size_t)room * sizeof *cases);
+            if (!cases)
+                table_error("out of memory", name);
+        }
+        c = &cases[used++];
+        memcpy(c->name, name, sizeof c->name);
+        c->p = read_int(f);
+        c->q = read_int(f);
+        c->reserved = read_int(f);
+        c->has_mean = read_switch(f);
+        c->has_drift = read_switch(f);
+        c->has_quadratic = read_switch(f);
+        c->n = read_int(f);
+        if (c->p < 0 || c->q < 0 || c->n < 1 || c->p > 1000 || c->q > 1000 || c->n > 1000000)
+            table_error("orders or length out of range", name);
+        c->k = c->p + c->q + (c->has_mean != 0) + (c->has_drift != 0) + (c->has_quadratic != 0);
+        c->series = checked_malloc((size_t)c->n, sizeof(double));
+        c->start = checked_malloc((size_t)c->k, sizeof(double));
+        for (i = 0; i < c->n; ++i)
+            c->series[i] = read_bits(f);
+        for (i = 0; i < c->k; ++i)
+            c->start[i] = read_bits(f);
+    }
+    fclose(f);
+    if (used == 0)
+        table_error("no cases", path);
+    *count = used;
+    return cases;
+}
+
+/* ------------------------------------------------------------------------------------- */
+/* Calls */
+
+/* Starts in, a marker in the two output slots, so that an unwritten block shows. */
+static double* fresh_params(const struct fit_case* c)
+{
+    double* params = checked_malloc((size_t)c->k + 2, sizeof(double));
+    memcpy(params, c->start, (size_t)c->k * sizeof(double));
+    params[c->k] = double_of(UINT64_C(0x7ff4dead0000beef));
+    params[c->k + 1] = double_of(UINT64_C(0x7ff4dead0000beef));
+    return params;
+}
+
+static struct fit_result run_case(min_wrapper_fn fit, const struct fit_case* c, int32_t reserved)
+{
+    struct fit_result r;
+    r.block = fresh_params(c);
+    r.status = fit(c->p, c->q, reserved, c->series, c->n, r.block, c->has_mean, c->has_drift,
+                   c->has_quadratic);
+    return r;
+}
+
+static int same_result(const struct fit_case* c, const struct fit_result* a,
+                       const struct fit_result* b)
+{
+    return bits_of(a->status) == bits_of(b->status) && same_bits(a->block, b->block, c->k + 2);
+}
+
+#if defined(_WIN32) && defined(__i386__)
+/* Calls fn with the nine argument words from a stack that is 16-byte aligned less offset
+   bytes at the call: a host built by a compiler that keeps 4-byte alignment does that. */
+double call_misaligned(min_wrapper_fn fn, const uint32_t* words, uint32_t offset);
+__asm__(".text\n"
+        ".globl _call_misaligned\n"
+        "_call_misaligned:\n"
+        "    pushl %ebp\n"
+        "    movl %esp, %ebp\n"
+        "    pushl %esi\n"
+        "    movl 12(%ebp), %esi\n"
+        "    andl $-16, %esp\n"
+        "    subl 16(%ebp), %esp\n"
+        "    subl $48, %esp\n"
+        "    xorl %ecx, %ecx\n"
+        "1:  movl (%esi,%ecx,4), %eax\n"
+        "    movl %eax, (%esp,%ecx,4)\n"
+        "    incl %ecx\n"
+        "    cmpl $9, %ecx\n"
+        "    jne 1b\n"
+        "    call *8(%ebp)\n"
+        "    movl -4(%ebp), %esi\n"
+        "    movl %ebp, %esp\n"
+        "    popl %ebp\n"
+        "    ret\n");
+
+static struct fit_result run_case_misaligned(min_wrapper_fn fit, const struct fit_case* c,
+                                             uint32_t offset)
+{
+    struct fit_result r;
+    uint32_t words[9];
+    r.block = fresh_params(c);
+    words[0] = (uint32_t)c->p;
+    words[1] = (uint32_t)c->q;
+    words[2] = (uint32_t)c->reserved;
+    words[3] = (uint32_t)(uintptr_t)c->series;
+    words[4] = (uint32_t)c->n;
+    words[5] = (uint32_t)(uintptr_t)r.block;
+    words[6] = c->has_mean;
+    words[7] = c->has_drift;
+    words[8] = c->has_quadratic;
+    r.status = call_misaligned(fit, words, offset);
+    return r;
+}
+#endif
+
+/* ------------------------------------------------------------------------------------- */
+/* Loading */
+
+static min_wrapper_fn load_min_wrapper(const char* path)
+{
+    min_wrapper_fn fit;
+#ifdef _WIN32
+    HMODULE library = LoadLibraryA(path);
+    FARPROC symbol;
+    if (!library)
+    {
+        fprintf(stderr, "LoadLibrary(%s) failed: error %lu\n", path, (unsigned long)GetLastError());
+        exit(1);
+    }
+    symbol = GetProcAddress(library, "min_wrapper");
+    if (!symbol)
+    {
+        fprintf(stderr, "GetProcAddress(min_wrapper) failed: error %lu\n",
+                (unsigned long)GetLastError());
+        exit(1);
+    }
+    fit = (min_wrapper_fn)(void (*)(void))symbol;
+#else
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* symbol;
+    if (!library)
+    {
+        fprintf(stderr, "dlopen(%s) failed: %s\n", path, dlerror());
+        exit(1);
+    }
+    symbol = dlsym(library, "min_wrapper");
+    if (!symbol)
+    {
+        fprintf(stderr, "dlsym(min_wrapper) failed: %s\n", dlerror());
+        exit(1);
+    }
+    memcpy(&fit, &symbol, sizeof fit);
+#endif
+    return fit;
+}
+
+/* ------------------------------------------------------------------------------------- */
+/* The checks */
+
+static int failures = 0;
+
+static void fail(const char* what, const char* name)
+{
+    fprintf(stderr, "FAILED: %s: %s\n", what, name);
+    ++failures;
+}
+
+/* A rejected call returns +0.0 and leaves every slot of params as it was. */
+static void check_rejections(min_wrapper_fn fit)
+{
+    static const double series[5] = {1.0, -0.5, 2.0, 0.25, 1.5};
+    struct rejection
+    {
+        const char* name;
+        int32_t p, q, n;
+        int null_series;
+    };
+    static const struct rejection rejections[] = {
+        {"negative p", -1, 0, 5, 0},          {"negative q", 1, -1, 5, 0},
+        {"most negative p", INT32_MIN, 0, 5, 0}, {"n = 0", 1, 0, 0, 0},
+        {"negative n", 0, 0, -3, 0},          {"null series", 1, 1, 5, 1},
+    };
+    size_t i;
+    for (i = 0; i < sizeof rejections / sizeof rejections[0]; ++i)
+    {
+        const struct rejection* r = &rejections[i];
+        double params[6], before[6];
+        double status;
+        int j;
+        for (j = 0; j < 6; ++j)
+            params[j] = double_of(UINT64_C(0x7ff0000000000001) + (uint64_t)j * 0x1111);
+        memcpy(before, params, sizeof params);
+        status = fit(r->p, r->q, 0, r->null_series ? NULL : series, r->n, params, 1, 1, 0);
+        if (bits_of(status) != 0)
+            fail("rejected call did not return 0.0", r->name);
+        if (!same_bits(params, before, 6))
+            fail("rejected call changed params", r->name);
+    }
+    if (bits_of(fit(1, 0, 0, series, 5, NULL, 1, 0, 0)) != 0)
+        fail("rejected call did not return 0.0", "null params");
+}
+
+/* Starts outside the search's bounds, and NaN, several in a row: each call returns 1.0 with
+   the starts reported as they were, the same block every time, and the process lives on. */
+static void check_hostile_starts(min_wrapper_fn fit, const struct fit_case* base)
+{
+    struct hostile
+    {
+        const char* name;
+        int32_t p, q;
+        unsigned char has_mean;
+        double start[3];
+    };
+    static const struct hostile hostile[] = {
+        {"1e103, k = 1", 0, 0, 1, {1e103}},
+        {"NaN, k = 1", 0, 0, 1, {NAN}},
+        {"-1e103 first, k = 2", 1, 0, 1, {-1e103, 0.0}},
+        {"NaN second, k = 2", 1, 0, 1, {0.0, NAN}},
+        {"+inf third, k = 3", 1, 1, 1, {0.0, 0.0, HUGE_VAL}},
+        {"1e103 everywhere, k = 3", 1, 1, 1, {1e103, 1e103, 1e103}},
+    };
+    enum { kinds = sizeof hostile / sizeof hostile[0], rounds = 3 };
+    double first[kinds][5];
+    int round;
+    size_t i;
+    for (round = 0; round < rounds; ++round)
+        for (i = 0; i < kinds; ++i)
+        {
+            const struct hostile* h = &hostile[i];
+            const int32_t k = h->p + h->q + h->has_mean;
+            double params[5];
+            memcpy(params, h->start, sizeof h->start);
+            if (fit(h->p, h->q, 0, base->series, base->n, params, h->has_mean, 0, 0) != 1.0)
+                fail("hostile start did not return 1.0", h->name);
+            if (!same_bits(params, h->start, k))
+                fail("hostile start was not reported as given", h->name);
+            if (round == 0)
+                memcpy(first[i], params, sizeof params);
+            else if (!same_bits(params, first[i], k + 2))
+                fail("hostile start gave a different block when repeated", h->name);
+        }
+}
+
+/* The reserved argument changes nothing. */
+static void check_reserved(min_wrapper_fn fit, const struct fit_case* cases, int count,
+                           const struct fit_result* serial)
+{
+    static const int32_t reserved[] = {0, 1, -1, INT32_MAX, INT32_MIN};
+    size_t j;
+    int i;
+    for (i = 0; i < count && i < 8; ++i)
+        for (j = 0; j < sizeof reserved / sizeof reserved[0]; ++j)
+        {
+            struct fit_result r = run_case(fit, &cases[i], reserved[j]);
+            if (!same_result(&cases[i], &r, &serial[i]))
+                fail("the reserved argument changed the result", cases[i].name);
+            free(r.block);
+        }
+}
+
+struct worker
+{
+    min_wrapper_fn fit;
+    const struct fit_case* cases;
+    const struct fit_result* serial;
+    int count, first;
+    int mismatches;
+};
+
+/* The whole table from a different case onwards in each thread, checked against the
+   serial results. */
+static int run_worker(struct worker* w)
+{
+    int i;
+    w->mismatches = 0;
+    for (i = 0; i < w->count; ++i)
+    {
+        const int c = (w->first + i) % w->count;
+        struct fit_result r = run_case(w->fit, &w->cases[c], w->cases[c].reserved);
+        if (!same_result(&w->cases[c], &r, &w->serial[c]))
+        {
+            fprintf(stderr, "thread result differs: %s\n", w->cases[c].name);
+            ++w->mismatches;
+        }
+        free(r.block);
+    }
+    return w->mismatches;
+}
+
+#ifdef _WIN32
+static DWORD WINAPI thread_main(LPVOID arg)
+{
+    return (DWORD)run_worker((struct worker*)arg);
+}
+#else
+static void* thread_main(void* arg)
+{
+    run_worker((struct worker*)arg);
+    return NULL;
+}
+#endif
+
+/* Several waves of threads, so that threads also end (and their fit state goes) while
+   others are fitting. */
+static void check_threads(min_wrapper_fn fit, const struct fit_case* cases, int count,
+                          const struct fit_result* serial)
+{
+    enum { threads = 4, waves = 3 };
+    struct worker workers[threads];
+    int wave, t;
+    for (wave = 0; wave < waves; ++wave)
+    {
+#ifdef _WIN32
+        HANDLE handles[threads];
+#else
+        pthread_t handles[threads];
+#endif
+        for (t = 0; t < threads; ++t)
+        {
+            workers[t].fit = fit;
+            workers[t].cases = cases;
+            workers[t].serial = serial;
+            workers[t].count = count;
+            workers[t].first = (wave * threads + t) * count / (threads * waves);
+            workers[t].mismatches = -1;
+#ifdef _WIN32
+            handles[t] = CreateThread(NULL, 0, thread_main, &workers[t], 0, NULL);
+            if (!handles[t])
+            {
+                fail("CreateThread failed", "threads");
+                exit(1);
+            }
+#else
+            if (pthread_create(&handles[t], NULL, thread_main, &workers[t]) != 0)
+            {
+                fail("pthread_create failed", "threads");
+                exit(1);
+            }
+#endif
+        }
+#ifdef _WIN32
+        if (WaitForMultipleObjects(threads, handles, TRUE, INFINITE) != WAIT_OBJECT_0)
+            fail("waiting for the threads failed", "threads");
+        for (t = 0; t < threads; ++t)
+        {
+            DWORD code = 0;
+            if (!GetExitCodeThread(handles[t], &code) || code != (DWORD)workers[t].mismatches)
+                fail("a thread did not end normally", "threads");
+            CloseHandle(handles[t]);
+        }
+#else
+        for (t = 0; t < threads; ++t)
+            if (pthread_join(handles[t], NULL) != 0)
+                fail("a thread could not be joined", "threads");
+#endif
+        for (t = 0; t < threads; ++t)
+            if (workers[t].mismatches != 0)
+                fail("concurrent calls differ from serial ones", "threads");
+    }
+}
+
+#if defined(_WIN32) && defined(__i386__)
+static void check_misaligned_stack(min_wrapper_fn fit, const struct fit_case* cases, int count,
+                                   const struct fit_result* serial)
+{
+    static const uint32_t offsets[] = {4, 8, 12};
+    size_t j;
+    int i;
+    for (j = 0; j < sizeof offsets / sizeof offsets[0]; ++j)
+        for (i = 0; i < count; ++i)
+        {
+            struct fit_result r = run_case_misaligned(fit, &cases[i], offsets[j]);
+            if (!same_result(&cases[i], &r, &serial[i]))
+                fail("a call from a misaligned stack differs", cases[i].name);
+            free(r.block);
+        }
+}
+#endif
+
+/* ------------------------------------------------------------------------------------- */
+
+int main(int argc, char** argv)
+{
+    struct fit_case* cases;
+    struct fit_result* serial;
+    min_wrapper_fn fit;
+    int count, i;
+    int32_t j;
+
+#ifdef _WIN32
+    /* No "\r\n": the output is compared byte for byte with the Linux host's. */
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    if (argc != 4 || (strcmp(argv[1], "print") != 0 && strcmp(argv[1], "checks") != 0))
+    {
+        fprintf(stderr, "usage: %s print|checks LIBRARY CASES\n", argv[0]);
+        return 2;
+    }
+    fit = load_min_wrapper(argv[2]);
+    cases = read_cases(argv[3], &count);
+
+    serial = checked_malloc((size_t)count, sizeof *serial);
+    for (i = 0; i < count; ++i)
+        serial[i] = run_case(fit, &cases[i], cases[i].reserved);
+
+    if (strcmp(argv[1], "print") == 0)
+    {
+        for (i = 0; i < count; ++i)
+        {
+            printf("%s", cases[i].name);
+            print_bits(serial[i].status);
+            for (j = 0; j < cases[i].k + 2; ++j)
+                print_bits(serial[i].block[j]);
+            printf("\n");
+        }
+        return fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    for (i = 0; i < count; ++i)
+        if (serial[i].status != 1.0)
+            fail("a valid call did not return 1.0", cases[i].name);
+    check_rejections(fit);
+    check_hostile_starts(fit, &cases[0]);
+    check_reserved(fit, cases, count, serial);
+    check_threads(fit, cases, count, serial);
+#if defined(_WIN32) && defined(__i386__)
+    check_misaligned_stack(fit, cases, count, serial);
+    printf("misaligned stack: %d cases at offsets 4, 8, 12\n", count);
+#endif
+    printf("%d cases; %d failures\n", count, failures);
+    return failures == 0 ? 0 : 1;
+}
