@@ -1,7 +1,8 @@
 // One evaluation of the vector objective (neg_log_likelihood after load_fit_context, the
 // path the optimiser takes) in ns per observation, timed alternately with the bare
 // dependency chain that the fixed order of operations forces on the same n, so that the
-// ratio of the two is immune to the drift of a shared machine.
+// ratio of the two is immune to the drift of a shared machine. The Time column is the
+// mean per evaluation; the counters come from the fastest batch of each.
 #include "simulated_series.h"
 
 #include "fit/fit_context.h"
@@ -10,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -93,8 +96,9 @@ namespace
         const int64_t batch = n >= 10000 ? 1 : 10000 / n;
         benchmark::DoNotOptimize(armafit::neg_log_likelihood(x));
         benchmark::DoNotOptimize(chain());
-        double evaluation_seconds = 0.0, chain_seconds = 0.0;
-        int64_t evaluations = 0;
+        // The fastest batch of each is the one least disturbed by other work on a shared
+        // machine; the ratio of the two fastest is what we compare.
+        double fastest_evaluation = HUGE_VAL, fastest_chain = HUGE_VAL;
         for (auto _ : state)
         {
             const auto t0 = clock_type::now();
@@ -105,15 +109,15 @@ namespace
                 benchmark::DoNotOptimize(chain());
             const auto t2 = clock_type::now();
             const double e_s = std::chrono::duration<double>(t1 - t0).count();
-            evaluation_seconds += e_s;
-            chain_seconds += std::chrono::duration<double>(t2 - t1).count();
-            evaluations += batch;
+            fastest_evaluation = std::min(fastest_evaluation, e_s);
+            fastest_chain =
+                std::min(fastest_chain, std::chrono::duration<double>(t2 - t1).count());
             state.SetIterationTime(e_s / static_cast<double>(batch));
         }
-        const double observations = static_cast<double>(evaluations) * static_cast<double>(n);
-        state.counters["ns_per_obs"] = evaluation_seconds * 1e9 / observations;
-        state.counters["chain_ns_per_obs"] = chain_seconds * 1e9 / observations;
-        state.counters["ratio"] = evaluation_seconds / chain_seconds;
+        const double observations = static_cast<double>(batch) * static_cast<double>(n);
+        state.counters["ns_per_obs"] = fastest_evaluation * 1e9 / observations;
+        state.counters["chain_ns_per_obs"] = fastest_chain * 1e9 / observations;
+        state.counters["ratio"] = fastest_evaluation / fastest_chain;
     }
 
     void orders_and_lengths(benchmark::internal::Benchmark* b)
