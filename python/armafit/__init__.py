@@ -52,19 +52,19 @@ class fit_result:
 
 
 # requires: environ, a mapping like os.environ; module_dir, the directory of this module
-# ensures: the places to load the library from, in the order they are tried
+# ensures: yields the places to load the library from, in the order they are tried
 def _candidates(environ, module_dir):
-    found = []
     explicit = environ.get("ARMAFIT_LIBRARY")
     if explicit:
-        found.append(explicit)
-    found.extend(os.path.join(module_dir, name) for name in _library_names)
+        yield explicit
+    for name in _library_names:
+        yield os.path.join(module_dir, name)
     # Bare names go to the system loader: LD_LIBRARY_PATH, the loader cache, the default dirs.
-    found.extend(_library_names)
+    yield from _library_names
+    # Last, as it runs helper programs: the name the platform's own search reports.
     located = ctypes.util.find_library("armafit")
-    if located and located not in found:
-        found.append(located)
-    return found
+    if located and located not in _library_names:
+        yield located
 
 
 # requires: candidates, paths or bare library names

@@ -5,6 +5,7 @@ Run with the library to test in ARMAFIT_LIBRARY:
 """
 
 import ctypes
+import itertools
 import json
 import math
 import os
@@ -274,6 +275,10 @@ class rejected_input(unittest.TestCase):
 
 
 class threads(unittest.TestCase):
+    def test_the_call_releases_the_interpreter_lock(self):
+        # Only functions of a PyDLL keep the lock during the call; they carry this flag.
+        self.assertFalse(armafit._entry_point()._flags_ & ctypes._FUNCFLAG_PYTHONAPI)
+
     def test_parallel_fits_equal_serial_ones(self):
         jobs = [dict(y=simulated_series(10 + i, 300, 0.5 - 0.1 * i, 0.2, 5.0 * i, 0.01 * i),
                      ar=1 + i % 2, ma=i % 3, mean=True, drift=i % 2 == 1) for i in range(6)]
@@ -302,9 +307,9 @@ class library_search(unittest.TestCase):
     def test_candidates_in_order(self):
         names = armafit._library_names
         with_variable = armafit._candidates({"ARMAFIT_LIBRARY": "/opt/a/libarmafit.so.1"}, "/m")
-        self.assertEqual(with_variable[:1 + 2 * len(names)],
+        self.assertEqual(list(itertools.islice(with_variable, 1 + 2 * len(names))),
                          ["/opt/a/libarmafit.so.1"] + [os.path.join("/m", n) for n in names] + names)
-        self.assertEqual(armafit._candidates({}, "/m")[:2 * len(names)],
+        self.assertEqual(list(itertools.islice(armafit._candidates({}, "/m"), 2 * len(names))),
                          [os.path.join("/m", n) for n in names] + names)
 
     def setUp(self):
