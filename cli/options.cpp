@@ -243,7 +243,8 @@ Order selection
 
 Output
   --forecast H         point forecasts for the H steps after the last observation, with
-                       future residuals zero; the trend's time index runs on.
+                       future residuals zero; the trend's time index runs on. With
+                       --select, from the best model.
                                                                     e.g. --forecast 12
   --json               one JSON object (with --select an array of them); numbers with
                        17 significant digits, null for a value that is not finite.
