@@ -7,16 +7,14 @@ set -euo pipefail
 build=$1 source=$2 work=$3 version=$4 reference_host=$5 library=$6 data=$7 cc=${8:-cc}
 prefix=$work/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/no_tree_paths.sh"
 fit_lines() { grep -E '^ *(ar1|ma1|mean|sigma|neg_log_likelihood) ' | awk '{print $1, $2}'; }
 
 rm -rf "$work" && mkdir -p "$work"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
 # Relocatable: nothing installed may name the build tree, the source tree or the prefix.
-for dir in "$build" "$source" "$prefix"; do
-  leaks=$(grep -rlF "$dir" "$prefix" || true)
-  [ -z "$leaks" ] || fail "installed files name $dir: $leaks"
-done
+no_tree_paths "$prefix" "$build" "$source" "$prefix" || fail "an installed file names a build path"
 [ "$(readlink "$prefix/lib/libarmafit.so")" = libarmafit.so.1 ] || fail "libarmafit.so is not a link to libarmafit.so.1"
 [ "$(readlink "$prefix/lib/libarmafit.so.1")" = "libarmafit.so.$version" ] || fail "libarmafit.so.1 is not a link to libarmafit.so.$version"
 readelf -d "$prefix/lib/libarmafit.so.$version" | grep -q 'Library soname: \[libarmafit.so.1\]' || fail "SONAME is not libarmafit.so.1"

@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1 source=$2 work=$3 version=$4 config=$5 has_tool=$6 reference_host=$7 library=$8 data=$9 cc=${10:-cc}
 fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/no_tree_paths.sh"
 fit_lines() { grep -E '^ *(ar1|ma1|mean|sigma|neg_log_likelihood) ' | awk '{print $1, $2}'; }
 
 rm -rf "$work" && mkdir -p "$work"
@@ -42,10 +43,7 @@ printf '%s\n' "${expected[@]}" | sort | diff -u - "$work/files.txt" || fail "the
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
-for dir in "$build" "$source"; do
-  leaks=$(grep -rlF "$dir" "$root" || true)
-  [ -z "$leaks" ] || fail "packaged files name $dir: $leaks"
-done
+no_tree_paths "$root" "$build" "$source" || fail "a packaged file names a build path"
 
 "$reference_host" "$library" "$data" 1 1 mean | fit_lines >"$work/expected.txt"
 [ "$(wc -l <"$work/expected.txt")" -eq 5 ] || fail "the reference host printed no fit"
