@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# consumer_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION REFERENCE_HOST LIBRARY DATA [CC]
+# consumer_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION LIBDIR REFERENCE_HOST LIBRARY DATA [CC]
 # Installs the build into a fresh prefix, checks the installed tree, then builds the consumer
 # program against it with find_package and with pkg-config; each must fit DATA exactly as the
 # example host does with the library of the build tree.
 set -euo pipefail
-build=$1 source=$2 work=$3 version=$4 reference_host=$5 library=$6 data=$7 cc=${8:-cc}
+build=$1 source=$2 work=$3 version=$4 libdir=$5 reference_host=$6 library=$7 data=$8 cc=${9:-cc}
 prefix=$work/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/no_tree_paths.sh"
@@ -15,9 +15,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 
 # Relocatable: nothing installed may name the build tree, the source tree or the prefix.
 no_tree_paths "$prefix" "$build" "$source" "$prefix" || fail "an installed file names a build path"
-[ "$(readlink "$prefix/lib/libarmafit.so")" = libarmafit.so.1 ] || fail "libarmafit.so is not a link to libarmafit.so.1"
-[ "$(readlink "$prefix/lib/libarmafit.so.1")" = "libarmafit.so.$version" ] || fail "libarmafit.so.1 is not a link to libarmafit.so.$version"
-readelf -d "$prefix/lib/libarmafit.so.$version" | grep -q 'Library soname: \[libarmafit.so.1\]' || fail "SONAME is not libarmafit.so.1"
+[ "$(readlink "$prefix/$libdir/libarmafit.so")" = libarmafit.so.1 ] || fail "libarmafit.so is not a link to libarmafit.so.1"
+[ "$(readlink "$prefix/$libdir/libarmafit.so.1")" = "libarmafit.so.$version" ] || fail "libarmafit.so.1 is not a link to libarmafit.so.$version"
+readelf -d "$prefix/$libdir/libarmafit.so.$version" | grep -q 'Library soname: \[libarmafit.so.1\]' || fail "SONAME is not libarmafit.so.1"
 if find "$prefix" -name '*.a' | grep -q .; then fail "a static library was installed"; fi
 
 "$reference_host" "$library" "$data" 1 1 mean | fit_lines >"$work/expected.txt"
@@ -30,7 +30,7 @@ check_run() { # NAME OUTPUT
 
 # CMake package, from a project of its own; another prefix path must not be needed.
 cmake -S "$source/tests/install" -B "$work/by-cmake" -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" >"$work/by-cmake.log"
-grep -qF -- "-- armafit $version from $prefix/lib/cmake/armafit" "$work/by-cmake.log" || fail "find_package did not find the installed package"
+grep -qF -- "-- armafit $version from $prefix/$libdir/cmake/armafit" "$work/by-cmake.log" || fail "find_package did not find the installed package"
 cmake --build "$work/by-cmake" >>"$work/by-cmake.log"
 "$work/by-cmake/consumer" "$data" >"$work/by-cmake.txt"
 check_run find_package "$work/by-cmake.txt"
@@ -41,10 +41,10 @@ fi
 grep -qF "armafitConfig.cmake, version: $version" "$work/want-2.log" || fail "find_package(armafit 2.0) failed for another reason: $(cat "$work/want-2.log")"
 
 # pkg-config, with the plain compiler and the installed header compiled as strict C99.
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion armafit)" = "$version" ] || fail "pkg-config reports version $(pkg-config --modversion armafit)"
 "$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$source/tests/install/consumer.c" \
   $(pkg-config --cflags --libs armafit) -o "$work/by-pkg-config"
-LD_LIBRARY_PATH=$prefix/lib "$work/by-pkg-config" "$data" >"$work/by-pkg-config.txt"
-LD_LIBRARY_PATH=$prefix/lib ldd "$work/by-pkg-config" | grep -qF "$prefix/lib/libarmafit.so.1" || fail "the pkg-config build did not load the installed library"
+LD_LIBRARY_PATH=$prefix/$libdir "$work/by-pkg-config" "$data" >"$work/by-pkg-config.txt"
+LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/by-pkg-config" | grep -qF "$prefix/$libdir/libarmafit.so.1" || fail "the pkg-config build did not load the installed library"
 check_run pkg-config "$work/by-pkg-config.txt"

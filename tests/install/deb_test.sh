@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# deb_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION CONFIG_NAME HAS_TOOL REFERENCE_HOST LIBRARY DATA [CC]
+# deb_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION LIBDIR CONFIG_NAME HAS_TOOL REFERENCE_HOST LIBRARY DATA [CC]
 # Makes the .deb with cpack, checks its control fields and its file list, unpacks it with
 # dpkg-deb -x into a scratch root, runs the packaged tool from there and builds the consumer
 # program against the packaged pkg-config file.
 set -euo pipefail
-build=$1 source=$2 work=$3 version=$4 config=$5 has_tool=$6 reference_host=$7 library=$8 data=$9 cc=${10:-cc}
+build=$1 source=$2 work=$3 version=$4 libdir=$5 config=$6 has_tool=$7 reference_host=$8 library=$9 data=${10} cc=${11:-cc}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/no_tree_paths.sh"
 fit_lines() { grep -E '^ *(ar1|ma1|mean|sigma|neg_log_likelihood) ' | awk '{print $1, $2}'; }
@@ -29,14 +29,14 @@ echo "Depends: $depends"
 expected=(
   ./usr/include/armafit.h
   ./usr/include/armafit_version.h
-  ./usr/lib/cmake/armafit/armafitConfig.cmake
-  ./usr/lib/cmake/armafit/armafitConfigVersion.cmake
-  "./usr/lib/cmake/armafit/armafitTargets-$config.cmake"
-  ./usr/lib/cmake/armafit/armafitTargets.cmake
-  ./usr/lib/libarmafit.so
-  ./usr/lib/libarmafit.so.1
-  "./usr/lib/libarmafit.so.$version"
-  ./usr/lib/pkgconfig/armafit.pc)
+  ./usr/$libdir/cmake/armafit/armafitConfig.cmake
+  ./usr/$libdir/cmake/armafit/armafitConfigVersion.cmake
+  "./usr/$libdir/cmake/armafit/armafitTargets-$config.cmake"
+  ./usr/$libdir/cmake/armafit/armafitTargets.cmake
+  ./usr/$libdir/libarmafit.so
+  ./usr/$libdir/libarmafit.so.1
+  "./usr/$libdir/libarmafit.so.$version"
+  ./usr/$libdir/pkgconfig/armafit.pc)
 [ "$has_tool" = 1 ] && expected+=(./usr/bin/armafit)
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort >"$work/files.txt"
 printf '%s\n' "${expected[@]}" | sort | diff -u - "$work/files.txt" || fail "the file list differs (- expected, + packaged)"
@@ -57,9 +57,9 @@ if [ "$has_tool" = 1 ]; then
   echo "the packaged tool: the same fit as the build tree"
 fi
 
-export PKG_CONFIG_PATH=$root/usr/lib/pkgconfig
+export PKG_CONFIG_PATH=$root/usr/$libdir/pkgconfig
 "$cc" -std=c99 -Wall -Wextra -Werror "$source/tests/install/consumer.c" \
   $(pkg-config --cflags --libs armafit) -o "$work/consumer"
-LD_LIBRARY_PATH=$root/usr/lib "$work/consumer" "$data" | fit_lines | diff -u "$work/expected.txt" - \
+LD_LIBRARY_PATH=$root/usr/$libdir "$work/consumer" "$data" | fit_lines | diff -u "$work/expected.txt" - \
   || fail "the packaged library's fit differs from the build tree's"
 echo "the packaged library and pkg-config file: the same fit as the build tree"
