@@ -125,6 +125,8 @@ def _finite_numbers(values, name):
             number = float(value)
         except (TypeError, ValueError):
             raise TypeError(f"{name}[{index}] is not a number: {value!r}") from None
+        except OverflowError:
+            raise ValueError(f"{name}[{index}] is too large for a double") from None
         if not math.isfinite(number):
             raise ValueError(f"{name}[{index}] is {number}; every value must be a finite number")
         numbers.append(number)

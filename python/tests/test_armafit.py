@@ -240,6 +240,8 @@ class rejected_input(unittest.TestCase):
         ("empty series", dict(y=[]), ValueError, "y is empty"),
         ("NaN in the series", dict(y=[1.0, float("nan"), 2.0]), ValueError, "y[1] is nan"),
         ("infinity in the series", dict(y=[1.0, 2.0, -math.inf]), ValueError, "y[2] is -inf"),
+        ("an integer beyond any double", dict(y=[1, 10**400]), ValueError,
+         "y[1] is too large for a double"),
         ("negative AR order", dict(y=[1.0, 2.0], ar=-1), ValueError, "ar must be"),
         ("negative MA order", dict(y=[1.0, 2.0], ma=-3), ValueError, "ma must be"),
         ("too few starting values", dict(y=[1.0, 2.0], ar=1, mean=True, start=[0.5]),
