@@ -141,12 +141,15 @@ TEST(entry_point, second_call_depends_only_on_its_own_arguments)
         std::vector<double> series;
         std::vector<double> start;
     };
-    // The long series with q > p needs the larger residual array; the short one comes second.
-    const fit_call long_call{{0, 2, 1, 0, 0}, simulate_arma11(300, 0.0, 0.5, 1.0, 1.0, 31),
-                             {0.1, 0.1, 0.5}};
-    const fit_call short_call{{1, 1, 1, 0, 0}, simulate_arma11(25, 0.5, 0.2, -3.0, 2.0, 32),
-                              {0.2, 0.1, -2.0}};
-    const fit_call orders[][2] = {{long_call, short_call}, {short_call, long_call}};
+    // Mean only writes every residual; AR and MA lags then read the pre-sample ones, which
+    // must be zeros again, not the previous fit's. Longer and shorter series both follow.
+    const fit_call mean_only{{0, 0, 1, 0, 0}, simulate_arma11(300, 0.0, 0.0, 1.0, 1.0, 30),
+                             {0.5}};
+    const fit_call arma14{{1, 4, 1, 0, 0}, simulate_arma11(25, 0.5, 0.2, -3.0, 2.0, 32),
+                          {0.2, 0.1, 0.1, 0.1, 0.1, -2.0}};
+    const fit_call ma2{{0, 2, 1, 0, 0}, simulate_arma11(200, 0.0, 0.5, 1.0, 1.0, 31),
+                       {0.1, 0.1, 0.5}};
+    const fit_call orders[][2] = {{mean_only, arma14}, {arma14, ma2}, {ma2, arma14}};
     for (const auto& order : orders)
     {
         const fit_call& first = order[0];
