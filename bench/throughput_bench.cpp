@@ -14,8 +14,9 @@ namespace
     void fits_on_threads(benchmark::State& state)
     {
         const int64_t n = state.range(0);
-        const std::vector<double> y = armafit_bench::simulated_series(
-            {0.6}, {0.3}, 10.0, n, 100 + static_cast<uint64_t>(state.thread_index()));
+        // The same series on every thread (each its own copy), so every fit does the same
+        // work and the scaling measures the threads alone.
+        const std::vector<double> y = armafit_bench::simulated_series({0.6}, {0.3}, 10.0, n, 5);
         double params[5];
         for (auto _ : state)
         {
