@@ -556,6 +556,19 @@ static void check_misaligned_stack(min_wrapper_fn fit, const struct fit_case* ca
 }
 #endif
 
+static void free_table(struct fit_case* cases, struct fit_result* results, int count)
+{
+    int i;
+    for (i = 0; i < count; ++i)
+    {
+        free(cases[i].series);
+        free(cases[i].start);
+        free(results[i].block);
+    }
+    free(cases);
+    free(results);
+}
+
 /* ------------------------------------------------------------------------------------- */
 
 int main(int argc, char** argv)
@@ -592,6 +605,7 @@ int main(int argc, char** argv)
                 print_bits(serial[i].block[j]);
             printf("\n");
         }
+        free_table(cases, serial, count);
         return fflush(stdout) == 0 ? 0 : 1;
     }
 
@@ -607,5 +621,6 @@ int main(int argc, char** argv)
     printf("misaligned stack: %d cases at offsets 4, 8, 12\n", count);
 #endif
     printf("%d cases; %d failures\n", count, failures);
+    free_table(cases, serial, count);
     return failures == 0 ? 0 : 1;
 }
