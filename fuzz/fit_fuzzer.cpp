@@ -3,7 +3,9 @@
 // return 1.0, write nothing outside params[0 .. k+1], report sigma and a value that one
 // evaluation at the reported parameters reproduces bit for bit, keep a start that is NaN or
 // outside [-1e102, 1e102] exactly, give the same bits again and on another thread, and write
-// nothing to standard error. A failed check aborts, which libFuzzer records as a crash.
+// nothing to standard output or standard error. A failed check aborts, which libFuzzer records
+// as a crash. The first call gets a params block of exactly k + 2 doubles, so AddressSanitizer
+// reports any access outside it; the others get guard values around it.
 //
 // Input layout (fuzz/make_corpus.py writes the same):
 //   byte 0  p = byte % 5            byte 1  q = byte % 5
@@ -35,8 +37,9 @@ namespace
     const int guard_count = 4;
     const uint64_t guard_bits = 0x7ff4deadbeef0badULL; // a NaN no computation produces
 
-    int original_stderr = -1; // where reports go while fd 2 is captured
-    int capture_fd = -1;      // fd 2 during a call
+    int original_stdout = -1;
+    int original_stderr = -1; // where reports go while fds 1 and 2 are captured
+    int capture_fd = -1;      // fds 1 and 2 during a call
 
     struct fit_call
     {
@@ -68,7 +71,9 @@ namespace
 
     [[noreturn]] void fail(const char* what)
     {
+        std::fflush(stdout);
         std::fflush(stderr);
+        dup2(original_stdout, 1);
         dup2(original_stderr, 2);
         std::fprintf(stderr, "fit_fuzzer: check failed: %s\n", what);
         std::abort();
@@ -120,6 +125,18 @@ namespace
         return c;
     }
 
+    // params[0 .. k+1] after one call in a block of exactly that size.
+    std::vector<double> call_exact(const fit_call& c, int32_t reserved)
+    {
+        std::vector<double> params(c.starts);
+        params.resize(c.starts.size() + 2, double_of(guard_bits));
+        const double result = min_wrapper(c.p, c.q, reserved, c.series.data(), c.n,
+                                          params.data(), c.has_mean, c.has_drift,
+                                          c.has_quadratic);
+        require(bits_of(result) == bits_of(1.0), "an accepted call returns 1.0");
+        return params;
+    }
+
     // params[0 .. k+1] after one call; the guards on both sides are checked here.
     std::vector<double> call_once(const fit_call& c, int32_t reserved)
     {
@@ -149,16 +166,20 @@ namespace
         return true;
     }
 
-    // Runs fn with fd 2 pointed at an empty file and fails if anything was written there.
+    // Runs fn with fds 1 and 2 pointed at an empty file and fails if anything was written.
     template <typename F>
-    void without_stderr(F fn)
+    void without_output(F fn)
     {
+        std::fflush(stdout);
         std::fflush(stderr);
         require(ftruncate(capture_fd, 0) == 0 && lseek(capture_fd, 0, SEEK_SET) == 0,
                 "emptying the capture file");
+        dup2(capture_fd, 1);
         dup2(capture_fd, 2);
         fn();
+        std::fflush(stdout);
         std::fflush(stderr);
+        dup2(original_stdout, 1);
         dup2(original_stderr, 2);
         struct stat st;
         require(fstat(capture_fd, &st) == 0, "reading the capture file");
@@ -167,20 +188,21 @@ namespace
             char text[512];
             const ssize_t got = pread(capture_fd, text, sizeof text - 1, 0);
             text[got > 0 ? got : 0] = '\0';
-            std::fprintf(stderr, "fit_fuzzer: written to stderr during the call:\n%s\n", text);
-            fail("nothing is written to standard error");
+            std::fprintf(stderr, "fit_fuzzer: written during the call:\n%s\n", text);
+            fail("nothing is written to standard output or standard error");
         }
     }
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    original_stdout = dup(1);
     original_stderr = dup(2);
     // Sanitizer reports must reach the real stderr even while fd 2 is captured.
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(original_stderr)));
     char name[] = "/tmp/fit_fuzzer_stderr_XXXXXX";
     capture_fd = mkstemp(name);
-    if (original_stderr < 0 || capture_fd < 0)
+    if (original_stdout < 0 || original_stderr < 0 || capture_fd < 0)
         std::abort();
     unlink(name);
     return 0;
@@ -192,8 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t k = c.starts.size();
 
     std::vector<double> first, second, other_thread;
-    without_stderr([&] {
-        first = call_once(c, c.reserved);
+    without_output([&] {
+        first = call_exact(c, c.reserved);
         second = call_once(c, c.reserved);
         // reserved is ignored, so any value must give the same bits.
         std::thread worker([&] { other_thread = call_once(c, ~c.reserved); });

@@ -1,7 +1,7 @@
 // Rejected calls of min_wrapper: n < 1, a negative order, a null series or a null params, in
 // any combination with any other argument. Each must return 0.0, leave params exactly as it
 // was, read nothing (the series buffer is shorter than any n the call is given, so a read
-// is an AddressSanitizer report) and write nothing to standard error.
+// is an AddressSanitizer report) and write nothing to standard output or standard error.
 //
 // Input layout (fuzz/make_corpus.py writes the same):
 //   byte 0  faults = 1 + byte % 31, one bit each: 1 n < 1, 2 p < 0, 4 q < 0,
@@ -32,12 +32,15 @@ namespace
     const size_t params_size = 16;
     const size_t series_size = 2;
 
+    int original_stdout = -1;
     int original_stderr = -1;
     int capture_fd = -1;
 
     [[noreturn]] void fail(const char* what)
     {
+        std::fflush(stdout);
         std::fflush(stderr);
+        dup2(original_stdout, 1);
         dup2(original_stderr, 2);
         std::fprintf(stderr, "rejected_arguments_fuzzer: check failed: %s\n", what);
         std::abort();
@@ -75,11 +78,12 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    original_stdout = dup(1);
     original_stderr = dup(2);
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(original_stderr)));
     char name[] = "/tmp/rejected_arguments_fuzzer_stderr_XXXXXX";
     capture_fd = mkstemp(name);
-    if (original_stderr < 0 || capture_fd < 0)
+    if (original_stdout < 0 || original_stderr < 0 || capture_fd < 0)
         std::abort();
     unlink(name);
     return 0;
@@ -105,17 +109,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::vector<double> before = params;
 
+    std::fflush(stdout);
     std::fflush(stderr);
     require(ftruncate(capture_fd, 0) == 0 && lseek(capture_fd, 0, SEEK_SET) == 0,
             "emptying the capture file");
+    dup2(capture_fd, 1);
     dup2(capture_fd, 2);
     const double result = min_wrapper(p, q, reserved, faults & 8 ? nullptr : series.data(), n,
                                       faults & 16 ? nullptr : params.data(), has_mean, has_drift,
                                       has_quadratic);
+    std::fflush(stdout);
     std::fflush(stderr);
+    dup2(original_stdout, 1);
     dup2(original_stderr, 2);
     struct stat st;
-    require(fstat(capture_fd, &st) == 0 && st.st_size == 0, "nothing is written to standard error");
+    require(fstat(capture_fd, &st) == 0 && st.st_size == 0,
+            "nothing is written to standard output or standard error");
 
     uint64_t zero_bits;
     std::memcpy(&zero_bits, &result, sizeof zero_bits);
