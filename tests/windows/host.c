@@ -5,7 +5,8 @@
 
      armafit_host print  LIBRARY CASES   each case: its name, the result and the output block
      armafit_host checks LIBRARY CASES   rejected arguments, hostile starts, concurrent
-                                         calls and (32-bit Windows) a misaligned stack
+                                         calls, (Windows) the fit state of ended threads
+                                         released and (32-bit) a misaligned stack
 
    Doubles are printed as the 16 hex digits of their bit pattern.  CASES is made by
    make_cases.py; its format is described there. */
@@ -538,6 +539,82 @@ static void check_threads(min_wrapper_fn fit, const struct fit_case* cases, int 
     }
 }
 
+#ifdef _WIN32
+/* Bytes of committed private memory in the process, walked region by region (Wine does not
+   report a process's private usage through the usual counters). */
+static size_t committed_private_bytes(void)
+{
+    MEMORY_BASIC_INFORMATION m;
+    const char* at = NULL;
+    size_t total = 0;
+    while (VirtualQuery(at, &m, sizeof m) == sizeof m)
+    {
+        const char* next = (const char*)m.BaseAddress + m.RegionSize;
+        if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE)
+            total += m.RegionSize;
+        if (next <= at)
+            break;
+        at = next;
+    }
+    return total;
+}
+
+enum { long_series = 200000 };
+
+struct long_fit
+{
+    min_wrapper_fn fit;
+    const double* series;
+};
+
+static DWORD WINAPI long_fit_thread(LPVOID arg)
+{
+    const struct long_fit* f = (const struct long_fit*)arg;
+    double params[2];
+    return f->fit(0, 0, 0, f->series, long_series, params, 0, 0, 0) == 1.0 ? 0 : 1;
+}
+
+static int run_long_fit_thread(struct long_fit* f)
+{
+    DWORD code = 1;
+    HANDLE h = CreateThread(NULL, 0, long_fit_thread, f, 0, NULL);
+    if (!h || WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0 || !GetExitCodeThread(h, &code))
+        code = 1;
+    if (h)
+        CloseHandle(h);
+    return code == 0;
+}
+
+/* A thread's fit state (the series copy and the residuals, 3.2 MB here) goes when the
+   thread ends: a hundred threads in turn must not keep a hundred copies. */
+static void check_thread_exit_releases_state(min_wrapper_fn fit, const struct fit_case* base)
+{
+    enum { threads = 100 };
+    /* A fifth of what the threads would keep if nothing were released. */
+    const size_t allowed = threads * (size_t)long_series * 2 * sizeof(double) / 5;
+    double* series = checked_malloc(long_series, sizeof(double));
+    struct long_fit f;
+    size_t before, after;
+    int i, ok = 1;
+    for (i = 0; i < long_series; ++i)
+        series[i] = base->series[i % base->n];
+    f.fit = fit;
+    f.series = series;
+    ok &= run_long_fit_thread(&f);
+    before = committed_private_bytes();
+    for (i = 0; i < threads; ++i)
+        ok &= run_long_fit_thread(&f);
+    after = committed_private_bytes();
+    if (!ok)
+        fail("a fit on a thread of its own did not return 1.0", "thread exit");
+    if (after > before + allowed)
+        fail("ended threads kept their fit state", "thread exit");
+    printf("thread exit: committed memory %lu KiB before %d threads, %lu KiB after\n",
+           (unsigned long)(before >> 10), threads, (unsigned long)(after >> 10));
+    free(series);
+}
+#endif
+
 #if defined(_WIN32) && defined(__i386__)
 static void check_misaligned_stack(min_wrapper_fn fit, const struct fit_case* cases, int count,
                                    const struct fit_result* serial)
@@ -616,6 +693,9 @@ int main(int argc, char** argv)
     check_hostile_starts(fit, &cases[0]);
     check_reserved(fit, cases, count, serial);
     check_threads(fit, cases, count, serial);
+#ifdef _WIN32
+    check_thread_exit_releases_state(fit, &cases[0]);
+#endif
 #if defined(_WIN32) && defined(__i386__)
     check_misaligned_stack(fit, cases, count, serial);
     printf("misaligned stack: %d cases at offsets 4, 8, 12\n", count);
