@@ -1,9 +1,10 @@
 // Working storage reused across calls on one thread: every call must give what the same
 // call gives in a fresh process, whatever earlier calls with other orders and lengths left
 // in the residual array; evaluations allocate nothing; a fit's peak memory stays below the
-// series copy plus two residual arrays; and a failed first allocation still returns 0.0
-// with params untouched. This executable replaces the global operator new and re-runs
-// itself (--fresh-call=NAME) for the fresh-process results, so it has its own main().
+// series copy plus two residual arrays; and a failed allocation before the search (the
+// first one among them) still returns 0.0 with params untouched. This executable replaces
+// the global operator new and re-runs itself (--fresh-call=NAME) for the fresh-process
+// results, so it has its own main().
 #include "armafit.h"
 #include "fit/fit_context.h"
 #include "fit/parameter_layout.h"
@@ -282,34 +283,53 @@ namespace
         }
     }
 
-    // The first allocation of a call fails: 0.0, params untouched, and the thread's next
-    // call still matches a fresh process, on a fresh thread and after larger storage.
-    TEST(StorageReuse, FailedFirstAllocationReturnsZeroAndLeavesParamsUntouched)
+    // An allocation before the search fails (the first one, and each one of the series
+    // copy and the working storage): 0.0, params untouched, and the thread's next call
+    // still matches a fresh process; on a fresh thread and after larger storage.
+    TEST(StorageReuse, FailedAllocationBeforeTheSearchReturnsZeroAndLeavesParamsUntouched)
     {
         const call_case& small = case_named("ar2");
         const call_case& large = case_named("arma51_mean");
+        const std::vector<double> y = series_of(small);
         for (const bool after_a_larger_call : {false, true})
         {
+            // The parameter vector, then what loading the context allocates in this state.
+            long before_search = 1;
             std::thread([&] {
-                SCOPED_TRACE(after_a_larger_call ? "after a larger call" : "fresh thread");
                 if (after_a_larger_call)
                     call(large);
-                const std::vector<double> y = series_of(small);
-                std::vector<double> params(param_slots(small), 0.25);
-                const std::vector<double> before = params;
-                start_counting(0);
-                const double returned = min_wrapper(small.p, small.q, 0, y.data(), small.n,
-                                                    params.data(), small.mean, small.drift,
-                                                    small.quadratic);
-                const long made = allocations;
+                start_counting();
+                armafit::load_fit_context(armafit::current_fit_context(), small.p, small.q,
+                                          y.data(), small.n, small.mean, small.drift,
+                                          small.quadratic);
+                before_search += allocations;
                 stop_counting();
-                EXPECT_EQ(returned, 0.0);
-                EXPECT_GE(made, 1);
-                EXPECT_EQ(std::memcmp(params.data(), before.data(),
-                                      params.size() * sizeof(double)),
-                          0);
-                EXPECT_EQ(as_hex(call(small)), fresh_process_result(small));
             }).join();
+            EXPECT_GE(before_search, after_a_larger_call ? 2 : 3); // the copy, the residuals
+            for (long fail_index = 0; fail_index < before_search; ++fail_index)
+            {
+                std::thread([&] {
+                    SCOPED_TRACE((after_a_larger_call ? "after a larger call, allocation "
+                                                      : "fresh thread, allocation ") +
+                                 std::to_string(fail_index));
+                    if (after_a_larger_call)
+                        call(large);
+                    std::vector<double> params(param_slots(small), 0.25);
+                    const std::vector<double> before = params;
+                    start_counting(fail_index);
+                    const double returned = min_wrapper(small.p, small.q, 0, y.data(), small.n,
+                                                        params.data(), small.mean, small.drift,
+                                                        small.quadratic);
+                    const long made = allocations;
+                    stop_counting();
+                    EXPECT_EQ(returned, 0.0);
+                    EXPECT_EQ(made, fail_index + 1);
+                    EXPECT_EQ(std::memcmp(params.data(), before.data(),
+                                          params.size() * sizeof(double)),
+                              0);
+                    EXPECT_EQ(as_hex(call(small)), fresh_process_result(small));
+                }).join();
+            }
         }
     }
 }
