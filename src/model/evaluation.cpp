@@ -41,7 +41,7 @@ namespace armafit
         // then minus the AR sum, in that order. It is independent of the MA chain, so the
         // processor computes it for later steps while the chain waits. Without a trend
         // (both coefficients +0.0) the two trend subtractions are left out: y - (+0.0)
-        // is y for every double, so the bits are the same.
+        // is y for every number, so the bits are the same.
         template <int P, bool Trend>
         inline double observation_part(int64_t p, const double* y, int64_t s, int64_t t,
                                        const step_coefficients& k)
@@ -157,13 +157,14 @@ namespace armafit
         }
 
         // A coefficient that is +0.0 exactly: t * (+0.0) is +0.0 for every t >= 0, and
-        // subtracting +0.0 changes no double (-0.0 stays -0.0, a NaN stays that NaN).
+        // subtracting +0.0 changes no number (-0.0 stays -0.0) and keeps a NaN a NaN.
         bool is_positive_zero(double x)
         {
             return x == 0.0 && !std::signbit(x);
         }
 
-        // Steps 2 to 6 of an evaluation: intercept, residuals and their sum of squares.
+        // The intercept, the residuals and their sum of squares: all of an evaluation but
+        // the likelihood formula.
         double sum_of_squares_of_residuals(int64_t p, int64_t q, const double* y, int64_t n,
                                            const coefficients& c, double* e)
         {
