@@ -55,8 +55,8 @@ def main():
     threads = [b for b in runs if b["name"].startswith("fits_on_threads")]
     if threads:
         single = {}
-        print("| n | threads | fits/s | scaling |")
-        print("|---|---|---|---|")
+        print("| n | threads | fits/s | scaling | CPU ms per fit |")
+        print("|---|---|---|---|---|")
         for b in threads:
             a = arguments(b["name"])
             n = a["n"]
@@ -65,7 +65,9 @@ def main():
             if count == 1:
                 single[n] = rate
             scaling = rate / single[n] if n in single else float("nan")
-            print(f"| {n} | {count} | {rate:.1f} | {scaling:.2f} |")
+            # Thread CPU time per fit: flat when the threads do not slow each other down.
+            cpu_ms = b["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+            print(f"| {n} | {count} | {rate:.1f} | {scaling:.2f} | {cpu_ms:.3f} |")
         print()
 
 
