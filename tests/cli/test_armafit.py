@@ -146,9 +146,9 @@ def residuals(y, phi, theta, mu, delta, gamma):
 
 
 def fit_of(record):
-    spec = (record["ar"], record["ma"], int(record["mean"]), int(record["drift"]),
+    orders = (record["ar"], record["ma"], int(record["mean"]), int(record["drift"]),
             int(record["quadratic"]))
-    return spec, list(record["parameters"].values())
+    return orders, list(record["parameters"].values())
 
 
 class AgreesWithMinWrapper(unittest.TestCase):
@@ -168,9 +168,9 @@ class AgreesWithMinWrapper(unittest.TestCase):
                  [0.2, 0.1, 0.1, 0.05]),
                 ("nothing to fit", short, (0, 0, 0, 0, 0), None),
             ]
-            for name, path, spec, start in cases:
+            for name, path, orders, start in cases:
                 with self.subTest(name):
-                    p, q, mean, drift, quadratic = spec
+                    p, q, mean, drift, quadratic = orders
                     y = read_numbers(path)
                     args = ["--ar", str(p), "--ma", str(q), "--no-polish"]
                     args += [flag for flag, on in (("--mean", mean), ("--drift", drift),
@@ -178,7 +178,7 @@ class AgreesWithMinWrapper(unittest.TestCase):
                     if start is not None:
                         args += ["--start", ",".join(repr(v) for v in start)]
                     else:
-                        start = default_start(y, *spec)
+                        start = default_start(y, *orders)
                     params, sigma, value = direct_fit(path, p, q, mean, drift, quadratic, start)
                     k = len(params)
                     aic = 2.0 * value + 2.0 * (k + 1)
@@ -218,19 +218,19 @@ class Polish(unittest.TestCase):
                                             "--seed", "1"])
             cases = [(ARMA11, (1, 1, 1, 0, 0)), (ARMA11, (2, 1, 1, 1, 0)),
                      (ma1, (0, 1, 1, 0, 0)), (ma1, (1, 1, 1, 0, 0))]
-            for path, spec in cases:
-                with self.subTest(path=os.path.basename(path), spec=spec):
+            for path, orders in cases:
+                with self.subTest(path=os.path.basename(path), orders=orders):
                     y = read_numbers(path)
-                    params, sigma, value = direct_fit(path, *spec, default_start(y, *spec))
+                    params, sigma, value = direct_fit(path, *orders, default_start(y, *orders))
                     first = value
                     refits = 0
                     while refits < 3:
                         refits += 1
-                        again = direct_fit(path, *spec, params)
+                        again = direct_fit(path, *orders, params)
                         if not again[2] < value:
                             break
                         params, sigma, value = again
-                    p, q, mean, drift, quadratic = spec
+                    p, q, mean, drift, quadratic = orders
                     args = ["--ar", str(p), "--ma", str(q)]
                     args += [flag for flag, on in (("--mean", mean), ("--drift", drift)) if on]
                     record = fit_json(self, args + [path])
@@ -390,8 +390,8 @@ class Select(unittest.TestCase):
             log_two_pi = exact_log(6.283185307179586)
             for r in ranked:
                 with self.subTest(model=r["model"]):
-                    spec, params = fit_of(r)
-                    e, M = residuals(y, *unpack(params, *spec))
+                    orders, params = fit_of(r)
+                    e, M = residuals(y, *unpack(params, *orders))
                     S = 0.0
                     for s in range(P, len(y)):
                         S = S + e[s + M] * e[s + M]
