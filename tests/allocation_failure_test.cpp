@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
 #include <new>
 #include <thread>
 
@@ -91,8 +90,6 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 
 namespace
 {
-    const double not_a_number = std::numeric_limits<double>::quiet_NaN();
-
     struct trial
     {
         double status;
@@ -101,13 +98,6 @@ namespace
         bool failure_made;
         std::vector<double> retry;  // the same call again on the same thread, unarmed
     };
-
-    std::vector<double> starting_params(const std::vector<double>& start)
-    {
-        std::vector<double> params = start;
-        params.resize(start.size() + 2, not_a_number);
-        return params;
-    }
 
     // One call on a thread of its own, so it starts from an empty fit context every time,
     // with allocation number failing (counted from 0; -1 for none) made to fail.

@@ -3,16 +3,18 @@
 // ThreadSanitizer (the tsan preset), which also reports any unsynchronised shared state.
 
 #include "armafit.h"
+#include "bit_pattern.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
+
+using armafit_test::bits;
 
 namespace
 {
@@ -72,13 +74,6 @@ namespace
             y[t] = mean + previous;
         }
         return y;
-    }
-
-    uint64_t bits(double x)
-    {
-        uint64_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
     }
 
     // The return value, then params[0 .. k+1], as bit patterns.

@@ -16,17 +16,6 @@ namespace
 {
     const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
-    // One call of the library's min_wrapper; returns params, the status in front of them.
-    std::vector<double> fit(const model& m, const std::vector<double>& y,
-                            const std::vector<double>& start, double* status)
-    {
-        std::vector<double> params = start;
-        params.resize(start.size() + 2, not_a_number);
-        *status = min_wrapper(m.p, m.q, 0, y.data(), static_cast<int32_t>(y.size()),
-                              params.data(), m.has_mean, m.has_drift, m.has_quadratic);
-        return params;
-    }
-
     double mean_of(const std::vector<double>& y)
     {
         double sum = 0.0;
@@ -50,7 +39,7 @@ TEST(driver, single_free_mean_converges_to_the_sample_mean)
     for (const std::vector<double>& y : series)
     {
         double status = 0.0;
-        const std::vector<double> params = fit({0, 0, 1, 0, 0}, y, {0.0}, &status);
+        const std::vector<double> params = call_min_wrapper({0, 0, 1, 0, 0}, y, {0.0}, &status);
         EXPECT_EQ(status, 1.0);
         // The objective rises with the sum of squares, so its minimum is the sample mean. The
         // search stops on a bracket narrower than 1e-8, and near the minimum the objective
@@ -67,7 +56,8 @@ TEST(driver, recovers_a_simulated_arma11_with_mean)
     const int n = 2000;
     const std::vector<double> y = simulate_arma11(n, phi, theta, mu, sigma, 20260101);
     double status = 0.0;
-    const std::vector<double> params = fit({1, 1, 1, 0, 0}, y, {0.1, 0.1, mean_of(y)}, &status);
+    const std::vector<double> params =
+        call_min_wrapper({1, 1, 1, 0, 0}, y, {0.1, 0.1, mean_of(y)}, &status);
     EXPECT_EQ(status, 1.0);
     // Four asymptotic standard errors of the conditional likelihood estimates: for phi
     // sqrt((1-phi^2)(1+phi theta)^2 / ((phi+theta)^2 n)) = 0.023, for theta the same with
@@ -120,7 +110,7 @@ TEST_P(pinned_search, reports_what_dlib_called_directly_reports)
         EXPECT_NE(expected.message.find(c.ending), std::string::npos) << expected.message;
     }
     double status = 0.0;
-    const std::vector<double> params = fit(c.m, c.series, c.start, &status);
+    const std::vector<double> params = call_min_wrapper(c.m, c.series, c.start, &status);
     EXPECT_EQ(status, 1.0);
     EXPECT_EQ(bits(params), bits(expected.block));
     if (c.keeps_start)
@@ -188,7 +178,7 @@ TEST(driver, failed_search_on_nan_series_still_reports_the_objective_there)
     for (const auto& c : cases)
     {
         double status = 0.0;
-        const std::vector<double> params = fit(c.m, y, c.start, &status);
+        const std::vector<double> params = call_min_wrapper(c.m, y, c.start, &status);
         const std::size_t k = c.start.size();
         EXPECT_EQ(status, 1.0);
         EXPECT_TRUE(std::isnan(params[k]));

@@ -11,7 +11,6 @@
 
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <thread>
 
 using namespace armafit_test;
@@ -30,7 +29,6 @@ namespace
     }
 
     const double guard = -1234.5678;
-    const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
     struct call_result
     {
@@ -42,8 +40,7 @@ namespace
     call_result call_loaded(const model& m, const std::vector<double>& y,
                             const std::vector<double>& start, int32_t reserved = 0)
     {
-        std::vector<double> params = start;
-        params.resize(start.size() + 2, not_a_number);
+        std::vector<double> params = starting_params(start);
         params.insert(params.end(), {guard, guard, guard});
         const double status = loaded_min_wrapper()(m.p, m.q, reserved, y.data(),
                                                    static_cast<int32_t>(y.size()), params.data(),

@@ -3,6 +3,7 @@
 // without trend, coefficients that include signed zeros, NaN, infinities and tiny and huge
 // values). The plain evaluation below is the straightforward transcription of the model's
 // order of operations, one loop per sum, kept here as the independent computation.
+#include "bit_pattern.h"
 #include "model/cr_log.h"
 #include "model/evaluation.h"
 
@@ -10,11 +11,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
+
+using armafit_test::bits;
 
 namespace
 {
@@ -64,13 +66,6 @@ namespace
         const double b = a - armafit::cr_log(v) * h;
         const double w = (1.0 / v) * 0.5;
         return evaluation{-(b - w * S), sigma};
-    }
-
-    uint64_t bits(double x)
-    {
-        uint64_t u;
-        std::memcpy(&u, &x, sizeof u);
-        return u;
     }
 
     // The bits, except that every NaN reads the same: which NaN operand an addition or a

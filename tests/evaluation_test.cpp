@@ -1,5 +1,6 @@
 // The evaluation from coefficients against an independent reference, bit for bit.
 
+#include "bit_pattern.h"
 #include "model/evaluation.h"
 
 #include <gtest/gtest.h>
@@ -7,32 +8,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
+using armafit_test::bits;
+using armafit_test::same_double;
+
 namespace
 {
     const double not_a_number = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
-
-    uint64_t bits(double x)
-    {
-        uint64_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
-    }
-
-    // Same bits, except that any NaN matches any NaN (its sign and payload are not ours).
-    ::testing::AssertionResult same_double(double actual, double expected)
-    {
-        if (std::isnan(expected) ? std::isnan(actual) : bits(actual) == bits(expected))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << std::hexfloat << actual << " where "
-                                             << expected << " was expected";
-    }
 
     // The same generator as lcg_series in tests/reference/evaluation_reference.py: a
     // 64-bit LCG whose top 53 bits, scaled into [-4, 4), are exact in both languages.

@@ -3,16 +3,19 @@
 
 // What a fit must report, computed beside the library: the model's objective evaluated once
 // at given parameters (through the static library's objective, with the context loaded here),
-// and the whole search redone with dlib called directly and the settings written out below.
+// and the whole search redone with dlib called directly and the settings written out below;
+// beside them, the plain call of the library that the tests hold against them.
 
+#include "armafit.h"
+#include "bit_pattern.h"
 #include "fit/fit_context.h"
 #include "model/objectives.h"
 
 #include <dlib/optimization.h>
 
 #include <cstdint>
-#include <cstring>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,19 +35,25 @@ namespace armafit_test
         return m.p + m.q + (m.has_mean != 0) + (m.has_drift != 0) + (m.has_quadratic != 0);
     }
 
-    inline uint64_t bits(double x)
+    // ensures: the params array a call starts from: start, then NaN in the sigma and
+    // objective slots
+    inline std::vector<double> starting_params(const std::vector<double>& start)
     {
-        uint64_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
+        std::vector<double> params = start;
+        params.resize(start.size() + 2, std::numeric_limits<double>::quiet_NaN());
+        return params;
     }
 
-    inline std::vector<uint64_t> bits(const std::vector<double>& x)
+    // One call of the library's min_wrapper from start; returns params, the status in *status.
+    //   requires: start has param_count(m) entries
+    inline std::vector<double> call_min_wrapper(const model& m, const std::vector<double>& y,
+                                                const std::vector<double>& start,
+                                                double* status)
     {
-        std::vector<uint64_t> b;
-        for (double v : x)
-            b.push_back(bits(v));
-        return b;
+        std::vector<double> params = starting_params(start);
+        *status = min_wrapper(m.p, m.q, 0, y.data(), static_cast<int32_t>(y.size()),
+                              params.data(), m.has_mean, m.has_drift, m.has_quadratic);
+        return params;
     }
 
     inline void load(const model& m, const std::vector<double>& y)

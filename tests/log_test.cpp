@@ -1,6 +1,7 @@
 // armafit::cr_log bit for bit against MPFR's mpfr_log (53 bits, round to nearest), and the two
 // internal paths against their error bounds.  ARMAFIT_LOG_TEST_COUNT (default 10^7) sets the
 // number of random arguments; the other batches scale with it.
+#include "bit_pattern.h"
 #include "model/cr_log.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +31,14 @@ double cr_log_accurate(double x);
 int cr_log_accurate_parts(double x, double* parts, int capacity);
 }
 
+using armafit_test::bits;
+using armafit_test::same_bits_or_both_nan;
+
 namespace
 {
 // Bounds claimed at the top of cr_log.cpp.
 constexpr double k_fast_bound = 0x1p-68;
 constexpr double k_accurate_bound = 0x1p-132;
-
-std::uint64_t bits_of(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
 
 double from_bits(std::uint64_t u)
 {
@@ -53,7 +50,7 @@ double from_bits(std::uint64_t u)
 std::string show(double x)
 {
     char text[96];
-    std::snprintf(text, sizeof text, "%a (%.17g, bits %016" PRIx64 ")", x, x, bits_of(x));
+    std::snprintf(text, sizeof text, "%a (%.17g, bits %016" PRIx64 ")", x, x, bits(x));
     return text;
 }
 
@@ -89,13 +86,6 @@ double mpfr_log_nearest(double x)
     mpfr_set_d(v.value, x, MPFR_RNDN);  // exact: every double fits in 53 bits
     mpfr_log(v.value, v.value, MPFR_RNDN);
     return mpfr_get_d(v.value, MPFR_RNDN);  // exact: |log x| > 2^-54, never subnormal
-}
-
-bool same_result(double got, double want)
-{
-    if (std::isnan(want))
-        return std::isnan(got);
-    return bits_of(got) == bits_of(want);
 }
 
 // |approximation - log x| / |log x|, where approximation is the exact sum of parts.
@@ -197,7 +187,7 @@ void check_against_mpfr(double x, tally& t)
 {
     const double got = armafit::cr_log(x);
     const double want = mpfr_log_nearest(x);
-    if (!same_result(got, want))
+    if (!same_bits_or_both_nan(got, want))
         t.fail(x, got, want);
 }
 
@@ -223,7 +213,7 @@ double random_positive_finite(std::mt19937_64& rng)
 // Within 2^-10 of 1: half uniform on the double grid, half with log-uniform distance down to 2^-53.
 double random_near_one(std::mt19937_64& rng)
 {
-    const std::uint64_t one = bits_of(1.0);
+    const std::uint64_t one = bits(1.0);
     const std::uint64_t k = rng();
     const bool above = (k & 2) != 0;
     if (k & 1)
@@ -268,8 +258,8 @@ TEST(cr_log, edge_cases_match_mpfr)
     }
     for (int k = 0; k < 52; ++k)
     {
-        cases.push_back(from_bits(bits_of(1.0) + (std::uint64_t(1) << k)));
-        cases.push_back(from_bits(bits_of(1.0) - (std::uint64_t(1) << k)));
+        cases.push_back(from_bits(bits(1.0) + (std::uint64_t(1) << k)));
+        cases.push_back(from_bits(bits(1.0) - (std::uint64_t(1) << k)));
     }
     // Both ends of every table interval, where |r| is largest, at a few exponents.
     for (std::uint64_t i = 0; i < 256; ++i)
@@ -287,7 +277,7 @@ TEST(cr_log, edge_cases_match_mpfr)
     report(t, cases.size());
 
     const std::uint64_t positive_zero = 0;
-    EXPECT_EQ(bits_of(armafit::cr_log(1.0)), positive_zero);
+    EXPECT_EQ(bits(armafit::cr_log(1.0)), positive_zero);
     EXPECT_EQ(armafit::cr_log(0.0), -inf);
     EXPECT_EQ(armafit::cr_log(-0.0), -inf);
     EXPECT_EQ(armafit::cr_log(inf), inf);
@@ -305,15 +295,15 @@ TEST(cr_log, log_of_two_pi_is_the_rounded_value)
     mpfr_init2(pi, 53);
     mpfr_const_pi(pi, MPFR_RNDN);
     mpfr_mul_2ui(pi, pi, 1, MPFR_RNDN);  // exact doubling
-    EXPECT_EQ(bits_of(mpfr_get_d(pi, MPFR_RNDN)), bits_of(two_pi)) << "the literal is the double nearest 2 pi";
+    EXPECT_EQ(bits(mpfr_get_d(pi, MPFR_RNDN)), bits(two_pi)) << "the literal is the double nearest 2 pi";
     mpfr_clear(pi);
 
     const double got = armafit::cr_log(two_pi);
     const double want = mpfr_log_nearest(two_pi);
     std::printf("cr_log(%a) = %a = %.17g, exactly %.52f\n", two_pi, got, got, got);
-    EXPECT_EQ(bits_of(got), bits_of(want)) << "got " << show(got) << ", want " << show(want);
+    EXPECT_EQ(bits(got), bits(want)) << "got " << show(got) << ", want " << show(want);
     // The constant src/model/evaluation.cpp writes for it.
-    EXPECT_EQ(bits_of(1.8378770664093453), bits_of(want)) << "want " << show(want);
+    EXPECT_EQ(bits(1.8378770664093453), bits(want)) << "want " << show(want);
     mpfr_free_cache();
 }
 
@@ -323,7 +313,7 @@ TEST(cr_log, accurate_path_alone_matches_mpfr)
     auto check = [](double x, tally& t) {
         const double got = armafit::detail::cr_log_accurate(x);
         const double want = mpfr_log_nearest(x);
-        if (!same_result(got, want))
+        if (!same_bits_or_both_nan(got, want))
             t.fail(x, got, want);
     };
     const tally far = run_parallel(n, 5, random_positive_finite, check);
@@ -346,35 +336,15 @@ double random_mixed(std::mt19937_64& rng)
     return from_bits((biased << 52) | fraction);
 }
 
-TEST(cr_log, fast_path_error_within_bound)
+// The exact sum of the parts that parts_of(x, parts) writes (it returns how many, at most 64)
+// stays within bound of log x on n mixed arguments from seed; the worst is printed after path.
+template <class Parts>
+void expect_parts_within(const char* path, std::uint64_t n, std::uint64_t seed, double bound,
+                         Parts parts_of)
 {
-    const std::uint64_t n = scaled(50);
-    auto check = [](double x, tally& t) {
-        double parts[2];
-        armafit::detail::cr_log_fast_parts(x, parts[0], parts[1]);
-        if (x == 1.0)
-            return;
-        const double error = relative_error(x, parts, 2);
-        if (error > t.worst)
-        {
-            t.worst = error;
-            t.worst_x = x;
-        }
-        if (!(error <= k_fast_bound))
-            t.fail(x, error, k_fast_bound);
-    };
-    const tally t = run_parallel(n, 11, random_mixed, check);
-    std::printf("fast path: worst relative error 2^%.2f at %a over %" PRIu64 " arguments\n",
-                std::log2(t.worst), t.worst_x, t.checked);
-    report(t, n);
-}
-
-TEST(cr_log, accurate_path_error_within_bound)
-{
-    const std::uint64_t n = scaled(100);
-    auto check = [](double x, tally& t) {
+    auto check = [&](double x, tally& t) {
         double parts[64];
-        const int count = armafit::detail::cr_log_accurate_parts(x, parts, 64);
+        const int count = parts_of(x, parts);
         if (x == 1.0)
             return;
         const double error = relative_error(x, parts, count);
@@ -383,12 +353,28 @@ TEST(cr_log, accurate_path_error_within_bound)
             t.worst = error;
             t.worst_x = x;
         }
-        if (!(error <= k_accurate_bound))
-            t.fail(x, error, k_accurate_bound);
+        if (!(error <= bound))
+            t.fail(x, error, bound);
     };
-    const tally t = run_parallel(n, 13, random_mixed, check);
-    std::printf("accurate path: worst relative error 2^%.2f at %a over %" PRIu64 " arguments\n",
+    const tally t = run_parallel(n, seed, random_mixed, check);
+    std::printf("%s: worst relative error 2^%.2f at %a over %" PRIu64 " arguments\n", path,
                 std::log2(t.worst), t.worst_x, t.checked);
     report(t, n);
+}
+
+TEST(cr_log, fast_path_error_within_bound)
+{
+    expect_parts_within("fast path", scaled(50), 11, k_fast_bound, [](double x, double* parts) {
+        armafit::detail::cr_log_fast_parts(x, parts[0], parts[1]);
+        return 2;
+    });
+}
+
+TEST(cr_log, accurate_path_error_within_bound)
+{
+    expect_parts_within("accurate path", scaled(100), 13, k_accurate_bound,
+                        [](double x, double* parts) {
+                            return armafit::detail::cr_log_accurate_parts(x, parts, 64);
+                        });
 }
 }

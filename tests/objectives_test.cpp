@@ -1,6 +1,7 @@
 // The two objectives through a loaded fit context: the layout of the parameter vector,
 // the scalar twin, the switch bytes and the sigma they leave behind.
 
+#include "bit_pattern.h"
 #include "fit/fit_context.h"
 #include "fit/parameter_layout.h"
 #include "model/objectives.h"
@@ -9,11 +10,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
+
+using armafit_test::same_double;
 
 namespace
 {
@@ -21,22 +23,6 @@ namespace
     const double infinity = std::numeric_limits<double>::infinity();
     // Written into the context before each call, so a call that leaves no sigma shows.
     const double stale_sigma = -777.25;
-
-    uint64_t bits(double x)
-    {
-        uint64_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
-    }
-
-    // Same bits, except that any NaN matches any NaN (its sign and payload are not ours).
-    ::testing::AssertionResult same_double(double actual, double expected)
-    {
-        if (std::isnan(expected) ? std::isnan(actual) : bits(actual) == bits(expected))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << std::hexfloat << actual << " where "
-                                             << expected << " was expected";
-    }
 
     const std::vector<double> full_series = {1.0, 2.5, 2.0, 3.5, 3.0, 4.2, 5.1, 4.8, 6.0, 6.3};
     const std::vector<double> one_parameter_series = {0.7, -1.3, 2.05, 0.4, 1.85,

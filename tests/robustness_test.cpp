@@ -77,16 +77,6 @@ namespace
         model m;
         std::vector<double> start;
     };
-
-    std::vector<double> call(const model& m, const std::vector<double>& y,
-                             const std::vector<double>& start, double* status)
-    {
-        std::vector<double> params = start;
-        params.resize(start.size() + 2, not_a_number);
-        *status = min_wrapper(m.p, m.q, 0, y.data(), static_cast<int32_t>(y.size()),
-                              params.data(), m.has_mean, m.has_drift, m.has_quadratic);
-        return params;
-    }
 }
 
 TEST(robustness, child_runner_captures_standard_error)
@@ -123,7 +113,7 @@ TEST(robustness, out_of_range_and_nan_starts_are_kept_every_time_without_abort_o
             for (const start_case& c : cases)
             {
                 double status = 0.0;
-                const std::vector<double> params = call(c.m, y, c.start, &status);
+                const std::vector<double> params = call_min_wrapper(c.m, y, c.start, &status);
                 std::fwrite(&status, sizeof status, 1, out);
                 std::fwrite(params.data(), sizeof(double), params.size(), out);
             }
@@ -214,7 +204,7 @@ TEST(robustness, eight_threads_at_once_match_the_serial_results)
     for (const job& j : jobs)
     {
         double status = 0.0;
-        serial.push_back(call(j.m, j.series, j.start, &status));
+        serial.push_back(call_min_wrapper(j.m, j.series, j.start, &status));
         EXPECT_EQ(status, 1.0);
     }
     const int repeats = 4;
@@ -226,7 +216,8 @@ TEST(robustness, eight_threads_at_once_match_the_serial_results)
             for (int r = 0; r < repeats; ++r)
             {
                 double status = 0.0;
-                concurrent[i].push_back(call(jobs[i].m, jobs[i].series, jobs[i].start, &status));
+                concurrent[i].push_back(
+                    call_min_wrapper(jobs[i].m, jobs[i].series, jobs[i].start, &status));
                 if (status != 1.0)
                     concurrent[i].back().clear();
             }

@@ -6,6 +6,7 @@
 // the global operator new and re-runs itself (--fresh-call=NAME) for the fresh-process
 // results, so it has its own main().
 #include "armafit.h"
+#include "bit_pattern.h"
 #include "fit/fit_context.h"
 #include "fit/parameter_layout.h"
 #include "model/evaluation.h"
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+using armafit_test::bits;
 
 namespace
 {
@@ -161,10 +164,8 @@ namespace
         char word[24];
         std::vector<double> all{r.returned};
         all.insert(all.end(), r.params.begin(), r.params.end());
-        for (double v : all)
+        for (uint64_t u : bits(all))
         {
-            uint64_t u;
-            std::memcpy(&u, &v, sizeof u);
             std::snprintf(word, sizeof word, "%016" PRIx64 " ", u);
             text += word;
         }
