@@ -17,29 +17,25 @@
 #include "armafit.h"
 #include "fit/fit_context.h"
 #include "fit/parameter_layout.h"
+#include "fuzz_harness.h"
 #include "model/objectives.h"
 
-#include <sanitizer/common_interface_defs.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <vector>
+
+using fuzz_harness::bits_of;
+using fuzz_harness::double_of;
+using fuzz_harness::fail;
+using fuzz_harness::require;
 
 namespace
 {
     const int guard_count = 4;
     const uint64_t guard_bits = 0x7ff4deadbeef0badULL; // a NaN no computation produces
-
-    int original_stdout = -1;
-    int original_stderr = -1; // where reports go while fds 1 and 2 are captured
-    int capture_fd = -1;      // fds 1 and 2 during a call
 
     struct fit_call
     {
@@ -49,40 +45,10 @@ namespace
         std::vector<double> starts; // k of them
     };
 
-    uint64_t bits_of(double x)
-    {
-        uint64_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
-    }
-
-    double double_of(uint64_t b)
-    {
-        double x;
-        std::memcpy(&x, &b, sizeof x);
-        return x;
-    }
-
     // Equal bits, or both NaN: the contract of the reported block against a fresh evaluation.
     bool same_value(double a, double b)
     {
         return bits_of(a) == bits_of(b) || (a != a && b != b);
-    }
-
-    [[noreturn]] void fail(const char* what)
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(original_stdout, 1);
-        dup2(original_stderr, 2);
-        std::fprintf(stderr, "fit_fuzzer: check failed: %s\n", what);
-        std::abort();
-    }
-
-    void require(bool ok, const char* what)
-    {
-        if (!ok)
-            fail(what);
     }
 
     struct reader
@@ -170,23 +136,12 @@ namespace
     template <typename F>
     void without_output(F fn)
     {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        require(ftruncate(capture_fd, 0) == 0 && lseek(capture_fd, 0, SEEK_SET) == 0,
-                "emptying the capture file");
-        dup2(capture_fd, 1);
-        dup2(capture_fd, 2);
-        fn();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(original_stdout, 1);
-        dup2(original_stderr, 2);
-        struct stat st;
-        require(fstat(capture_fd, &st) == 0, "reading the capture file");
-        if (st.st_size > 0)
+        const long long written = fuzz_harness::bytes_written_by(fn);
+        require(written >= 0, "reading the capture file");
+        if (written > 0)
         {
             char text[512];
-            const ssize_t got = pread(capture_fd, text, sizeof text - 1, 0);
+            const ssize_t got = pread(fuzz_harness::capture_fd, text, sizeof text - 1, 0);
             text[got > 0 ? got : 0] = '\0';
             std::fprintf(stderr, "fit_fuzzer: written during the call:\n%s\n", text);
             fail("nothing is written to standard output or standard error");
@@ -196,15 +151,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    original_stdout = dup(1);
-    original_stderr = dup(2);
-    // Sanitizer reports must reach the real stderr even while fd 2 is captured.
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(original_stderr)));
-    char name[] = "/tmp/fit_fuzzer_stderr_XXXXXX";
-    capture_fd = mkstemp(name);
-    if (original_stdout < 0 || original_stderr < 0 || capture_fd < 0)
-        std::abort();
-    unlink(name);
+    fuzz_harness::open_capture("fit_fuzzer");
     return 0;
 }
 

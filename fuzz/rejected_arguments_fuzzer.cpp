@@ -12,45 +12,22 @@
 //   bytes past the end of the input read as zero.
 
 #include "armafit.h"
-
-#include <sanitizer/common_interface_defs.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "fuzz_harness.h"
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+using fuzz_harness::bits_of;
+using fuzz_harness::double_of;
+using fuzz_harness::require;
 
 namespace
 {
     const uint64_t guard_bits = 0x7ff4deadbeef0badULL;
     const size_t params_size = 16;
     const size_t series_size = 2;
-
-    int original_stdout = -1;
-    int original_stderr = -1;
-    int capture_fd = -1;
-
-    [[noreturn]] void fail(const char* what)
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(original_stdout, 1);
-        dup2(original_stderr, 2);
-        std::fprintf(stderr, "rejected_arguments_fuzzer: check failed: %s\n", what);
-        std::abort();
-    }
-
-    void require(bool ok, const char* what)
-    {
-        if (!ok)
-            fail(what);
-    }
 
     uint32_t word(const uint8_t* data, size_t size, size_t at)
     {
@@ -78,14 +55,7 @@ namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    original_stdout = dup(1);
-    original_stderr = dup(2);
-    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(original_stderr)));
-    char name[] = "/tmp/rejected_arguments_fuzzer_stderr_XXXXXX";
-    capture_fd = mkstemp(name);
-    if (original_stdout < 0 || original_stderr < 0 || capture_fd < 0)
-        std::abort();
-    unlink(name);
+    fuzz_harness::open_capture("rejected_arguments_fuzzer");
     return 0;
 }
 
@@ -103,32 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<double> series(series_size, 1.0);
     std::vector<double> params(params_size);
     for (size_t i = 0; i < params_size; ++i)
-    {
-        const uint64_t b = guard_bits + i;
-        std::memcpy(&params[i], &b, sizeof b);
-    }
+        params[i] = double_of(guard_bits + i);
     const std::vector<double> before = params;
 
-    std::fflush(stdout);
-    std::fflush(stderr);
-    require(ftruncate(capture_fd, 0) == 0 && lseek(capture_fd, 0, SEEK_SET) == 0,
-            "emptying the capture file");
-    dup2(capture_fd, 1);
-    dup2(capture_fd, 2);
-    const double result = min_wrapper(p, q, reserved, faults & 8 ? nullptr : series.data(), n,
-                                      faults & 16 ? nullptr : params.data(), has_mean, has_drift,
-                                      has_quadratic);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(original_stdout, 1);
-    dup2(original_stderr, 2);
-    struct stat st;
-    require(fstat(capture_fd, &st) == 0 && st.st_size == 0,
-            "nothing is written to standard output or standard error");
+    double result = 0.0;
+    const long long written = fuzz_harness::bytes_written_by([&] {
+        result = min_wrapper(p, q, reserved, faults & 8 ? nullptr : series.data(), n,
+                             faults & 16 ? nullptr : params.data(), has_mean, has_drift,
+                             has_quadratic);
+    });
+    require(written == 0, "nothing is written to standard output or standard error");
 
-    uint64_t zero_bits;
-    std::memcpy(&zero_bits, &result, sizeof zero_bits);
-    require(zero_bits == 0, "a rejected call returns 0.0");
+    require(bits_of(result) == 0, "a rejected call returns 0.0");
     require(std::memcmp(params.data(), before.data(), params_size * sizeof(double)) == 0,
             "a rejected call leaves params as it was");
     return 0;
