@@ -1,10 +1,12 @@
 #include "model_spec.h"
 
+#include "fit/parameter_layout.h"
+
 namespace armafit_cli
 {
     int64_t free_parameters(const model_spec& m)
     {
-        return int64_t{m.p} + m.q + (m.mean ? 1 : 0) + (m.drift ? 1 : 0) + (m.quadratic ? 1 : 0);
+        return armafit::param_count(m.p, m.q, m.mean, m.drift, m.quadratic);
     }
 
     std::vector<std::string> parameter_names(const model_spec& m)

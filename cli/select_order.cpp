@@ -14,9 +14,6 @@ namespace armafit_cli
 {
     namespace
     {
-        // ln(2 pi) correctly rounded, as the objective uses it.
-        const double log_two_pi = 1.8378770664093453;
-
         // "fits done / total" on a terminal, only once the work has taken a second.
         struct progress
         {
@@ -71,7 +68,7 @@ namespace armafit_cli
         c.sum_of_squares = S;
         c.sigma = std::sqrt(variance);
         // The maximised Gaussian log-likelihood of m residuals with variance S'/m.
-        c.log_likelihood = -0.5 * m * (log_two_pi + armafit::cr_log(variance) + 1.0);
+        c.log_likelihood = -0.5 * m * (armafit::log_two_pi + armafit::cr_log(variance) + 1.0);
         c.aic = -2.0 * c.log_likelihood + 2.0 * parameters;
         c.bic = -2.0 * c.log_likelihood + parameters * armafit::cr_log(m);
         return c;

@@ -12,16 +12,18 @@ namespace armafit
         return ctx;
     }
 
-    std::size_t storage_size(int64_t count)
-    {
-        const int64_t most = static_cast<int64_t>(PTRDIFF_MAX / sizeof(double));
-        if (count < 0 || count > most)
-            throw std::bad_alloc();
-        return static_cast<std::size_t>(count);
-    }
-
     namespace
     {
+        // A double count as a size, or std::bad_alloc when no allocation could hold it
+        // (counts are 64-bit, size_t may be 32).
+        std::size_t storage_size(int64_t count)
+        {
+            const int64_t most = static_cast<int64_t>(PTRDIFF_MAX / sizeof(double));
+            if (count < 0 || count > most)
+                throw std::bad_alloc();
+            return static_cast<std::size_t>(count);
+        }
+
         // Exactly count doubles: a larger need gets a block of its own size (a plain resize
         // may double it), a smaller one reuses the block there. Contents are not kept.
         void size_working_storage(std::vector<double>& storage, std::size_t count)

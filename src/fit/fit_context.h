@@ -37,10 +37,6 @@ namespace armafit
     void load_fit_context(fit_context& ctx, int32_t ar_order, int32_t ma_order,
                           const double* series, int32_t series_length, unsigned char has_mean,
                           unsigned char has_drift, unsigned char has_quadratic);
-
-    // A double count as a size, or std::bad_alloc when no allocation could hold it
-    // (counts are 64-bit, size_t may be 32).
-    std::size_t storage_size(int64_t count);
 }
 
 #endif

@@ -8,9 +8,6 @@ namespace armafit
 {
     namespace
     {
-        // ln(6.283185307179586) correctly rounded; the log test checks it against cr_log.
-        const double log_two_pi = 1.8378770664093453;
-
         // An order known only at run time; small orders are compiled as constants so that
         // the lag sums unroll and the newest residuals stay in registers.
         const int any_order = -1;
