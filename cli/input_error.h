@@ -11,15 +11,6 @@ namespace armafit_cli
     {
         explicit input_error(const std::string& message) : std::runtime_error(message) {}
     };
-
-    // text between double quotes, cut short so one bad line cannot flood the terminal.
-    inline std::string quoted(const std::string& text)
-    {
-        const size_t limit = 60;
-        if (text.size() <= limit)
-            return "\"" + text + "\"";
-        return "\"" + text.substr(0, limit) + "...\"";
-    }
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include "read_series.h"
 #include "report.h"
 #include "select_order.h"
+#include "warning.h"
 
 #include "model/evaluation.h"
 
@@ -24,11 +25,6 @@ using namespace armafit_cli;
 
 namespace
 {
-    void warn(const std::string& message)
-    {
-        std::fprintf(stderr, "armafit: warning: %s\n", message.c_str());
-    }
-
     // k + 1 parameters (sigma too) need more than k + 1 observations.
     void warn_if_short(const model_spec& m, int64_t n)
     {
@@ -69,7 +65,7 @@ namespace
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
-        const std::vector<double> y = read_series(o.file, o.column);
+        const std::vector<double> y = read_series(o.file, o.column, o.separator);
         const int64_t n = static_cast<int64_t>(y.size());
         if (n > INT32_MAX)
             throw input_error(o.file + ": " + std::to_string(n) +

@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include "input_error.h"
+#include "quoted.h"
+#include "read_number.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,8 +28,13 @@ namespace armafit_cli
             std::string digits = text;
             if (!digits.empty() && digits[0] == '+')
                 digits.erase(0, 1);
-            if (!digits.empty() && digits[0] == '-' && all_digits(digits.substr(1)))
-                throw input_error(option + ": negative " + what + ": " + quoted(text));
+            else if (!digits.empty() && digits[0] == '-' && all_digits(digits.substr(1)))
+            {
+                // -0 is zero, not a negative number.
+                if (digits.find_first_not_of("0", 1) != std::string::npos)
+                    throw input_error(option + ": negative " + what + ": " + quoted(text));
+                digits.erase(0, 1);
+            }
             if (!all_digits(digits))
                 throw input_error(option + ": not a whole number: " + quoted(text));
             errno = 0;
@@ -36,6 +43,18 @@ namespace armafit_cli
                 throw input_error(option + ": " + what + " " + quoted(text) +
                                   " is above the limit of " + std::to_string(limit));
             return static_cast<int64_t>(value);
+        }
+
+        // One character, or \t or "tab" for a tab, which is awkward to type.
+        char parse_separator(const std::string& option, const std::string& text)
+        {
+            if (text == "\\t" || text == "tab")
+                return '\t';
+            if (text.size() != 1)
+                throw input_error(option + ": expected one character, not " + quoted(text));
+            if (text[0] == '"' || text[0] == '\n' || text[0] == '\r')
+                throw input_error(option + ": " + quoted(text) + " cannot separate fields");
+            return text[0];
         }
 
         std::vector<std::string> split_commas(const std::string& text)
@@ -132,10 +151,10 @@ namespace armafit_cli
                 o.start.clear();
                 for (const std::string& part : split_commas(text))
                 {
-                    double v;
-                    if (!parse_finite(part, v))
-                        throw input_error(name + ": not a finite number: " + quoted(part));
-                    o.start.push_back(v);
+                    const number_reading r = read_number(part);
+                    if (r.kind != number_kind::finite)
+                        throw input_error(name + ": " + number_fault(r, part));
+                    o.start.push_back(r.value);
                 }
                 o.start_given = true;
             }
@@ -172,6 +191,8 @@ namespace armafit_cli
                 else
                     o.column.name = text;
             }
+            else if (name == "--sep")
+                o.separator = parse_separator(name, take_value());
             else
                 throw input_error("unknown option " + quoted(arg) + " (see --help)");
         }
@@ -179,6 +200,8 @@ namespace armafit_cli
             return o;
         if (o.select && (ar_given || ma_given || o.start_given))
             throw input_error("--select chooses the orders itself: drop --ar, --ma and --start");
+        if (o.separator != 0 && !o.column.given)
+            throw input_error("--sep splits the fields of --column, which is not given");
         if (criterion_given && !o.select)
             throw input_error("--criterion ranks the fits of --select, which is not given");
         if (o.start_given)
@@ -208,11 +231,17 @@ Fits an ARMA(p, q) model with optional mean, drift and quadratic trend to the se
 FILE ("-" reads standard input) by conditional maximum likelihood, and prints the fit.
 
 Input
-  FILE                 one number per line; blank lines and lines starting with # are
-                       skipped. Or a CSV/TSV file with --column.
+  FILE                 one decimal number per line (hexadecimal such as 0x1p3 is
+                       refused); blank lines and lines starting with # are skipped;
+                       lines end with LF, CRLF or CR; a UTF-8 byte-order mark is
+                       skipped. Or a CSV/TSV file with --column. A value too small for
+                       a double is kept as 0 or subnormal, with a warning.
   --column NAME|N      take the series from the column with this header name, or from
                        field N (counted from 1); a first line whose field is not a
                        number is a header.   e.g. --column price
+  --sep C              the character between the fields of --column (\t or tab for
+                       a tab). Default: tab if the first line holds one, else comma.
+                                                                    e.g. --sep ';'
 
 Model
   --ar P               autoregressive order (default 0).            e.g. --ar 2

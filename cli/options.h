@@ -30,6 +30,7 @@ namespace armafit_cli
         bool by_aic = false; // rank by BIC unless --criterion aic
         int64_t horizon = 0;
         column_choice column;
+        char separator = 0; // 0: detected from the file's first line
         bool json = false;
         bool help = false;
         bool version = false;

@@ -1,178 +1,116 @@
 #include "read_series.h"
 
 #include "input_error.h"
+#include "read_number.h"
+#include "text_lines.h"
+#include "warning.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 namespace armafit_cli
 {
     namespace
     {
-        std::string trim(const std::string& text)
+        bool skipped(std::string_view content)
         {
-            const char* blanks = " \t\r\f\v";
-            const size_t first = text.find_first_not_of(blanks);
-            if (first == std::string::npos)
-                return std::string();
-            const size_t last = text.find_last_not_of(blanks);
-            return text.substr(first, last - first + 1);
+            return content.empty() || content[0] == '#';
         }
 
-        // The whole file at once, so a read error is told before any line is used.
-        std::string read_all(const std::string& path, const std::string& shown)
+        // Room for the rest of the file at the density of the lines read so far, and an
+        // eighth more: pages never written cost no memory, while every regrowth copies.
+        void make_room(std::vector<double>& y, const text_lines& in)
         {
-            std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-            if (!f)
-                throw input_error(shown + ": cannot open: " + std::strerror(errno));
-            std::string text;
-            char buffer[65536];
-            size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-                text.append(buffer, got);
-            const bool failed = std::ferror(f) != 0;
-            const int error = errno;
-            if (f != stdin)
-                std::fclose(f);
-            if (failed)
-                throw input_error(shown + ": cannot read: " + std::strerror(error));
-            return text;
-        }
-
-        // Splits one CSV/TSV line; a field in double quotes may hold the separator, and
-        // "" inside it stands for one quote.
-        std::vector<std::string> split_fields(const std::string& line, char separator)
-        {
-            std::vector<std::string> fields;
-            std::string field;
-            bool in_quotes = false;
-            for (size_t i = 0; i < line.size(); ++i)
+            const size_t have = y.capacity();
+            size_t wanted = std::max<size_t>(4096, have + have / 4);
+            const uint64_t read = in.consumed + in.begin;
+            if (in.size > read && read > 0 && !y.empty())
             {
-                const char ch = line[i];
-                if (in_quotes)
-                {
-                    if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"')
-                    {
-                        field += '"';
-                        ++i;
-                    }
-                    else if (ch == '"')
-                        in_quotes = false;
-                    else
-                        field += ch;
-                }
-                else if (ch == '"')
-                    in_quotes = true;
-                else if (ch == separator)
-                {
-                    fields.push_back(trim(field));
-                    field.clear();
-                }
-                else
-                    field += ch;
+                const double per_byte = static_cast<double>(y.size()) / static_cast<double>(read);
+                const double estimate = static_cast<double>(y.size()) +
+                                        per_byte * static_cast<double>(in.size - read) * 1.125;
+                wanted = std::max(wanted, static_cast<size_t>(std::min(estimate, 1e15)));
             }
-            fields.push_back(trim(field));
-            return fields;
+            y.reserve(wanted);
         }
 
-        // Reads as a number, finite or not (inf, nan, 1e999).
-        bool numeric(const std::string& field)
+        void append(std::vector<double>& y, const text_lines& in, std::string_view text,
+                    underflow_log& underflows)
         {
-            char* end = nullptr;
-            std::strtod(field.c_str(), &end);
-            return !field.empty() && end == field.c_str() + field.size();
+            const number_reading r = read_number(text);
+            if (r.kind != number_kind::finite)
+                throw input_error(where(in) + ": " + number_fault(r, text));
+            if (r.underflow)
+                note_underflow(underflows, r, text, where(in));
+            if (y.size() == y.capacity())
+                make_room(y, in);
+            y.push_back(r.value);
         }
 
-        void append_value(std::vector<double>& y, const std::string& text,
-                          const std::string& where)
+        // A first line is a header when its field is no number, or a word such as inf or
+        // NaN among fields none of which is a number.
+        bool is_header(const field_list& line, size_t index)
         {
-            double value;
-            if (parse_finite(text, value))
-            {
-                y.push_back(value);
-                return;
-            }
-            const std::string field = trim(text);
-            throw input_error(where +
-                              (numeric(field) ? ": not a finite number: " : ": not a number: ") +
-                              quoted(field));
+            const number_reading r = read_number(line.fields[index]);
+            if (r.kind == number_kind::not_a_number)
+                return true;
+            const std::string& field = line.fields[index];
+            const bool word = r.kind == number_kind::not_finite &&
+                              field.find_first_of("0123456789") == std::string::npos;
+            if (!word || line.count < 2)
+                return false;
+            for (size_t i = 0; i < line.count; ++i)
+                if (i != index && read_number(line.fields[i]).kind != number_kind::not_a_number)
+                    return false;
+            return true;
         }
     }
 
-    bool parse_finite(const std::string& text, double& value)
+    std::vector<double> read_series(const std::string& path, const column_choice& column,
+                                    char separator)
     {
-        const std::string field = trim(text);
-        if (field.empty())
-            return false;
-        char* end = nullptr;
-        const double parsed = std::strtod(field.c_str(), &end);
-        if (end != field.c_str() + field.size() || !std::isfinite(parsed))
-            return false;
-        value = parsed;
-        return true;
-    }
-
-    std::vector<double> read_series(const std::string& path, const column_choice& column)
-    {
-        const std::string shown = path == "-" ? "<stdin>" : path;
-        const std::string text = read_all(path, shown);
+        text_lines in = open_text(path);
         std::vector<double> y;
-        char separator = 0;
+        underflow_log underflows;
+        table_layout layout;
+        layout.separator = separator;
+        layout.separator_given = separator != 0;
+        field_list fields;
         bool first_line = true;
-        size_t index = column.number - 1;
-        size_t line_number = 0;
-        size_t start = 0;
-        while (start < text.size())
+        size_t index = 0;
+        std::string_view line;
+        while (next_line(in, line))
         {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            std::string line = text.substr(start, end - start);
-            start = end + 1;
-            ++line_number;
-            const std::string content = trim(line);
-            if (content.empty() || content[0] == '#')
+            const std::string_view content = trim_blanks(line);
+            if (skipped(content))
                 continue;
-            const std::string where = shown + ":" + std::to_string(line_number);
             if (!column.given)
             {
-                append_value(y, content, where);
+                append(y, in, content, underflows);
                 continue;
             }
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
             if (first_line)
-                separator = line.find('\t') != std::string::npos ? '\t' : ',';
-            const std::vector<std::string> fields = split_fields(line, separator);
-            if (first_line && !column.name.empty())
+            {
+                layout.first_line.assign(line);
+                if (!layout.separator_given)
+                    layout.separator = detect_separator(line);
+            }
+            if (!split_fields(line, layout.separator, fields))
+                throw input_error(where(in) + ": a quoted field does not end on its line");
+            if (first_line)
             {
                 first_line = false;
-                index = fields.size();
-                for (size_t i = 0; i < fields.size() && index == fields.size(); ++i)
-                    if (fields[i] == column.name)
-                        index = i;
-                if (index == fields.size())
-                    throw input_error(where + ": no column " + quoted(column.name) +
-                                      " in the header");
-                continue;
+                index = find_column(fields, layout, column, where(in));
+                if (!column.name.empty() || is_header(fields, index))
+                    continue;
             }
-            if (index >= fields.size())
-                throw input_error(where + ": no column " + std::to_string(index + 1) +
-                                  " (the line has " + std::to_string(fields.size()) +
-                                  (fields.size() == 1 ? " field)" : " fields)"));
-            if (first_line && !numeric(fields[index]))
-            {
-                first_line = false; // a header
-                continue;
-            }
-            first_line = false;
-            append_value(y, fields[index], where);
+            if (index >= fields.count)
+                throw input_error(missing_field(where(in), index, fields.count, layout));
+            append(y, in, fields.fields[index], underflows);
         }
         if (y.empty())
-            throw input_error(shown + ": no observations");
+            throw input_error(in.shown + ": no observations");
+        if (underflows.count > 0)
+            warn(underflow_warning(underflows));
         return y;
     }
 }

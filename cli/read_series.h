@@ -1,31 +1,27 @@
 #ifndef ARMAFIT_CLI_READ_SERIES_H
 #define ARMAFIT_CLI_READ_SERIES_H
 
+#include "csv_fields.h"
+
 #include <string>
 #include <vector>
 
 namespace armafit_cli
 {
-    // Which field of a CSV/TSV line holds the series; none means one number per line.
-    struct column_choice
-    {
-        bool given = false;
-        std::string name;  // a header name, or empty when number is used
-        size_t number = 0; // 1-based field number when name is empty
-    };
-
     // Reads the series from path ("-" is standard input). Blank lines and lines whose
     // first non-blank character is '#' are skipped; every other line must hold a finite
-    // number (in the chosen column; the first such line is a header when that field is
-    // not a number, or always when the column is chosen by name). Fields are split at
-    // tabs when the first line holds one, else at commas; a field may be double-quoted.
-    //   throws: input_error naming the file and line at fault, or when no observation
-    //           is found
-    std::vector<double> read_series(const std::string& path, const column_choice& column);
-
-    // Parses one finite number, all of text but surrounding blanks.
-    //   ensures: false for anything else, including inf, nan and overflow
-    bool parse_finite(const std::string& text, double& value);
+    // decimal number (in the chosen column; the first such line is a header when the
+    // column is chosen by name, or when that field is not a number, or is inf or nan
+    // while no other field is a number). Fields are split at separator, or when it is 0
+    // at tabs when the first line holds one, else at commas; a field may be
+    // double-quoted. Lines end at LF, CRLF or a lone CR; a UTF-8 byte-order mark is
+    // skipped. The file is read in blocks and the series is the one copy kept.
+    //   ensures: one warning on standard error when observations underflowed (kept as
+    //            0 or subnormal), naming the first
+    //   throws:  input_error naming the file and line at fault (the text at fault quoted
+    //            printably), for UTF-16 text, or when no observation is found
+    std::vector<double> read_series(const std::string& path, const column_choice& column,
+                                    char separator = 0);
 }
 
 #endif

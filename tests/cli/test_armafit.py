@@ -464,7 +464,7 @@ class Errors(unittest.TestCase):
                 ("too many starting values", ["--start", "1", good],
                  "--start: 1 value given, the model has 0"),
                 ("starting value not a number", ["--mean", "--start", "x", good],
-                 '--start: not a finite number: "x"'),
+                 '--start: not a number: "x"'),
                 ("unknown option", ["--arr", "1", good], 'unknown option "--arr" (see --help)'),
                 ("option without its value", [good, "--ar"], "--ar needs a value (see --help)"),
                 ("order not a number", ["--ar", "one", good], '--ar: not a whole number: "one"'),

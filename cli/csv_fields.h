@@ -1,0 +1,58 @@
+#ifndef ARMAFIT_CLI_CSV_FIELDS_H
+#define ARMAFIT_CLI_CSV_FIELDS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace armafit_cli
+{
+    // Which field of a CSV/TSV line a reader takes.
+    struct column_choice
+    {
+        bool given = false;
+        std::string name;  // a header name, or empty when number is used
+        size_t number = 0; // 1-based field number when name is empty
+    };
+
+    // The fields of one line; the strings keep their storage from line to line, so
+    // splitting allocates only while lines grow.
+    struct field_list
+    {
+        std::vector<std::string> fields; // the first count are this line's
+        size_t count = 0;
+    };
+
+    // Splits line at separator into out. A field in double quotes may hold the separator,
+    // and "" inside quotes stands for one quote; blanks around a field are dropped.
+    //   ensures: false when a quote is left open at the end of the line
+    bool split_fields(std::string_view line, char separator, field_list& out);
+
+    // The separator when none is given: tab when the first line holds one, else comma.
+    char detect_separator(std::string_view first_line);
+
+    // How a file's lines are split, and its first line, which the messages about missing
+    // columns look at for a hint.
+    struct table_layout
+    {
+        char separator = ',';
+        bool separator_given = false; // else detected from the first line
+        std::string first_line;
+    };
+
+    // The 0-based field of column among the first line's fields: by name, or by number.
+    //   requires: column.given
+    //   throws:   input_error "WHERE: no column "NAME" in the header" or missing_field's
+    //             message; or "WHERE: column "NAME" is in the header twice (fields I and J)"
+    size_t find_column(const field_list& header, const table_layout& layout,
+                       const column_choice& column, const std::string& where);
+
+    // "WHERE: no column N (the line has M fields)" for the 0-based field index of a line
+    // with count fields, with a hint about --sep when no separator was given and the
+    // first line holds a semicolon or a bar.
+    std::string missing_field(const std::string& where, size_t index, size_t count,
+                              const table_layout& layout);
+}
+
+#endif

@@ -1,0 +1,151 @@
+#include "text_lines.h"
+
+#include "input_error.h"
+#include "quoted.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace armafit_cli
+{
+    namespace
+    {
+        // Large enough that the calls cost nothing beside the parsing, small enough to
+        // vanish beside the series.
+        const size_t block_size = size_t(1) << 20;
+
+        int keep_open(std::FILE*) { return 0; }
+
+        [[noreturn]] void cannot_read(const text_lines& in, int error)
+        {
+            throw input_error(in.shown + ": cannot read: " + std::strerror(error));
+        }
+
+        // Moves the unread bytes to the front, grows the buffer when a line fills it, and
+        // reads the next block behind them.
+        void refill(text_lines& in)
+        {
+            if (in.begin > 0)
+            {
+                std::memmove(in.buffer.get(), in.buffer.get() + in.begin, in.end - in.begin);
+                in.consumed += in.begin;
+                in.end -= in.begin;
+                in.begin = 0;
+            }
+            if (in.end == in.capacity)
+            {
+                const size_t grown = std::max(block_size, 2 * in.capacity);
+                std::unique_ptr<char[]> bigger(new char[grown]);
+                std::memcpy(bigger.get(), in.buffer.get(), in.end);
+                in.buffer = std::move(bigger);
+                in.capacity = grown;
+            }
+            errno = 0;
+            const size_t got = std::fread(in.buffer.get() + in.end, 1, in.capacity - in.end,
+                                          in.file.get());
+            if (std::ferror(in.file.get()))
+                cannot_read(in, errno);
+            if (got < in.capacity - in.end)
+                in.at_eof = true;
+            in.end += got;
+            in.lf_known = in.cr_known = false;
+        }
+
+        // ASCII text in UTF-16 has a zero byte beside nearly every character.
+        bool looks_like_utf16(const unsigned char* bytes, size_t size)
+        {
+            const size_t pairs = std::min<size_t>(size, 64) / 2;
+            if (pairs < 2)
+                return false;
+            size_t low_zero = 0, high_zero = 0;
+            for (size_t i = 0; i < pairs; ++i)
+            {
+                const bool first = bytes[2 * i] == 0, second = bytes[2 * i + 1] == 0;
+                low_zero += !first && second;
+                high_zero += first && !second;
+            }
+            return (low_zero * 4 >= pairs * 3 && high_zero == 0) ||
+                   (high_zero * 4 >= pairs * 3 && low_zero == 0);
+        }
+
+        // The position of the next ch at or after in.begin, or in.end; a search is
+        // repeated only once the line ends have passed its result.
+        size_t next_of(text_lines& in, char ch, size_t& found, bool& known)
+        {
+            if (!known || found < in.begin)
+            {
+                const void* p = std::memchr(in.buffer.get() + in.begin, ch, in.end - in.begin);
+                found = p ? static_cast<size_t>(static_cast<const char*>(p) - in.buffer.get())
+                          : in.end;
+                known = true;
+            }
+            return found;
+        }
+    }
+
+    text_lines open_text(const std::string& path)
+    {
+        text_lines in;
+        in.shown = path == "-" ? "<stdin>" : printable(path);
+        if (path == "-")
+            in.file = std::unique_ptr<std::FILE, int (*)(std::FILE*)>(stdin, keep_open);
+        else
+        {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            if (!f)
+                throw input_error(in.shown + ": cannot open: " + std::strerror(errno));
+            in.file = std::unique_ptr<std::FILE, int (*)(std::FILE*)>(f, std::fclose);
+        }
+        struct stat status;
+        if (fstat(fileno(in.file.get()), &status) == 0 && S_ISREG(status.st_mode))
+            in.size = static_cast<uint64_t>(status.st_size);
+        refill(in);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(in.buffer.get());
+        if (in.end >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
+                            (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+            throw input_error(in.shown + ": UTF-16 text; save it as UTF-8");
+        if (in.end >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+            in.begin = 3;
+        else if (looks_like_utf16(bytes, in.end))
+            throw input_error(in.shown + ": UTF-16 text; save it as UTF-8");
+        return in;
+    }
+
+    bool next_line(text_lines& in, std::string_view& line)
+    {
+        while (true)
+        {
+            const size_t lf = next_of(in, '\n', in.next_lf, in.lf_known);
+            const size_t cr = next_of(in, '\r', in.next_cr, in.cr_known);
+            const size_t stop = std::min(lf, cr);
+            const char* buffer = in.buffer.get();
+            if (stop < in.end && !(stop == cr && stop + 1 == in.end && !in.at_eof))
+            {
+                line = std::string_view(buffer + in.begin, stop - in.begin);
+                const bool crlf = stop == cr && stop + 1 < in.end && buffer[stop + 1] == '\n';
+                in.begin = stop + (crlf ? 2 : 1);
+                ++in.line_number;
+                return true;
+            }
+            if (in.at_eof && stop == in.end)
+            {
+                if (in.begin == in.end)
+                    return false;
+                line = std::string_view(buffer + in.begin, in.end - in.begin);
+                in.begin = in.end;
+                ++in.line_number;
+                return true;
+            }
+            // No line end in the buffer, or a CR as its last byte, which may be half a CRLF.
+            refill(in);
+        }
+    }
+
+    std::string where(const text_lines& in)
+    {
+        return in.shown + ":" + std::to_string(in.line_number);
+    }
+}

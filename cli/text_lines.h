@@ -1,0 +1,46 @@
+#ifndef ARMAFIT_CLI_TEXT_LINES_H
+#define ARMAFIT_CLI_TEXT_LINES_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace armafit_cli
+{
+    // A text file read in large blocks, one line at a time, so that no more than a block
+    // and the longest line are held in memory whatever the file's size.
+    struct text_lines
+    {
+        std::string shown;          // the file's name in messages ("<stdin>" for "-")
+        int64_t line_number = 0;    // of the line last returned, counted from 1
+        uint64_t size = 0;          // the file's size in bytes when known, else 0
+        uint64_t consumed = 0;      // bytes before the unread part of the buffer
+
+        // The rest is the reader's own.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, nullptr};
+        std::unique_ptr<char[]> buffer;
+        size_t capacity = 0, begin = 0, end = 0;
+        size_t next_lf = 0, next_cr = 0; // positions found by the last searches
+        bool lf_known = false, cr_known = false, at_eof = false;
+    };
+
+    // Opens path ("-" is standard input) and reads its first block. A UTF-8 byte-order
+    // mark is skipped.
+    //   throws: input_error "NAME: cannot open: REASON", "NAME: cannot read: REASON", or
+    //           "NAME: UTF-16 text; save it as UTF-8" for a UTF-16 byte-order mark or, with
+    //           none, the zero bytes that UTF-16 puts beside every ASCII character
+    text_lines open_text(const std::string& path);
+
+    // The next line into line, without its end (LF, CRLF or a lone CR); a last line
+    // without an end counts. line stays valid until the next call.
+    //   ensures: false at the end of the file, with line untouched
+    //   throws:  input_error "NAME: cannot read: REASON"
+    bool next_line(text_lines& in, std::string_view& line);
+
+    // "NAME:LINE" of the line last returned, for messages.
+    std::string where(const text_lines& in);
+}
+
+#endif

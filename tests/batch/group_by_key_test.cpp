@@ -1,0 +1,28 @@
+// Grouping by key: each key once, in order of first appearance.
+#include "batch/group_by_key.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+    TEST(group_by_key, keys_in_order_of_first_appearance)
+    {
+        armafit::key_groups g;
+        // Keys that differ in length only, the empty key, and one beyond a short string.
+        const std::string long_key(100, 'k');
+        const std::string rows[] = {"b", "a", "b", "", "ab", long_key, "a", "", long_key};
+        const size_t expected[] = {0, 1, 0, 2, 3, 4, 1, 2, 4};
+        for (size_t i = 0; i < 9; ++i)
+            EXPECT_EQ(armafit::group_of(g, rows[i]), expected[i]) << i;
+        ASSERT_EQ(g.series.size(), 5u);
+        const std::string keys[] = {"b", "a", "", "ab", long_key};
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(g.series[i].key, keys[i]);
+            EXPECT_TRUE(g.series[i].values.empty());
+            EXPECT_EQ(g.series[i].error_line, 0);
+        }
+    }
+}
