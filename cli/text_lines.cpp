@@ -39,7 +39,8 @@ namespace armafit_cli
             {
                 const size_t grown = std::max(block_size, 2 * in.capacity);
                 std::unique_ptr<char[]> bigger(new char[grown]);
-                std::memcpy(bigger.get(), in.buffer.get(), in.end);
+                if (in.end > 0)
+                    std::memcpy(bigger.get(), in.buffer.get(), in.end);
                 in.buffer = std::move(bigger);
                 in.capacity = grown;
             }
