@@ -1,53 +1,34 @@
-// armafit: fits a series from a file through min_wrapper, as a host application would,
-// and prints the fit, the choice of order and a forecast as a table or JSON.
-#include "fit_model.h"
-#include "forecast.h"
+// armafit: fits a series from a file through the analysis layer (which calls min_wrapper as
+// a host application would) and prints the fit, the choice of order, the diagnostics and a
+// forecast with intervals as a table or JSON.
 #include "input_error.h"
 #include "options.h"
+#include "quoted.h"
 #include "read_series.h"
 #include "report.h"
-#include "select_order.h"
 #include "warning.h"
 
-#include "model/evaluation.h"
+#include "analysis/analyse_series.h"
+#include "analysis/analysis_error.h"
 
-#include <climits>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 #ifndef ARMAFIT_VERSION
 #define ARMAFIT_VERSION "unknown"
 #endif
 
 using namespace armafit_cli;
+namespace analysis = armafit::analysis;
 
 namespace
 {
-    // k + 1 parameters (sigma too) need more than k + 1 observations.
-    void warn_if_short(const model_spec& m, int64_t n)
-    {
-        const int64_t k = free_parameters(m);
-        if (n <= k + 1)
-            warn("n = " + std::to_string(n) + " is too short for " + model_name(m) + " (" +
-                 std::to_string(k + 1) + " parameters with sigma need n > " +
-                 std::to_string(k + 1) + "); fitted anyway");
-    }
-
-    std::vector<double> forecasts_of(const fit_result& f, const std::vector<double>& y,
-                                     int64_t horizon)
-    {
-        if (horizon == 0)
-            return std::vector<double>();
-        const int64_t n = static_cast<int64_t>(y.size());
-        const int64_t p = f.model.p, q = f.model.q;
-        const armafit::coefficients c = model_coefficients(f.model, f.params.data());
-        std::vector<double> e(static_cast<size_t>(armafit::residual_count(p, q, n)));
-        armafit::evaluate(p, q, y.data(), n, c, e.data());
-        return forecast(p, q, y, c, e, horizon);
-    }
-
     void warn_non_finite(const non_finite_list& names, bool json)
     {
         if (names.empty())
@@ -62,37 +43,89 @@ namespace
              list + ")" + (json ? "; printed as null" : ""));
     }
 
+    // "fits done / total" on a terminal, only once the work has taken a second.
+    struct progress_bar
+    {
+        bool terminal = isatty(STDERR_FILENO) != 0;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+        bool shown = false;
+
+        void operator()(int64_t done, int64_t total)
+        {
+            if (!terminal)
+                return;
+            if (!shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
+                return;
+            shown = true;
+            std::fprintf(stderr, "\rarmafit: fits done %lld / %lld", static_cast<long long>(done),
+                         static_cast<long long>(total));
+            std::fflush(stderr);
+        }
+
+        void clear() const
+        {
+            if (shown)
+                std::fprintf(stderr, "\r%60s\r", "");
+        }
+    };
+
+    analysis::analysis_request request_of(const options& o)
+    {
+        analysis::analysis_request r;
+        r.model = o.model;
+        r.diff = o.diff;
+        r.scale = o.scale;
+        r.polish = o.polish;
+        if (o.start_given)
+            r.start = o.start;
+        r.select = o.select;
+        r.max_p = o.select_p;
+        r.max_q = o.select_q;
+        r.rank_by = o.by_aic ? analysis::criterion::aic : analysis::criterion::bic;
+        r.allow_inadmissible = o.allow_inadmissible;
+        r.horizon = o.horizon;
+        r.levels = o.levels;
+        r.keep_residuals = !o.residuals_file.empty();
+        return r;
+    }
+
+    void write_residuals(const std::string& path, const analysis::analysis_result& r,
+                         const std::vector<double>& y)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            throw input_error("--residuals: " + quoted(path) + ": cannot write: " +
+                              std::strerror(errno));
+        const bool written = write_residuals_csv(file, r, y);
+        const int error = errno;
+        if (std::fclose(file) != 0 || !written)
+            throw input_error("--residuals: " + quoted(path) + ": cannot write: " +
+                              std::strerror(written ? errno : error));
+    }
+
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
         const std::vector<double> y = read_series(o.file, o.column, o.separator);
-        const int64_t n = static_cast<int64_t>(y.size());
-        if (n > INT32_MAX)
-            throw input_error(o.file + ": " + std::to_string(n) +
-                              " observations, more than the library takes (2147483647)");
+        progress_bar bar;
+        analysis::analysis_result r;
+        try
+        {
+            r = analysis::analyse_series(y, request_of(o),
+                                         [&bar](int64_t done, int64_t total) { bar(done, total); });
+        }
+        catch (const analysis::analysis_error& e)
+        {
+            bar.clear();
+            throw input_error(e.what());
+        }
+        bar.clear();
+        for (const std::string& w : r.warnings)
+            warn(w);
+        if (!o.residuals_file.empty())
+            write_residuals(o.residuals_file, r, y);
         non_finite_list non_finite;
-        std::string out;
-        if (o.select)
-        {
-            model_spec largest = o.model;
-            largest.p = o.select_p;
-            largest.q = o.select_q;
-            warn_if_short(largest, n);
-            const std::vector<candidate> ranked =
-                select_order(o.model, o.select_p, o.select_q, y, o.polish, o.by_aic);
-            const std::vector<double> ahead = forecasts_of(ranked.front().fit, y, o.horizon);
-            out = o.json ? selection_json(ranked, n, ahead, non_finite)
-                         : selection_table(ranked, o.select_p, o.select_q, o.by_aic, n, ahead,
-                                           non_finite);
-        }
-        else
-        {
-            warn_if_short(o.model, n);
-            const std::vector<double> start = o.start_given ? o.start : default_start(o.model, y);
-            const fit_result f = fit_model(o.model, y, start, o.polish);
-            const std::vector<double> ahead = forecasts_of(f, y, o.horizon);
-            out = o.json ? fit_json(f, n, ahead, non_finite) : fit_table(f, n, ahead, non_finite);
-        }
+        const std::string out = o.json ? result_json(r, non_finite) : result_table(r, non_finite);
         warn_non_finite(non_finite, o.json);
         return out;
     }

@@ -4,6 +4,8 @@
 #include "quoted.h"
 #include "read_number.h"
 
+#include "analysis/differencing.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -83,7 +85,7 @@ namespace armafit_cli
     options parse_options(int argc, char** argv)
     {
         options o;
-        bool ar_given = false, ma_given = false, criterion_given = false;
+        bool ar_given = false, ma_given = false, criterion_given = false, levels_given = false;
         std::vector<std::string> files;
         bool options_ended = false;
         for (int i = 1; i < argc; ++i)
@@ -131,6 +133,33 @@ namespace armafit_cli
                 flag(), o.model.quadratic = true;
             else if (name == "--no-polish")
                 flag(), o.polish = false;
+            else if (name == "--no-scale")
+                flag(), o.scale = false;
+            else if (name == "--allow-inadmissible")
+                flag(), o.allow_inadmissible = true;
+            else if (name == "--diff")
+                o.diff = static_cast<int32_t>(
+                    parse_count(name, take_value(), armafit::analysis::max_diff, "difference order"));
+            else if (name == "--level")
+            {
+                const std::string text = take_value();
+                o.levels.clear();
+                for (const std::string& part : split_commas(text))
+                {
+                    const number_reading r = read_number(part);
+                    if (r.kind != number_kind::finite || !(r.value > 0.0 && r.value < 100.0))
+                        throw input_error(name + ": expected percentages between 0 and 100, not " +
+                                          quoted(part));
+                    o.levels.push_back(r.value);
+                }
+                levels_given = true;
+            }
+            else if (name == "--residuals")
+            {
+                o.residuals_file = take_value();
+                if (o.residuals_file.empty())
+                    throw input_error(name + ": empty file name");
+            }
             else if (name == "--json")
                 flag(), o.json = true;
             else if (name == "--ar")
@@ -204,6 +233,10 @@ namespace armafit_cli
             throw input_error("--sep splits the fields of --column, which is not given");
         if (criterion_given && !o.select)
             throw input_error("--criterion ranks the fits of --select, which is not given");
+        if (o.allow_inadmissible && !o.select)
+            throw input_error("--allow-inadmissible changes the ranking of --select, which is not given");
+        if (levels_given && o.horizon == 0)
+            throw input_error("--level sets the intervals of --forecast, which is not given");
         if (o.start_given)
         {
             const std::vector<std::string> names = parameter_names(o.model);
@@ -227,8 +260,9 @@ namespace armafit_cli
         return
 R"(usage: armafit [options] FILE
 
-Fits an ARMA(p, q) model with optional mean, drift and quadratic trend to the series in
-FILE ("-" reads standard input) by conditional maximum likelihood, and prints the fit.
+Fits an ARIMA(p, d, q) model with optional mean, drift and quadratic trend to the series in
+FILE ("-" reads standard input) by conditional maximum likelihood, and prints the fit, its
+standard errors, root check and residual test, and forecasts with prediction intervals.
 
 Input
   FILE                 one decimal number per line (hexadecimal such as 0x1p3 is
@@ -246,6 +280,10 @@ Input
 Model
   --ar P               autoregressive order (default 0).            e.g. --ar 2
   --ma Q               moving-average order (default 0).            e.g. --ma 1
+  --diff D             fit the series differenced D times (0, 1 or 2; default 0): the
+                       ARMA and its mean and trend terms describe the differenced
+                       series, and forecasts and intervals are of the series itself.
+                                                                    e.g. --diff 1
   --mean               a constant (mean) term.                      e.g. --mean
   --drift              a linear time trend.                         e.g. --drift
   --quadratic          a quadratic time trend.                      e.g. --quadratic
@@ -256,34 +294,54 @@ Model
   --no-polish          report the first fit. By default the fit is repeated from its own
                        result while the objective decreases, at most 3 more times,
                        because one local search can stop early from a poor start.
-                                                                    e.g. --no-polish
+  --no-scale           fit the series in its own units. By default it is fitted
+                       multiplied by a power of two that brings its spread to order one
+                       (exact: the results are scaled back bit for bit), so the fit does
+                       not depend on the units. --no-scale --no-polish is exactly one
+                       call of the library's min_wrapper from the default start.
 
 Order selection
   --select P,Q         fit every ARMA(p, q) with p <= P and q <= Q (with the chosen
-                       mean and trend terms) and rank them, the best marked. The
+                       mean, trend and --diff) and rank them, the best marked. The
                        objective counts the first p residuals as zero, which flatters
                        larger p, so every candidate is judged on a common sample: its
                        one-step residuals for observations P .. n-1, their sum of squares
                        S', sigma'^2 = S' / (n - P), and the Gaussian log-likelihood L' of
                        those n - P residuals; AIC' = -2 L' + 2 (k + 1) and
                        BIC' = -2 L' + (k + 1) ln(n - P), k parameters plus sigma.
+                       Candidates with an AR or MA root of modulus below 1.01 (not
+                       stationary or not invertible) are listed after the ranked ones.
                                                                     e.g. --select 3,2
   --criterion aic|bic  what --select ranks by (default bic).        e.g. --criterion aic
+  --allow-inadmissible rank the non-stationary and non-invertible candidates too.
 
 Output
-  --forecast H         point forecasts for the H steps after the last observation, with
-                       future residuals zero; the trend's time index runs on. With
-                       --select, from the best model.
+  --forecast H         forecasts for the H steps after the last observation, future
+                       residuals zero, the trend's time index running on, differencing
+                       undone; with --select from the best model. Each comes with
+                       prediction intervals from the psi-weights of the fitted ARIMA
+                       (differencing included) and the fitted sigma, sqrt(S / (n - 1))
+                       of the one-step residuals; they assume Gaussian errors and ignore
+                       the uncertainty of the estimated parameters.
                                                                     e.g. --forecast 12
-  --json               one JSON object (with --select an array of them); numbers with
-                       17 significant digits, null for a value that is not finite.
-                                                                    e.g. --json
+  --level L1,L2,...    interval levels in percent (default 80,95).  e.g. --level 90
+  --residuals FILE     write t, observation, fitted value and residual, one row per
+                       observation, as CSV (t counts from 0; fitted and residual are
+                       empty for the first d + p observations, which have none).
+                                                                    e.g. --residuals res.csv
+  --json               one JSON object (with --select an array of them, in ranking
+                       order); numbers with 17 significant digits, null for a value that
+                       is not finite.                               e.g. --json
   --help, -h           this text.
   --version            the version of armafit.
 
-The table gives each parameter (ar1.., ma1.., mean, drift, quadratic), sigma, the
-objective value neg_log_likelihood, aic = 2 neg_log_likelihood + 2 (k + 1) and
-bic = 2 neg_log_likelihood + (k + 1) ln n, and how many refits the polish ran.
+The table gives each parameter (ar1.., ma1.., mean, drift, quadratic) with its standard
+error from the observed information (a central-difference Hessian of the objective at the
+fit, steps 1e-4 relative to each parameter), sigma, the objective value
+neg_log_likelihood, aic = 2 neg_log_likelihood + 2 (k + 1) and
+bic = 2 neg_log_likelihood + (k + 1) ln n, how many refits the polish ran, the smallest
+modulus of the AR and MA roots, and the Ljung-Box test of the residuals at lag
+min(10, m / 5) with p + q degrees of freedom removed (m residuals).
 Errors go to standard error as one line, with exit status 2.
 
 example: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt

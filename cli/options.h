@@ -1,8 +1,9 @@
 #ifndef ARMAFIT_CLI_OPTIONS_H
 #define ARMAFIT_CLI_OPTIONS_H
 
-#include "model_spec.h"
 #include "read_series.h"
+
+#include "analysis/model_spec.h"
 
 #include <cstdint>
 #include <string>
@@ -10,6 +11,8 @@
 
 namespace armafit_cli
 {
+    using armafit::analysis::model_spec;
+
     // The highest AR or MA order accepted: the optimiser's working storage grows with the
     // square of the parameter count.
     const int32_t max_order = 1000;
@@ -24,11 +27,16 @@ namespace armafit_cli
         bool start_given = false;
         std::vector<double> start;
         bool polish = true;
+        bool scale = true;
+        int32_t diff = 0;
         bool select = false;
         int32_t select_p = 0;
         int32_t select_q = 0;
         bool by_aic = false; // rank by BIC unless --criterion aic
+        bool allow_inadmissible = false;
         int64_t horizon = 0;
+        std::vector<double> levels{80.0, 95.0}; // percent
+        std::string residuals_file;              // empty: none written
         column_choice column;
         char separator = 0; // 0: detected from the file's first line
         bool json = false;

@@ -7,6 +7,8 @@
 
 namespace armafit_cli
 {
+    using namespace armafit::analysis;
+
     namespace
     {
         std::string checked_table(double v, const std::string& name, non_finite_list& non_finite)
@@ -38,158 +40,387 @@ namespace armafit_cli
             return b ? "true" : "false";
         }
 
-        // The members of one fit object, each line indented by indent; prefix names the
-        // values in warnings.
-        std::string fit_members(const fit_result& f, int64_t n, const std::vector<double>& forecasts,
-                                const std::string& indent, const std::string& prefix,
-                                non_finite_list& non_finite)
+        std::string json_text(const std::string& text)
+        {
+            return "\"" + text + "\"";
+        }
+
+        // "80", "99.5": the level as it names a column or key.
+        std::string level_name(double level)
+        {
+            return table_number(level);
+        }
+
+        std::string times(int32_t d)
+        {
+            return d == 1 ? "once" : (d == 2 ? "twice" : std::to_string(d) + " times");
+        }
+
+        // A root modulus: none without such terms; infinite (no root) needs no warning.
+        std::string root_table(double modulus, int32_t order)
+        {
+            return order == 0 ? "none" : table_number(modulus);
+        }
+
+        std::string root_json(double modulus, int32_t order)
+        {
+            return order == 0 ? "null" : json_number(modulus);
+        }
+
+        std::string admissibility(const root_check& roots)
+        {
+            if (roots.stationary && roots.invertible)
+                return "yes";
+            if (!roots.stationary && !roots.invertible)
+                return "no: not stationary, not invertible";
+            return roots.stationary ? "no: not invertible" : "no: not stationary";
+        }
+
+        // Rows of a table with columns padded to their widest cell.
+        std::string aligned(const std::vector<std::vector<std::string>>& cells)
+        {
+            std::vector<size_t> width(cells.front().size(), 0);
+            for (const auto& line : cells)
+                for (size_t j = 0; j < line.size(); ++j)
+                    width[j] = std::max(width[j], line[j].size());
+            std::string out;
+            for (const auto& line : cells)
+            {
+                std::string text;
+                for (size_t j = 0; j < line.size(); ++j)
+                    text += j + 1 < line.size() ? padded(line[j], width[j] + 2) : line[j];
+                while (!text.empty() && text.back() == ' ')
+                    text.pop_back();
+                out += text + "\n";
+            }
+            return out;
+        }
+
+        std::string fit_table(const analysis_result& r, non_finite_list& non_finite)
+        {
+            const fitted_model& f = r.fit;
+            const model_spec& m = f.model;
+            std::string out;
+            out += row("model", model_name(m, r.diff));
+            if (r.diff > 0)
+                out += row("terms_of", "the series differenced " + times(r.diff) + " (" +
+                                           std::to_string(r.fitted_n) + " values)");
+            out += row("n", std::to_string(r.n));
+            out += row("scale", "2^" + std::to_string(r.scale_exponent));
+            const std::vector<std::string> names = parameter_names(m);
+            std::vector<std::vector<std::string>> cells;
+            if (!names.empty())
+            {
+                cells.push_back({padded("", 18), "estimate", r.se.available ? "std_error" : ""});
+                for (size_t i = 0; i < names.size(); ++i)
+                    cells.push_back({padded(names[i], 18), checked_table(f.params[i], names[i], non_finite),
+                                     r.se.available
+                                         ? checked_table(r.se.values[i], names[i] + " std_error", non_finite)
+                                         : ""});
+                out += aligned(cells);
+            }
+            out += row("sigma", checked_table(f.sigma, "sigma", non_finite));
+            out += row("neg_log_likelihood", checked_table(f.neg_log_likelihood, "neg_log_likelihood", non_finite));
+            out += row("aic", checked_table(f.aic, "aic", non_finite));
+            out += row("bic", checked_table(f.bic, "bic", non_finite));
+            out += row("refits", std::to_string(f.refits));
+            out += row("searched", f.searched ? "yes" : "no");
+            out += row("ar_root_modulus", root_table(f.roots.ar_modulus, m.p));
+            out += row("ma_root_modulus", root_table(f.roots.ma_modulus, m.q));
+            out += row("admissible", admissibility(f.roots));
+            const ljung_box_test& lb = r.ljung_box;
+            if (lb.available)
+            {
+                out += row("ljung_box_lag", std::to_string(lb.lag));
+                out += row("ljung_box_df", std::to_string(lb.df));
+                out += row("ljung_box_q", checked_table(lb.statistic, "ljung_box_q", non_finite));
+                out += row("ljung_box_p", lb.df >= 1 ? table_number(lb.p_value) : "none (no degrees of freedom left)");
+            }
+            else
+                out += row("ljung_box_q", "none (too few residuals, or all equal)");
+            return out;
+        }
+
+        std::string forecast_table(const analysis_result& r, non_finite_list& non_finite)
+        {
+            if (r.forecast.empty())
+                return std::string();
+            std::string out = "\nforecast\n";
+            std::vector<std::vector<std::string>> cells;
+            std::vector<std::string> header{"h", "value"};
+            for (const interval_band& b : r.intervals)
+            {
+                header.push_back("lo" + level_name(b.level));
+                header.push_back("hi" + level_name(b.level));
+            }
+            cells.push_back(header);
+            for (size_t h = 0; h < r.forecast.size(); ++h)
+            {
+                const std::string name = "forecast " + std::to_string(h + 1);
+                std::vector<std::string> line{std::to_string(h + 1),
+                                              checked_table(r.forecast[h], name, non_finite)};
+                for (const interval_band& b : r.intervals)
+                {
+                    line.push_back(checked_table(b.lower[h], name + " lo" + level_name(b.level), non_finite));
+                    line.push_back(checked_table(b.upper[h], name + " hi" + level_name(b.level), non_finite));
+                }
+                cells.push_back(line);
+            }
+            return out + aligned(cells);
+        }
+
+        std::string json_array(const std::vector<double>& values, const std::string& name,
+                               non_finite_list& non_finite)
+        {
+            std::string out = "[";
+            for (size_t i = 0; i < values.size(); ++i)
+                out += std::string(i ? ", " : "") +
+                       checked_json(values[i], name + " " + std::to_string(i + 1), non_finite);
+            return out + "]";
+        }
+
+        // The model's description, n, the scale and the parameters.
+        std::string model_members(const fitted_model& f, const analysis_result& r,
+                                  const std::string& indent, const std::string& prefix,
+                                  non_finite_list& non_finite)
         {
             const model_spec& m = f.model;
             std::string out;
-            out += indent + "\"model\": \"" + model_name(m) + "\",\n";
+            out += indent + "\"model\": " + json_text(model_name(m, r.diff)) + ",\n";
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
+            out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";
             out += indent + "\"mean\": " + json_bool(m.mean) + ",\n";
             out += indent + "\"drift\": " + json_bool(m.drift) + ",\n";
             out += indent + "\"quadratic\": " + json_bool(m.quadratic) + ",\n";
-            out += indent + "\"n\": " + std::to_string(n) + ",\n";
+            out += indent + "\"n\": " + std::to_string(r.n) + ",\n";
+            out += indent + "\"n_fitted\": " + std::to_string(r.fitted_n) + ",\n";
+            out += indent + "\"scale_exponent\": " + std::to_string(r.scale_exponent) + ",\n";
             const std::vector<std::string> names = parameter_names(m);
             out += indent + "\"parameters\": {";
             for (size_t i = 0; i < names.size(); ++i)
-                out += std::string(i ? ", " : "") + "\"" + names[i] +
-                       "\": " + checked_json(f.params[i], prefix + names[i], non_finite);
-            out += "},\n";
-            out += indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
-            out += indent + "\"neg_log_likelihood\": " +
-                   checked_json(f.value, prefix + "neg_log_likelihood", non_finite) + ",\n";
-            out += indent + "\"aic\": " + checked_json(aic(f), prefix + "aic", non_finite) + ",\n";
-            out += indent + "\"bic\": " + checked_json(bic(f, n), prefix + "bic", non_finite) + ",\n";
-            out += indent + "\"refits\": " + std::to_string(f.refits);
-            if (!forecasts.empty())
+                out += std::string(i ? ", " : "") + json_text(names[i]) + ": " +
+                       checked_json(f.params[i], prefix + names[i], non_finite);
+            out += "}";
+            return out;
+        }
+
+        std::string standard_error_member(const analysis_result& r, const std::string& indent,
+                                          const std::string& prefix, non_finite_list& non_finite)
+        {
+            std::string out = indent + "\"standard_errors\": ";
+            if (!r.se.available)
+                return out + "null";
+            const std::vector<std::string> names = parameter_names(r.fit.model);
+            out += "{";
+            for (size_t i = 0; i < names.size(); ++i)
+                out += std::string(i ? ", " : "") + json_text(names[i]) + ": " +
+                       checked_json(r.se.values[i], prefix + names[i] + " std_error", non_finite);
+            return out + "}";
+        }
+
+        std::string full_sample_members(const fitted_model& f, const std::string& indent,
+                                        const std::string& prefix, non_finite_list& non_finite)
+        {
+            std::string out = indent + "\"neg_log_likelihood\": ";
+            out += checked_json(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite);
+            out += ",\n" + indent + "\"aic\": " + checked_json(f.aic, prefix + "aic", non_finite);
+            out += ",\n" + indent + "\"bic\": " + checked_json(f.bic, prefix + "bic", non_finite);
+            return out;
+        }
+
+        std::string search_members(const fitted_model& f, const std::string& indent)
+        {
+            const model_spec& m = f.model;
+            return indent + "\"refits\": " + std::to_string(f.refits) + ",\n" + indent +
+                   "\"searched\": " + json_bool(f.searched) + ",\n" + indent +
+                   "\"roots\": {\"ar_min_modulus\": " + root_json(f.roots.ar_modulus, m.p) +
+                   ", \"ma_min_modulus\": " + root_json(f.roots.ma_modulus, m.q) +
+                   ", \"stationary\": " + json_bool(f.roots.stationary) +
+                   ", \"invertible\": " + json_bool(f.roots.invertible) + "}";
+        }
+
+        // Ljung-Box, forecasts and intervals of the analysed fit.
+        std::string diagnostic_members(const analysis_result& r, const std::string& indent,
+                                       const std::string& prefix, non_finite_list& non_finite)
+        {
+            const ljung_box_test& lb = r.ljung_box;
+            std::string out = indent + "\"ljung_box\": ";
+            if (lb.available)
             {
-                out += ",\n" + indent + "\"forecast\": [";
-                for (size_t h = 0; h < forecasts.size(); ++h)
-                    out += std::string(h ? ", " : "") +
-                           checked_json(forecasts[h], prefix + "forecast " + std::to_string(h + 1),
-                                        non_finite);
+                out += "{\"lag\": " + std::to_string(lb.lag) + ", \"df\": " + std::to_string(lb.df);
+                out += ", \"statistic\": " + checked_json(lb.statistic, prefix + "ljung_box statistic", non_finite);
+                out += ", \"p_value\": ";
+                out += lb.df >= 1 ? checked_json(lb.p_value, prefix + "ljung_box p_value", non_finite)
+                                  : std::string("null");
+                out += "}";
+            }
+            else
+                out += "null";
+            if (!r.forecast.empty())
+            {
+                out += ",\n" + indent + "\"forecast\": " + json_array(r.forecast, prefix + "forecast", non_finite);
+                out += ",\n" + indent + "\"intervals\": [";
+                for (size_t i = 0; i < r.intervals.size(); ++i)
+                {
+                    const interval_band& b = r.intervals[i];
+                    const std::string name = prefix + "interval " + level_name(b.level);
+                    out += std::string(i ? ", " : "") + "{\"level\": " + json_number(b.level);
+                    out += ", \"lower\": " + json_array(b.lower, name + " lower", non_finite);
+                    out += ", \"upper\": " + json_array(b.upper, name + " upper", non_finite) + "}";
+                }
                 out += "]";
             }
             return out;
         }
 
-        std::string forecast_table(const std::vector<double>& forecasts, non_finite_list& non_finite)
+        std::string candidate_name(const candidate& c, int32_t diff)
         {
-            if (forecasts.empty())
-                return std::string();
-            std::string out = "\nforecast\n";
-            const size_t width = std::to_string(forecasts.size()).size() + 2;
-            out += padded("h", width) + "value\n";
-            for (size_t h = 0; h < forecasts.size(); ++h)
-                out += padded(std::to_string(h + 1), width) +
-                       checked_table(forecasts[h], "forecast " + std::to_string(h + 1), non_finite) +
-                       "\n";
-            return out;
+            const model_spec& m = c.fit.model;
+            return diff > 0 ? "ARIMA(" + std::to_string(m.p) + "," + std::to_string(diff) + "," +
+                                  std::to_string(m.q) + ")"
+                            : "ARMA(" + std::to_string(m.p) + "," + std::to_string(m.q) + ")";
+        }
+
+        std::string candidate_note(const candidate& c, bool best)
+        {
+            if (best)
+                return "<- best";
+            if (!c.estimable)
+                return "not estimable";
+            if (!admissible(c.fit.roots))
+                return (c.ranked ? "" : std::string("not ranked: ")) + admissibility(c.fit.roots).substr(4);
+            return "";
+        }
+
+        std::string selection_table(const analysis_result& r, non_finite_list& non_finite)
+        {
+            model_spec terms = r.fit.model;
+            terms.p = terms.q = 0;
+            std::string terms_text = model_name(terms);
+            terms_text = terms_text.substr(std::string("ARMA(0,0)").size());
+            const std::string family =
+                r.diff > 0 ? "ARIMA(p," + std::to_string(r.diff) + ",q)" : "ARMA(p,q)";
+            const std::string ranking = std::string("common_") + criterion_name(r.rank_by);
+            std::string out = "order selection: " + family + terms_text + ", p <= " +
+                              std::to_string(r.max_p) + ", q <= " + std::to_string(r.max_q) +
+                              ", ranked by " + ranking + "\n";
+            const int64_t common = r.candidates.front().common.observations;
+            out += "common_*: on the common sample, observations " + std::to_string(r.max_p) +
+                   " .. " + std::to_string(r.fitted_n - 1) +
+                   (r.diff > 0 ? " of the differenced series" : "") + " (" +
+                   std::to_string(common) + " one-step residuals)\n";
+            out += "full_*: each fit's own objective on all " + std::to_string(r.fitted_n) +
+                   " observations\n\n";
+
+            std::vector<std::vector<std::string>> cells;
+            cells.push_back({"rank", "model", "k", "common_sigma", "common_aic", "common_bic",
+                             "full_nll", "full_aic", "full_bic", "refits", ""});
+            for (size_t i = 0; i < r.candidates.size(); ++i)
+            {
+                const candidate& c = r.candidates[i];
+                const std::string name = candidate_name(c, r.diff);
+                cells.push_back({c.ranked ? std::to_string(c.rank) : "-", name,
+                                 std::to_string(free_parameters(c.fit.model)),
+                                 checked_table(c.common.sigma, name + " common_sigma", non_finite),
+                                 checked_table(c.common.aic, name + " common_aic", non_finite),
+                                 checked_table(c.common.bic, name + " common_bic", non_finite),
+                                 checked_table(c.fit.neg_log_likelihood, name + " full_nll", non_finite),
+                                 checked_table(c.fit.aic, name + " full_aic", non_finite),
+                                 checked_table(c.fit.bic, name + " full_bic", non_finite),
+                                 std::to_string(c.fit.refits), candidate_note(c, i == 0)});
+            }
+            return out + aligned(cells) + "\nbest\n";
         }
     }
 
-    std::string fit_table(const fit_result& f, int64_t n, const std::vector<double>& forecasts,
-                          non_finite_list& non_finite)
+    std::string fit_json_members(const analysis_result& r, const std::string& indent,
+                                 const std::string& prefix, non_finite_list& non_finite)
+    {
+        const fitted_model& f = r.fit;
+        // One statement per member: the order of the warnings follows the output.
+        std::string out = model_members(f, r, indent, prefix, non_finite) + ",\n";
+        out += standard_error_member(r, indent, prefix, non_finite) + ",\n";
+        out += indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
+        out += full_sample_members(f, indent, prefix, non_finite) + ",\n";
+        out += search_members(f, indent) + ",\n";
+        out += diagnostic_members(r, indent, prefix, non_finite);
+        return out;
+    }
+
+    std::string result_table(const analysis_result& r, non_finite_list& non_finite)
     {
         std::string out;
-        out += row("model", model_name(f.model));
-        out += row("n", std::to_string(n));
-        const std::vector<std::string> names = parameter_names(f.model);
-        for (size_t i = 0; i < names.size(); ++i)
-            out += row(names[i], checked_table(f.params[i], names[i], non_finite));
-        out += row("sigma", checked_table(f.sigma, "sigma", non_finite));
-        out += row("neg_log_likelihood", checked_table(f.value, "neg_log_likelihood", non_finite));
-        out += row("aic", checked_table(aic(f), "aic", non_finite));
-        out += row("bic", checked_table(bic(f, n), "bic", non_finite));
-        out += row("refits", std::to_string(f.refits));
-        out += forecast_table(forecasts, non_finite);
+        if (r.selected)
+            out += selection_table(r, non_finite);
+        out += fit_table(r, non_finite);
+        out += forecast_table(r, non_finite);
         return out;
     }
 
-    std::string fit_json(const fit_result& f, int64_t n, const std::vector<double>& forecasts,
-                         non_finite_list& non_finite)
+    std::string result_json(const analysis_result& r, non_finite_list& non_finite)
     {
-        return "{\n" + fit_members(f, n, forecasts, "  ", "", non_finite) + "\n}\n";
-    }
-
-    std::string selection_table(const std::vector<candidate>& ranked, int32_t P, int32_t Q,
-                                bool by_aic, int64_t n, const std::vector<double>& forecasts,
-                                non_finite_list& non_finite)
-    {
-        model_spec terms = ranked.front().fit.model;
-        terms.p = terms.q = 0;
-        std::string terms_text = model_name(terms);
-        terms_text = terms_text.substr(std::string("ARMA(0,0)").size());
-        std::string out = "order selection: ARMA(p,q)" + terms_text + ", p <= " +
-                          std::to_string(P) + ", q <= " + std::to_string(Q) + ", ranked by " +
-                          (by_aic ? "aic'" : "bic'") + "\n";
-        out += "common sample: observations " + std::to_string(P) + " .. " +
-               std::to_string(n - 1) + " (" + std::to_string(ranked.front().observations) +
-               " one-step residuals)\n\n";
-
-        std::vector<std::vector<std::string>> cells;
-        cells.push_back({"rank", "model", "k", "neg_log_likelihood", "sigma'", "aic'", "bic'",
-                         "refits", ""});
-        for (size_t i = 0; i < ranked.size(); ++i)
-        {
-            const candidate& c = ranked[i];
-            const std::string name =
-                "ARMA(" + std::to_string(c.fit.model.p) + "," + std::to_string(c.fit.model.q) + ")";
-            cells.push_back({std::to_string(i + 1), name,
-                             std::to_string(free_parameters(c.fit.model)),
-                             checked_table(c.fit.value, name + " neg_log_likelihood", non_finite),
-                             checked_table(c.sigma, name + " sigma'", non_finite),
-                             checked_table(c.aic, name + " aic'", non_finite),
-                             checked_table(c.bic, name + " bic'", non_finite),
-                             std::to_string(c.fit.refits), i == 0 ? "<- best" : ""});
-        }
-        std::vector<size_t> width(cells.front().size(), 0);
-        for (const auto& line : cells)
-            for (size_t j = 0; j < line.size(); ++j)
-                width[j] = std::max(width[j], line[j].size());
-        for (const auto& line : cells)
-        {
-            std::string text;
-            for (size_t j = 0; j < line.size(); ++j)
-                text += j + 1 < line.size() ? padded(line[j], width[j] + 2) : line[j];
-            while (!text.empty() && text.back() == ' ')
-                text.pop_back();
-            out += text + "\n";
-        }
-        out += "\nbest\n";
-        out += fit_table(ranked.front().fit, n, forecasts, non_finite);
-        return out;
-    }
-
-    std::string selection_json(const std::vector<candidate>& ranked, int64_t n,
-                               const std::vector<double>& forecasts, non_finite_list& non_finite)
-    {
+        if (!r.selected)
+            return "{\n" + fit_json_members(r, "  ", "", non_finite) + "\n}\n";
+        const std::string ranking = criterion_name(r.rank_by);
         std::string out = "[\n";
-        for (size_t i = 0; i < ranked.size(); ++i)
+        for (size_t i = 0; i < r.candidates.size(); ++i)
         {
-            const candidate& c = ranked[i];
-            const std::string prefix =
-                "ARMA(" + std::to_string(c.fit.model.p) + "," + std::to_string(c.fit.model.q) + ") ";
+            const candidate& c = r.candidates[i];
+            const std::string prefix = candidate_name(c, r.diff) + " ";
+            const std::string in = "    ";
             out += "  {\n";
-            out += "    \"rank\": " + std::to_string(i + 1) + ",\n";
-            out += "    \"best\": " + json_bool(i == 0) + ",\n";
-            out += fit_members(c.fit, n, i == 0 ? forecasts : std::vector<double>(), "    ",
-                               prefix, non_finite);
-            out += ",\n    \"common_sample\": {\"observations\": " + std::to_string(c.observations) +
-                   ", \"sum_of_squares\": " +
-                   checked_json(c.sum_of_squares, prefix + "sum_of_squares'", non_finite) +
-                   ", \"sigma\": " + checked_json(c.sigma, prefix + "sigma'", non_finite) +
-                   ", \"log_likelihood\": " +
-                   checked_json(c.log_likelihood, prefix + "log_likelihood'", non_finite) +
-                   ", \"aic\": " + checked_json(c.aic, prefix + "aic'", non_finite) +
-                   ", \"bic\": " + checked_json(c.bic, prefix + "bic'", non_finite) + "}\n";
-            out += i + 1 < ranked.size() ? "  },\n" : "  }\n";
+            out += in + "\"rank\": " + (c.ranked ? std::to_string(c.rank) : std::string("null")) + ",\n";
+            out += in + "\"best\": " + json_bool(i == 0) + ",\n";
+            out += in + "\"ranked_by\": " + json_text("common_sample." + ranking) + ",\n";
+            out += in + "\"ranking_criterion\": " +
+                   checked_json(c.score, prefix + "ranking_criterion", non_finite) + ",\n";
+            out += in + "\"estimable\": " + json_bool(c.estimable) + ",\n";
+            out += in + "\"admissible\": " + json_bool(admissible(c.fit.roots)) + ",\n";
+            out += model_members(c.fit, r, in, prefix, non_finite) + ",\n";
+            if (i == 0)
+                out += standard_error_member(r, in, prefix, non_finite) + ",\n";
+            out += in + "\"sigma\": " + checked_json(c.fit.sigma, prefix + "sigma", non_finite) + ",\n";
+            out += search_members(c.fit, in) + ",\n";
+            out += in + "\"full_sample\": {\"observations\": " + std::to_string(r.fitted_n) + ",\n" +
+                   full_sample_members(c.fit, in + "  ", prefix + "full ", non_finite) + "},\n";
+            const common_sample& cs = c.common;
+            out += in + "\"common_sample\": {\"observations\": " + std::to_string(cs.observations);
+            out += ", \"sum_of_squares\": " + checked_json(cs.sum_of_squares, prefix + "common sum_of_squares", non_finite);
+            out += ", \"sigma\": " + checked_json(cs.sigma, prefix + "common sigma", non_finite);
+            out += ", \"log_likelihood\": " + checked_json(cs.log_likelihood, prefix + "common log_likelihood", non_finite);
+            out += ", \"aic\": " + checked_json(cs.aic, prefix + "common aic", non_finite);
+            out += ", \"bic\": " + checked_json(cs.bic, prefix + "common bic", non_finite) + "}";
+            if (i == 0)
+                out += ",\n" + diagnostic_members(r, in, prefix, non_finite);
+            out += i + 1 < r.candidates.size() ? "\n  },\n" : "\n  }\n";
         }
         out += "]\n";
         return out;
+    }
+
+    bool write_residuals_csv(std::FILE* out, const analysis_result& r, const std::vector<double>& y)
+    {
+        std::string block = "t,observation,fitted,residual\n";
+        const int64_t first = r.diff + r.first_residual;
+        bool ok = true;
+        for (int64_t t = 0; t < r.n; ++t)
+        {
+            const double v = y[static_cast<size_t>(t)];
+            block += std::to_string(t) + "," + table_number(v);
+            if (t >= first)
+            {
+                const double e = r.residuals[static_cast<size_t>(t - r.diff)];
+                block += "," + table_number(v - e) + "," + table_number(e) + "\n";
+            }
+            else
+                block += ",,\n";
+            if (block.size() >= (1u << 20) || t + 1 == r.n)
+            {
+                ok = ok && std::fwrite(block.data(), 1, block.size(), out) == block.size();
+                block.clear();
+            }
+        }
+        return ok;
     }
 }

@@ -1,37 +1,41 @@
 #ifndef ARMAFIT_CLI_REPORT_H
 #define ARMAFIT_CLI_REPORT_H
 
-#include "fit_model.h"
-#include "select_order.h"
+#include "analysis/analyse_series.h"
 
-#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace armafit_cli
 {
+    using armafit::analysis::analysis_result;
+
     // The printed names of the values that are not finite, for one warning on stderr.
     typedef std::vector<std::string> non_finite_list;
 
-    // The table of one fit: model, n, each parameter by name, sigma, neg_log_likelihood,
-    // aic, bic, refits, then the forecasts when there are any.
-    std::string fit_table(const fit_result& f, int64_t n, const std::vector<double>& forecasts,
-                          non_finite_list& non_finite);
+    // The table of an analysis: with a selection its ranking first, then the fit (model,
+    // series, n, each parameter with its standard error, sigma, neg_log_likelihood, aic,
+    // bic, refits, roots, Ljung-Box), then the forecasts with their intervals.
+    std::string result_table(const analysis_result& r, non_finite_list& non_finite);
 
-    // The same as one JSON object; "forecast" only when forecasts is not empty.
-    std::string fit_json(const fit_result& f, int64_t n, const std::vector<double>& forecasts,
-                         non_finite_list& non_finite);
+    // The same as JSON: one object for a fit, an array of candidate objects in ranking
+    // order for a selection (the best one carrying the fit's diagnostics and forecasts).
+    std::string result_json(const analysis_result& r, non_finite_list& non_finite);
 
-    // The ranking of --select, best first and marked, then the best fit's own table.
-    //   requires: ranked is not empty
-    std::string selection_table(const std::vector<candidate>& ranked, int32_t P, int32_t Q,
-                                bool by_aic, int64_t n, const std::vector<double>& forecasts,
-                                non_finite_list& non_finite);
+    // The members of the JSON object of the analysed fit, without braces, each line
+    // starting with indent; prefix names its values in warnings. For front ends that
+    // wrap the object in their own (one per key of a batch, say).
+    std::string fit_json_members(const analysis_result& r, const std::string& indent,
+                                 const std::string& prefix, non_finite_list& non_finite);
 
-    // The ranking as a JSON array of fit objects, each with its rank, its common-sample
-    // measures and "best"; the forecasts go with the best one.
-    std::string selection_json(const std::vector<candidate>& ranked, int64_t n,
-                               const std::vector<double>& forecasts, non_finite_list& non_finite);
+    // Writes CSV with a header to out: t (from 0), observation, fitted value (observation
+    // - residual) and residual for every observation of y; fitted and residual are empty
+    // where the model computes no residual (the first diff + p observations). Written in
+    // blocks, never the whole text at once.
+    //   requires: r was made with keep_residuals from the same y
+    //   ensures:  false when a write failed
+    bool write_residuals_csv(std::FILE* out, const analysis_result& r, const std::vector<double>& y);
 }
 
 #endif

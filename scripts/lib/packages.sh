@@ -36,4 +36,4 @@ ensure_architecture() {
 }
 
 # What building the library and its tests needs on Debian 12.
-armafit_build_packages=(cmake make g++ gcc libdlib-dev libgtest-dev libmpfr-dev libgmp-dev python3)
+armafit_build_packages=(cmake make g++ gcc libdlib-dev libgtest-dev libmpfr-dev libgmp-dev libboost-dev python3)

@@ -37,16 +37,29 @@ def fit_json(testcase, args, stdin=None):
 
 
 def table_block(text):
-    """The name/value rows of the first fit block of a table, as strings."""
+    """The name/value rows of the fit block of a table, as strings (a parameter's value is
+    followed by its standard error)."""
     rows = {}
     lines = text.splitlines()
     start = next(i for i, line in enumerate(lines) if line.startswith("model "))
     for line in lines[start:]:
         if not line.strip():
             break
-        name, value = line.split(None, 1)
-        rows[name] = value.strip()
+        if not line.startswith(" "):
+            name, value = line.split(None, 1)
+            rows[name] = value.strip()
     return rows
+
+
+def table_estimate(rows, name):
+    """The estimate of a parameter row, without its standard error."""
+    return float(rows[name].split()[0])
+
+
+def only_warnings(testcase, err):
+    """Standard error holds warnings only (a fit may be non-invertible, say)."""
+    testcase.assertTrue(all(line.startswith("armafit: warning: ") for line in err.splitlines()),
+                        err)
 
 
 def table_forecast(text):
@@ -172,7 +185,7 @@ class AgreesWithMinWrapper(unittest.TestCase):
                 with self.subTest(name):
                     p, q, mean, drift, quadratic = orders
                     y = read_numbers(path)
-                    args = ["--ar", str(p), "--ma", str(q), "--no-polish"]
+                    args = ["--ar", str(p), "--ma", str(q), "--no-polish", "--no-scale"]
                     args += [flag for flag, on in (("--mean", mean), ("--drift", drift),
                                                    ("--quadratic", quadratic)) if on]
                     if start is not None:
@@ -193,9 +206,11 @@ class AgreesWithMinWrapper(unittest.TestCase):
                     self.assertEqual((record["ar"], record["ma"]), (p, q))
 
                     status, out, err = run(args + [path])
-                    self.assertEqual((status, err), (0, ""))
+                    self.assertEqual(status, 0)
+                    only_warnings(self, err)
                     rows = table_block(out)
-                    self.assertEqual([float(rows[n]) for n in record["parameters"]], params)
+                    self.assertEqual([table_estimate(rows, n) for n in record["parameters"]],
+                                     params)
                     self.assertEqual([float(rows[n]) for n in
                                       ("sigma", "neg_log_likelihood", "aic", "bic")],
                                      [sigma, value, aic, bic])
@@ -231,7 +246,7 @@ class Polish(unittest.TestCase):
                             break
                         params, sigma, value = again
                     p, q, mean, drift, quadratic = orders
-                    args = ["--ar", str(p), "--ma", str(q)]
+                    args = ["--ar", str(p), "--ma", str(q), "--no-scale"]
                     args += [flag for flag, on in (("--mean", mean), ("--drift", drift)) if on]
                     record = fit_json(self, args + [path])
                     self.assertEqual(list(record["parameters"].values()), params)
@@ -327,7 +342,9 @@ class Forecast(unittest.TestCase):
                     self.assertEqual(fit_json(self, args + ["--forecast", H, path])["forecast"],
                                      expected)
                     status, out, err = run(args + ["--forecast", H, path])
-                    self.assertEqual((status, err), (0, ""))
+                    self.assertEqual(status, 0)
+                    # An exact fit has a singular Hessian: no standard errors, a warning.
+                    only_warnings(self, err)
                     self.assertEqual(table_forecast(out), expected)
 
     def test_ar1_with_mean_from_its_fitted_values(self):
@@ -418,10 +435,11 @@ class Select(unittest.TestCase):
             lines = out.splitlines()
             header = lines.index(next(l for l in lines if l.startswith("rank")))
             rows = [l.split() for l in lines[header + 1:header + 5]]
+            column = lines[header].split().index("common_aic")
             best = ranked[0]
             self.assertEqual(rows[0][:2], ["1", "ARMA(%d,%d)" % (best["ar"], best["ma"])])
             self.assertTrue(lines[header + 1].endswith("<- best"))
-            self.assertEqual([float(r[5]) for r in rows], aics)
+            self.assertEqual([float(r[column]) for r in rows], aics)
             self.assertEqual(table_block(out)["model"], best["model"])
             self.assertEqual(table_forecast(out), best["forecast"])
             self.assertNotIn("forecast", ranked[1])

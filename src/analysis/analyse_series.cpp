@@ -1,0 +1,199 @@
+#include "analyse_series.h"
+
+#include "analysis_error.h"
+#include "default_start.h"
+#include "differencing.h"
+#include "fit_model.h"
+#include "forecast.h"
+#include "scaling.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        namespace
+        {
+            std::string short_number(double v)
+            {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.6g", v);
+                return text;
+            }
+
+            void check_request(const double* y, int64_t n, const analysis_request& r)
+            {
+                if (n < 1)
+                    throw analysis_error("no observations");
+                for (int64_t i = 0; i < n; ++i)
+                    if (!std::isfinite(y[i]))
+                        throw analysis_error("observation " + std::to_string(i + 1) +
+                                             " is not a finite number");
+                if (r.model.p < 0 || r.model.q < 0 || r.max_p < 0 || r.max_q < 0)
+                    throw analysis_error("negative order");
+                if (r.diff < 0 || r.diff > max_diff)
+                    throw analysis_error("difference order " + std::to_string(r.diff) +
+                                         ": expected 0, 1 or 2");
+                if (n <= r.diff)
+                    throw analysis_error("differencing " + std::to_string(r.diff) +
+                                         (r.diff == 1 ? " time" : " times") + " needs more than " +
+                                         std::to_string(r.diff) + " observations, not " +
+                                         std::to_string(n));
+                if (n - r.diff > INT32_MAX)
+                    throw analysis_error(std::to_string(n) +
+                                         " observations, more than the library takes (2147483647)");
+                if (r.horizon < 0)
+                    throw analysis_error("negative forecast horizon");
+                for (double level : r.levels)
+                    if (!(level > 0.0 && level < 100.0))
+                        throw analysis_error("interval level " + short_number(level) +
+                                             ": expected a percentage between 0 and 100");
+                if (r.select && !r.start.empty())
+                    throw analysis_error("order selection starts every candidate from its "
+                                         "default start; no starting values can be given");
+                if (!r.select && !r.start.empty() &&
+                    static_cast<int64_t>(r.start.size()) != free_parameters(r.model))
+                    throw analysis_error(std::to_string(r.start.size()) + " starting values given, " +
+                                         model_name(r.model) + " has " +
+                                         std::to_string(free_parameters(r.model)));
+                if (r.select)
+                    check_selection_limits(r.model, r.max_p, r.max_q, n - r.diff);
+            }
+
+            void warn_about_fit(const fitted_model& f, const std::vector<double>& start, int32_t d,
+                                std::vector<std::string>& warnings)
+            {
+                const std::string name = model_name(f.model, d);
+                const std::vector<std::string> names = parameter_names(f.model);
+                if (!f.searched && !start.empty())
+                {
+                    std::string which;
+                    for (size_t i = 0; i < start.size(); ++i)
+                        if (!(start[i] >= -1e102 && start[i] <= 1e102))
+                            which += (which.empty() ? "" : ", ") + names[i];
+                    warnings.push_back("the start of " + which +
+                                       " is not a number or outside [-1e102, 1e102], so no "
+                                       "search ran: the values shown are the start and the "
+                                       "objective there");
+                }
+                if (!f.roots.stationary)
+                    warnings.push_back(name + " is not stationary: an AR root has modulus " +
+                                       short_number(f.roots.ar_modulus) + " (below 1.01)");
+                if (!f.roots.invertible)
+                    warnings.push_back(name + " is not invertible: an MA root has modulus " +
+                                       short_number(f.roots.ma_modulus) + " (below 1.01)");
+            }
+        }
+
+        analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
+                                       const progress_callback& progress)
+        {
+            check_request(y, n, request);
+            analysis_result out;
+            out.n = n;
+            out.diff = request.diff;
+            const int32_t d = request.diff;
+
+            // w: the series that the model describes; ws: the copy that is fitted.
+            std::vector<double> differenced;
+            const double* w = y;
+            const int64_t nw = n - d;
+            if (d > 0)
+            {
+                differenced = difference(y, n, d);
+                w = differenced.data();
+            }
+            out.fitted_n = nw;
+            const int e = request.scale ? scale_exponent(w, nw) : 0;
+            out.scale_exponent = e;
+
+            model_spec m = request.model;
+            std::vector<double> fitted_params; // on the fitted copy's scale
+            std::vector<double> residuals;
+            {
+                std::vector<double> scaled;
+                const double* ws = w;
+                if (e != 0)
+                {
+                    scaled = scaled_series(w, nw, e);
+                    ws = scaled.data();
+                }
+
+                std::vector<double> start;
+                if (request.select)
+                {
+                    out.selected = true;
+                    out.rank_by = request.rank_by;
+                    out.max_p = request.max_p;
+                    out.max_q = request.max_q;
+                    out.candidates = select_order(m, request.max_p, request.max_q, ws, nw, e,
+                                                  request.polish, request.rank_by,
+                                                  request.allow_inadmissible, out.warnings,
+                                                  progress);
+                    out.fit = out.candidates.front().fit;
+                    m = out.fit.model;
+                }
+                else
+                {
+                    const int64_t k = free_parameters(m);
+                    if (nw <= k + 1)
+                        out.warnings.push_back(
+                            "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
+                            " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
+                            std::to_string(k + 1) + "); fitted anyway");
+                    if (request.start.empty())
+                        start = default_start(m, ws, nw);
+                    else
+                    {
+                        start = request.start;
+                        scale_terms(m, start, -e);
+                    }
+                    out.fit = on_original_scale(fit_model(m, ws, nw, start, request.polish), nw, e);
+                }
+                warn_about_fit(out.fit, start, d, out.warnings);
+                fitted_params = fitted_scale_params(out.fit, e);
+
+                // The residuals, once: for the Ljung-Box test, the forecasts and the caller.
+                residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
+                evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
+                         residuals.data());
+
+                out.se = fit_standard_errors(m, ws, nw, fitted_params);
+                if (out.se.available)
+                    scale_terms(m, out.se.values, e);
+                else
+                    out.warnings.push_back("no standard errors: " + out.se.reason + " at the fit");
+            }
+            if (e != 0)
+                for (double& r : residuals)
+                    r = std::ldexp(r, e);
+
+            const int64_t M = residual_offset(m.p, m.q);
+            const int64_t computed = nw > m.p ? nw - m.p : 0;
+            out.ljung_box = ljung_box(residuals.data() + M + m.p, computed, int64_t{m.p} + m.q);
+
+            if (request.horizon > 0)
+            {
+                const coefficients c = model_coefficients(m, out.fit.params.data());
+                out.forecast = integrate(forecast(m.p, m.q, w, nw, c, residuals.data(), request.horizon),
+                                         y, n, d);
+                const std::vector<double> phi(out.fit.params.begin(), out.fit.params.begin() + m.p);
+                const std::vector<double> theta(out.fit.params.begin() + m.p,
+                                                out.fit.params.begin() + m.p + m.q);
+                out.psi = psi_weights(phi, theta, d, request.horizon);
+                out.intervals = prediction_intervals(out.forecast, out.psi, out.fit.sigma,
+                                                     request.levels);
+            }
+            if (request.keep_residuals)
+            {
+                residuals.erase(residuals.begin(), residuals.begin() + M);
+                out.residuals = std::move(residuals);
+                out.first_residual = m.p;
+            }
+            return out;
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#ifndef ARMAFIT_ANALYSIS_ANALYSE_SERIES_H
+#define ARMAFIT_ANALYSIS_ANALYSE_SERIES_H
+
+#include "criteria.h"
+#include "fitted_model.h"
+#include "ljung_box.h"
+#include "model_spec.h"
+#include "prediction_intervals.h"
+#include "select_order.h"
+#include "standard_errors.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // What to do with one series.
+        struct analysis_request
+        {
+            model_spec model;             // with select, only its deterministic terms count
+            int32_t diff = 0;             // d: fit the series differenced d times (0 .. 2)
+            bool scale = true;            // fit y * 2^-e with e from scale_exponent
+            bool polish = true;           // refit from the result while it improves
+            std::vector<double> start;    // empty: default_start; else one value per
+                                          // parameter, in the series' own units
+            bool select = false;          // fit every ARMA(p, q) up to (max_p, max_q)
+            int32_t max_p = 0;
+            int32_t max_q = 0;
+            criterion rank_by = criterion::bic;
+            bool allow_inadmissible = false;
+            int64_t horizon = 0;          // forecasts of the H observations after the last
+            std::vector<double> levels{80.0, 95.0}; // interval levels in percent
+            bool keep_residuals = false;  // return the one-step residuals
+        };
+
+        // Everything found about one series.
+        struct analysis_result
+        {
+            int64_t n = 0;           // observations given
+            int32_t diff = 0;
+            int64_t fitted_n = 0;    // n - diff: the series that the model's terms refer to
+            int scale_exponent = 0;  // that series was fitted as w * 2^-scale_exponent
+            fitted_model fit;        // the model fitted, or the best candidate
+            standard_errors se;      // of fit.params, slot order
+            ljung_box_test ljung_box; // of the residuals of observations p .. fitted_n - 1
+            std::vector<double> forecast;        // of y itself (differencing undone)
+            std::vector<interval_band> intervals; // one band per level
+            std::vector<double> psi;             // the psi-weights behind the intervals
+            // With keep_residuals: residuals[s] is the one-step residual of observation s of
+            // the fitted series, s = 0 .. fitted_n - 1; those below first_residual are not
+            // computed (the model takes them as zero), and observation s is y[s + diff].
+            std::vector<double> residuals;
+            int64_t first_residual = 0;
+            bool selected = false;             // the order was selected: the fields below
+            criterion rank_by = criterion::bic;
+            int32_t max_p = 0;
+            int32_t max_q = 0;
+            std::vector<candidate> candidates; // in ranking order
+            std::vector<std::string> warnings; // one line each, for the user
+        };
+
+        // The whole single-series pipeline: check the request, difference, scale, fit (or
+        // select the order), polish, standard errors, root check, residuals (computed once
+        // and shared by the Ljung-Box test, the forecasts and the result), forecasts
+        // integrated back with their intervals. Uses no global state besides the calling
+        // thread's own fit context, so threads may analyse different series at once.
+        //   requires: y holds n doubles
+        //   throws:   analysis_error for a request it cannot carry out, before any fit;
+        //             std::bad_alloc when memory runs out
+        analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
+                                       const progress_callback& progress = progress_callback());
+
+        inline analysis_result analyse_series(const std::vector<double>& y,
+                                              const analysis_request& request,
+                                              const progress_callback& progress = progress_callback())
+        {
+            return analyse_series(y.data(), static_cast<int64_t>(y.size()), request, progress);
+        }
+    }
+}
+
+#endif

@@ -1,0 +1,66 @@
+#include "fit_model.h"
+
+#include "armafit.h"
+
+#include <new>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        namespace
+        {
+            // One call of min_wrapper, exactly as a host makes it.
+            fit_result fit_once(const model_spec& m, const double* y, int64_t n,
+                                const std::vector<double>& start)
+            {
+                const size_t k = start.size();
+                std::vector<double> params(start);
+                params.resize(k + 2);
+                const double status = min_wrapper(m.p, m.q, 0, y, static_cast<int32_t>(n),
+                                                  params.data(), m.mean, m.drift, m.quadratic);
+                if (status != 1.0)
+                    throw std::bad_alloc();
+                fit_result f;
+                f.model = m;
+                f.sigma = params[k];
+                f.value = params[k + 1];
+                params.resize(k);
+                f.params = params;
+                f.searched = start_is_searched(start);
+                return f;
+            }
+        }
+
+        bool start_is_searched(const std::vector<double>& start)
+        {
+            // The library's own rule, which its driver applies before handing dlib a start.
+            const double bound = 1e102;
+            for (double v : start)
+                if (!(v >= -bound && v <= bound))
+                    return false;
+            return !start.empty();
+        }
+
+        fit_result fit_model(const model_spec& m, const double* y, int64_t n,
+                             const std::vector<double>& start, bool polish)
+        {
+            fit_result best = fit_once(m, y, n, start);
+            if (!polish)
+                return best;
+            // A local search can stop early from a poor start; a fresh search from its own
+            // result gets a new trust region and often goes on downhill.
+            for (int refit = 1; refit <= max_refits; ++refit)
+            {
+                fit_result next = fit_once(m, y, n, best.params);
+                best.refits = refit;
+                if (!(next.value < best.value))
+                    break;
+                next.refits = refit;
+                next.searched = best.searched;
+                best = next;
+            }
+            return best;
+        }
+    }
+}

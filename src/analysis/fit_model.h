@@ -1,0 +1,43 @@
+#ifndef ARMAFIT_ANALYSIS_FIT_MODEL_H
+#define ARMAFIT_ANALYSIS_FIT_MODEL_H
+
+#include "model_spec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // One fitted model as min_wrapper reported it, after polishing.
+        struct fit_result
+        {
+            model_spec model;
+            std::vector<double> params; // the k fitted values, slot order
+            double sigma = 0.0;
+            double value = 0.0;         // neg_log_likelihood at params
+            int refits = 0;             // refits that ran after the first fit
+            bool searched = false;      // false: no search ran (k = 0, or a start that is
+                                        // NaN, infinite or outside +-1e102), params = start
+        };
+
+        // The most refits that polishing runs.
+        const int max_refits = 3;
+
+        // Whether min_wrapper searches from start: k >= 1 and every value in [-1e102, 1e102]
+        // (a NaN fails the test). Otherwise it reports the objective at the start.
+        bool start_is_searched(const std::vector<double>& start);
+
+        // Fits m to y[0 .. n-1] through min_wrapper from start; with polish, refits from its
+        // own result while the objective value decreases, at most max_refits times, and
+        // keeps the best. Without polish exactly one min_wrapper call.
+        //   requires: start holds free_parameters(m) values, 1 <= n <= INT32_MAX
+        //   ensures:  value is never above that of the first fit
+        //   throws:   std::bad_alloc when min_wrapper could not fit (memory ran out)
+        fit_result fit_model(const model_spec& m, const double* y, int64_t n,
+                             const std::vector<double>& start, bool polish);
+    }
+}
+
+#endif

@@ -1,0 +1,36 @@
+#include "fitted_model.h"
+
+#include "criteria.h"
+#include "scaling.h"
+
+#include <cmath>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        fitted_model on_original_scale(const fit_result& f, int64_t n, int e)
+        {
+            fitted_model out;
+            out.model = f.model;
+            out.params = f.params;
+            scale_terms(f.model, out.params, e);
+            out.sigma = std::ldexp(f.sigma, e);
+            out.neg_log_likelihood = f.value + log_scale_shift(n, e);
+            const int64_t k = free_parameters(f.model);
+            out.aic = aic(out.neg_log_likelihood, k);
+            out.bic = bic(out.neg_log_likelihood, k, n);
+            out.refits = f.refits;
+            out.searched = f.searched;
+            out.roots = check_roots(f.model, f.params);
+            return out;
+        }
+
+        std::vector<double> fitted_scale_params(const fitted_model& fit, int e)
+        {
+            std::vector<double> params = fit.params;
+            scale_terms(fit.model, params, -e);
+            return params;
+        }
+    }
+}

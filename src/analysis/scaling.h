@@ -1,0 +1,34 @@
+#ifndef ARMAFIT_ANALYSIS_SCALING_H
+#define ARMAFIT_ANALYSIS_SCALING_H
+
+#include "model_spec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // e such that y * 2^-e has a spread (standard deviation about its mean) in [1, 2);
+        // a constant series gets its largest magnitude there instead, an all-zero or
+        // non-finite one e = 0. Chosen from the series scaled by its largest power of two,
+        // so y * 2^k gives exactly e + k and the scaled copies are the same bits.
+        //   requires: n >= 1
+        int scale_exponent(const double* y, int64_t n);
+
+        // y[i] * 2^-e for every i, exact unless it under- or overflows.
+        std::vector<double> scaled_series(const double* y, int64_t n, int e);
+
+        // Multiplies the mean, drift and quadratic slots of params by 2^e, in place; the AR
+        // and MA coefficients do not depend on the series' unit.
+        //   requires: params holds free_parameters(m) values
+        void scale_terms(const model_spec& m, std::vector<double>& params, int e);
+
+        // The shift of a Gaussian log-likelihood of count residuals when the series is
+        // multiplied by 2^-e: count * e * ln 2, the logarithm being the library's own.
+        double log_scale_shift(int64_t count, int e);
+    }
+}
+
+#endif

@@ -1,0 +1,44 @@
+#ifndef ARMAFIT_ANALYSIS_STANDARD_ERRORS_H
+#define ARMAFIT_ANALYSIS_STANDARD_ERRORS_H
+
+#include "model_spec.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // The relative step of the numerical Hessian: about the fourth root of the double
+        // epsilon, where the central difference's truncation error (of order step^2) and
+        // its rounding error (of order epsilon / step^2) meet.
+        const double hessian_step = 1e-4;
+
+        struct standard_errors
+        {
+            bool available = false;
+            std::vector<double> values; // one per parameter, slot order, when available
+            std::string reason;         // why not, when not
+        };
+
+        // The central-difference Hessian of the objective (the negative log-likelihood of
+        // the evaluation, sigma concentrated out) at params on y[0 .. n-1]. Parameter i
+        // moves by hessian_step * max(|x_i|, u_i), with u_i = 1 for AR, MA and the mean,
+        // 1 / T for the drift and 1 / T^2 for the quadratic term (T = n + M, the largest
+        // time index), so a trend's step is relative to its effect on the series.
+        //   requires: params holds free_parameters(m) values, n >= 1
+        std::vector<std::vector<double>> objective_hessian(const model_spec& m, const double* y,
+                                                           int64_t n,
+                                                           const std::vector<double>& params);
+
+        // Standard errors from the observed information: the square roots of the diagonal
+        // of the inverse (dlib's Cholesky decomposition) of objective_hessian. A Hessian
+        // that is not finite or not positive definite gives none, with the reason.
+        standard_errors fit_standard_errors(const model_spec& m, const double* y, int64_t n,
+                                            const std::vector<double>& params);
+    }
+}
+
+#endif
