@@ -202,7 +202,8 @@ class matches_direct_call(unittest.TestCase):
 
 @unittest.skipUnless(os.environ.get("ARMAFIT_TOOL"), "ARMAFIT_TOOL (the armafit tool) is not set")
 class same_as_the_command_line_tool(unittest.TestCase):
-    # The tool's first fit (--no-polish) is one call of min_wrapper from the same default start.
+    # The tool's unscaled first fit (--no-scale --no-polish) is one call of min_wrapper from the
+    # same default start.
     cases = [
         ("ARMA(1,1) with mean", series_a, ["--ar", "1", "--ma", "1", "--mean"],
          dict(ar=1, ma=1, mean=True)),
@@ -221,7 +222,7 @@ class same_as_the_command_line_tool(unittest.TestCase):
                     path = os.path.join(directory, "series.txt")
                     with open(path, "w") as f:
                         f.write("".join(repr(v) + "\n" for v in y))
-                    done = subprocess.run([os.environ["ARMAFIT_TOOL"], "--no-polish", "--json"]
+                    done = subprocess.run([os.environ["ARMAFIT_TOOL"], "--no-scale", "--no-polish", "--json"]
                                           + options + [path], capture_output=True, text=True,
                                           check=True, timeout=120)
                     report = json.loads(done.stdout)

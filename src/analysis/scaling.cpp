@@ -28,7 +28,9 @@ namespace armafit
                 squares = squares + d * d;
             }
             const double spread = std::sqrt(squares / static_cast<double>(n));
-            if (!(spread > 0.0))
+            // A spread of a few units in the last place of the largest value is the
+            // rounding of the mean, not variation: the series is constant.
+            if (!(spread > 0x1p-48))
                 return e0;
             return e0 + std::ilogb(spread);
         }

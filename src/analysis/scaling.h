@@ -11,7 +11,8 @@ namespace armafit
     namespace analysis
     {
         // e such that y * 2^-e has a spread (standard deviation about its mean) in [1, 2);
-        // a constant series gets its largest magnitude there instead, an all-zero or
+        // a constant series (a spread below 2^-48 of its largest magnitude, which is the
+        // mean's rounding) gets its largest magnitude there instead, an all-zero or
         // non-finite one e = 0. Chosen from the series scaled by its largest power of two,
         // so y * 2^k gives exactly e + k and the scaled copies are the same bits.
         //   requires: n >= 1
