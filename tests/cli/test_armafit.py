@@ -80,6 +80,13 @@ def write(directory, name, text):
     return path
 
 
+def write_bytes(directory, name, data):
+    path = os.path.join(directory, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
 def simulate(directory, name, args):
     path = os.path.join(directory, name)
     with open(path, "w") as f:
@@ -458,6 +465,17 @@ class Errors(unittest.TestCase):
             write(tmp, "empty.txt", "# nothing here\n\n")
             write(tmp, "prices.csv", "date,price\n2024-01,3.5\n2024-02,4.0\n")
             write(tmp, "short.tsv", "a\tb\n1\t2\n3\n")
+            write_bytes(tmp, "le.txt", "\ufeff1.5\n2.5\n".encode("utf-16-le"))
+            write_bytes(tmp, "be.txt", "\ufeff1.5\n2.5\n".encode("utf-16-be"))
+            write_bytes(tmp, "bare.txt", "1.5\n2.5\n3.5\n".encode("utf-16-le"))
+            write(tmp, "semi.csv", "date;price\n2024-01;3,5\n2024-02;4,0\n")
+            write(tmp, "twice.csv", "a,price,b,c,price\n1,2,3,4,5\n")
+            write_bytes(tmp, "nul.txt", b"1\n2\n1\x002\n")
+            write_bytes(tmp, "utf8.txt", b"1\n\xff\x1b[2J\r\xc3\xa9\n")
+            write(tmp, "long.txt", "1\nx" + "\u00e9" * 40 + "\n")
+            write(tmp, "hex.txt", "1\n0x1p3\n")
+            write(tmp, "open.csv", 't,v\n1,"2\n')
+            write(tmp, "naninf.csv", "1,inf\n2,3\n")
             cases = [
                 ("missing file", ["nowhere.txt"],
                  "nowhere.txt: cannot open: No such file or directory"),
@@ -489,11 +507,72 @@ class Errors(unittest.TestCase):
                 ("no file", ["--ar", "1"], "no input file (see --help)"),
                 ("bad criterion", ["--select", "1,1", "--criterion", "hq", good],
                  '--criterion: expected aic or bic, not "hq"'),
+                ("UTF-16 little-endian", ["le.txt"], "le.txt: UTF-16 text; save it as UTF-8"),
+                ("UTF-16 big-endian", ["be.txt"], "be.txt: UTF-16 text; save it as UTF-8"),
+                ("UTF-16 without a byte-order mark", ["bare.txt"],
+                 "bare.txt: UTF-16 text; save it as UTF-8"),
+                ("semicolons, column by name", ["--column", "price", "semi.csv"],
+                 'semi.csv:1: no column "price" in the header; its fields are split at '
+                 "commas, give --sep ';' if they are split at ';'"),
+                ("semicolons, column by number", ["--column", "2", "semi.csv"],
+                 "semi.csv:1: no column 2 (the line has 1 field); its fields are split at "
+                 "commas, give --sep ';' if they are split at ';'"),
+                # With the separator given, the decimal commas are what is at fault.
+                ("semicolons with --sep", ["--sep", ";", "--column", "price", "semi.csv"],
+                 'semi.csv:2: not a number: "3,5"'),
+                ("a column named twice", ["--column", "price", "twice.csv"],
+                 'twice.csv:1: column "price" is in the header twice (fields 2 and 5)'),
+                ("a NUL in a value", ["nul.txt"], 'nul.txt:3: not a number: "1\\x002"'),
+                # The CR ends the line: the next one is a character alone.
+                ("invalid UTF-8 and an escape sequence", ["utf8.txt"],
+                 'utf8.txt:2: not a number: "\\xff\\x1b[2J"'),
+                # 60 bytes would end inside the 30th two-byte character.
+                ("a long value cut at a character", ["long.txt"],
+                 'long.txt:2: not a number: "x' + "\u00e9" * 29 + '..."'),
+                ("hexadecimal in a file", ["hex.txt"],
+                 'hex.txt:2: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
+                ("hexadecimal starting value", ["--mean", "--start", "0x1p3", good],
+                 '--start: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
+                ("quote left open", ["--column", "2", "open.csv"],
+                 "open.csv:2: a quoted field does not end on its line"),
+                # A field spelled inf is data when the rest of the line is a number.
+                ("inf beside a number", ["--column", "2", "naninf.csv"],
+                 'naninf.csv:1: not a finite number: "inf"'),
+                ("separator of two characters", ["--sep", ";;", "--column", "1", good],
+                 '--sep: expected one character, not ";;"'),
+                ("quote as separator", ["--sep", '"', "--column", "1", good],
+                 '--sep: "\\"" cannot separate fields'),
+                ("separator without a column", ["--sep", ";", good],
+                 "--sep splits the fields of --column, which is not given"),
             ]
             for name, args, message in cases:
                 with self.subTest(name):
                     status, out, err = run(args, stdin="", cwd=tmp)
                     self.assertEqual((status, out, err), (2, "", "armafit: " + message + "\n"))
+
+    def test_underflow_is_kept_with_one_warning(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            tiny = write(tmp, "tiny.txt", "1\n1e-400\n2\n1e-310\n3\n-2e-330\n")
+            # What strtod gives for them, written out: 0, the subnormals.
+            kept = write(tmp, "kept.txt", "1\n0\n2\n%r\n3\n%r\n" % (1e-310, -2e-330))
+            status, out, err = run(["--mean", "--no-polish", "--json", tiny])
+            self.assertEqual(status, 0)
+            self.assertEqual(err, "armafit: warning: %s:2: \"1e-400\" is below the smallest "
+                                  "double and reads as 0 (2 more values underflow)\n" % tiny)
+            self.assertEqual(json.loads(out), fit_json(self, ["--mean", "--no-polish", kept]))
+            status, out, err = run(["-"], stdin="5\n1e-310\n")
+            self.assertEqual((status, err), (0, "armafit: warning: <stdin>:2: \"1e-310\" is below "
+                             "the normal doubles and reads with fewer digits as 1e-310\n"))
+
+    def test_negative_zero_counts_are_zero(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = write(tmp, "series.txt", "".join("%r\n" % v for v in read_numbers(ARMA11)[:40]))
+            for args, same in [(["--ar", "-0", "--ma", "-00", "--mean"], ["--mean"]),
+                               (["--select", "-0,1", "--mean"], ["--select", "0,1", "--mean"]),
+                               (["--forecast", "-0", "--mean"], ["--mean"])]:
+                with self.subTest(" ".join(args)):
+                    self.assertEqual(run(args + [path]), run(same + [path]))
+                    self.assertEqual(run(args + [path])[0], 0)
 
     def test_too_short_a_series_fits_with_a_warning(self):
         status, out, err = run(["--ar", "2", "--mean", "-"], stdin="1\n2\n3\n")
@@ -520,6 +599,21 @@ class Input(unittest.TestCase):
                 ("CSV by number with a header", "t,value\n" +
                  "".join("%d,%r\n" % (i, v) for i, v in enumerate(y)), ["--column", "2"]),
                 ("TSV by number without a header",
+                 "".join("%r\t%d\n" % (v, i) for i, v in enumerate(y)), ["--column", "1"]),
+                ("a byte-order mark", "\ufeff" + plain, []),
+                ("a byte-order mark before a CSV header",
+                 "\ufeffvalue,t\n" + "".join("%r,%d\n" % (v, i) for i, v in enumerate(y)),
+                 ["--column", "value"]),
+                ("lone CR line ends", "# old Mac\r" + "".join("%r\r" % v for v in y), []),
+                ("semicolons with --sep and a quoted header", '"t";"value"\r\n' +
+                 "".join("%d;%r\r\n" % (i, v) for i, v in enumerate(y)),
+                 ["--sep", ";", "--column", "value"]),
+                ("tab given as \\t", "t\tvalue\n" +
+                 "".join("%d\t%r\n" % (i, v) for i, v in enumerate(y)),
+                 ["--sep", "\\t", "--column", "2"]),
+                ("a header field spelled NaN", "date,NaN\n" +
+                 "".join("2024-%d,%r\n" % (i, v) for i, v in enumerate(y)), ["--column", "2"]),
+                ("a header field spelled inf", "inf\tt\n" +
                  "".join("%r\t%d\n" % (v, i) for i, v in enumerate(y)), ["--column", "1"]),
             ]
             for name, text, args in layouts:
@@ -551,7 +645,7 @@ class Output(unittest.TestCase):
         self.assertEqual((status, err), (0, ""))
         for option in ("--ar", "--ma", "--mean", "--drift", "--quadratic", "--start",
                        "--no-polish", "--select", "--criterion", "--forecast", "--json",
-                       "--column", "--help", "--version"):
+                       "--column", "--sep", "--help", "--version"):
             self.assertIn(option, out)
         self.assertIn("common sample", out)
         self.assertIn("armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt", out)
