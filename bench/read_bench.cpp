@@ -1,6 +1,7 @@
 // Reads one file with the armafit tool's reader and prints the observations, the wall time
 // and the process's peak resident memory, beside the size of the doubles themselves.
-//     read_bench FILE [COLUMN]
+//     read_bench FILE [COLUMN [KEY]]   with KEY: the long-format reader, grouping by KEY
+#include "read_long_format.h"
 #include "read_series.h"
 
 #include <sys/resource.h>
@@ -12,13 +13,13 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3)
+    if (argc < 2 || argc > 4)
     {
-        std::fprintf(stderr, "usage: read_bench FILE [COLUMN]\n");
+        std::fprintf(stderr, "usage: read_bench FILE [COLUMN [KEY]]\n");
         return 2;
     }
     armafit_cli::column_choice column;
-    if (argc == 3)
+    if (argc >= 3)
     {
         column.given = true;
         column.name = argv[2];
@@ -26,17 +27,31 @@ int main(int argc, char** argv)
     try
     {
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<double> y = armafit_cli::read_series(argv[1], column);
+        size_t n = 0, keys = 1;
+        if (argc == 4)
+        {
+            armafit_cli::long_format_layout layout;
+            layout.value = column;
+            layout.key.given = true;
+            layout.key.name = argv[3];
+            const std::vector<armafit::keyed_series> series =
+                armafit_cli::read_long_format(argv[1], layout);
+            keys = series.size();
+            for (const armafit::keyed_series& s : series)
+                n += s.values.size();
+        }
+        else
+            n = armafit_cli::read_series(argv[1], column).size();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         // ru_maxrss is in KiB on Linux.
         const double peak_mb = usage.ru_maxrss * 1024.0 / 1e6;
-        const double doubles_mb = y.size() * sizeof(double) / 1e6;
+        const double doubles_mb = n * sizeof(double) / 1e6;
         std::printf("%zu observations  %.3f s  %.1f million/s  peak %.1f MB  doubles %.1f MB  "
-                    "peak/doubles %.2f\n",
-                    y.size(), took.count(), y.size() / took.count() / 1e6, peak_mb, doubles_mb,
-                    peak_mb / doubles_mb);
+                    "peak/doubles %.2f  keys %zu\n",
+                    n, took.count(), n / took.count() / 1e6, peak_mb, doubles_mb,
+                    peak_mb / doubles_mb, keys);
     }
     catch (const std::exception& e)
     {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace armafit
@@ -23,13 +23,20 @@ namespace armafit
     struct key_groups
     {
         std::vector<keyed_series> series;
-        std::unordered_map<std::string, size_t> index; // key -> its place in series
+
+        // The rest is group_of's own: an open-addressing table whose slots hold a place
+        // in series plus 1 (0: empty) beside 32 bits of the key's hash, so that a probe
+        // seldom compares a key, and the place found last, which rows of one key in a
+        // run find at once.
+        std::vector<uint64_t> slots;
+        size_t last = 0;
     };
 
     // The place of key's series in groups.series, a new empty one at the end when key is
     // new.
-    //   ensures: groups.series[result].key == key; no allocation for a key seen before
-    size_t group_of(key_groups& groups, const std::string& key);
+    //   ensures: groups.series[result].key == key; no allocation for a key seen before;
+    //            on an exception (memory) groups is as it was
+    size_t group_of(key_groups& groups, std::string_view key);
 }
 
 #endif

@@ -25,4 +25,24 @@ namespace
             EXPECT_EQ(g.series[i].error_line, 0);
         }
     }
+
+    TEST(group_by_key, many_keys_through_the_table_growing)
+    {
+        // Enough keys for the table to grow many times; keys that share long prefixes and
+        // differ in one byte; looked up again in another order, interleaved with the last.
+        armafit::key_groups g;
+        const size_t count = 50000;
+        auto key = [](size_t i) { return "store/" + std::string(40, 'x') + std::to_string(i); };
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(armafit::group_of(g, key(i)), i);
+        for (size_t j = 0; j < count; ++j)
+        {
+            const size_t i = (j * 7919) % count;
+            ASSERT_EQ(armafit::group_of(g, key(i)), i);
+            ASSERT_EQ(armafit::group_of(g, key(count - 1 - i)), count - 1 - i);
+        }
+        ASSERT_EQ(g.series.size(), count);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(g.series[i].key, key(i));
+    }
 }
