@@ -11,8 +11,8 @@ namespace armafit_cli
     // Reads the series from path ("-" is standard input). Blank lines and lines whose
     // first non-blank character is '#' are skipped; every other line must hold a finite
     // decimal number (in the chosen column; the first such line is a header when the
-    // column is chosen by name, or when that field is not a number, or is inf or nan
-    // while no other field is a number). Fields are split at separator, or when it is 0
+    // column is chosen by name, or when that field is not a number, or is inf or nan on
+    // a line of several fields none of the others a number). Fields are split at separator, or when it is 0
     // at tabs when the first line holds one, else at commas; a field may be
     // double-quoted. Lines end at LF, CRLF or a lone CR; a UTF-8 byte-order mark is
     // skipped. The file is read in blocks and the series is the one copy kept.
