@@ -18,10 +18,11 @@ namespace armafit_cli
 
         // Room for the rest of the file at the density of the lines read so far, and an
         // eighth more: pages never written cost no memory, while every regrowth copies.
+        // Of a pipe the size is unknown: twice the room, so that copies are few.
         void make_room(std::vector<double>& y, const text_lines& in)
         {
             const size_t have = y.capacity();
-            size_t wanted = std::max<size_t>(4096, have + have / 4);
+            size_t wanted = std::max<size_t>(4096, in.size > 0 ? have + have / 4 : 2 * have);
             const uint64_t read = in.consumed + in.begin;
             if (in.size > read && read > 0 && !y.empty())
             {
