@@ -1,6 +1,6 @@
 # What `cmake --install` puts under the prefix, and the .deb that `cpack -G DEB` makes of it:
-# the shared library, its two headers, the command-line tool when it is built, a CMake
-# package and a pkg-config file. armafit_static and the test programs stay in the build tree.
+# the shared library, its two headers, the command-line tool and the Python package when they
+# are built, a CMake package and a pkg-config file. armafit_static and the test programs stay in the build tree.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -18,6 +18,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/armafit.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET armafit_cli)
   install(TARGETS armafit_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+if(TARGET armafit_core)
+  install(TARGETS armafit_core LIBRARY DESTINATION ${ARMAFIT_PYTHON_INSTALL_DIR}/armafit)
+  install(FILES ${ARMAFIT_PYTHON_FILES} DESTINATION ${ARMAFIT_PYTHON_INSTALL_DIR}/armafit)
 endif()
 
 install(EXPORT armafit_targets NAMESPACE armafit:: FILE armafitTargets.cmake
@@ -47,7 +51,11 @@ set(armafit_deb_tool "")
 if(TARGET armafit_cli)
   set(armafit_deb_tool ", the armafit command-line tool")
 endif()
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "libarmafit.so.1 with its C function min_wrapper${armafit_deb_tool},\nthe header, and the CMake and pkg-config files to build against it.")
+set(armafit_deb_python "")
+if(TARGET armafit_core)
+  set(armafit_deb_python ", the Python package armafit")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "libarmafit.so.1 with its C function min_wrapper${armafit_deb_tool}${armafit_deb_python},\nthe header, and the CMake and pkg-config files to build against it.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -58,5 +66,19 @@ if(ARMAFIT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.29), libgcc-s1 (>= 3.0), libstdc++6 (>= 5.2)")
+endif()
+if(TARGET armafit_core)
+  # The extension is built for one interpreter version and reads NumPy arrays; pandas,
+  # matplotlib and Dask are what its frames, plots and cluster runs use when present.
+  math(EXPR armafit_python_next "${ARMAFIT_PYTHON_VERSION_MINOR} + 1")
+  set(armafit_python_depends "python3 (>= ${ARMAFIT_PYTHON_VERSION_MAJOR}.${ARMAFIT_PYTHON_VERSION_MINOR}), python3 (<< ${ARMAFIT_PYTHON_VERSION_MAJOR}.${armafit_python_next}), python3-numpy")
+  if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+    # dpkg-shlibdeps adds the runtime libraries to these.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, ${armafit_python_depends}")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${armafit_python_depends}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-pandas, python3-matplotlib")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed")
 endif()
 include(CPack)

@@ -36,4 +36,5 @@ ensure_architecture() {
 }
 
 # What building the library and its tests needs on Debian 12.
-armafit_build_packages=(cmake make g++ gcc libdlib-dev libgtest-dev libmpfr-dev libgmp-dev libboost-dev python3)
+armafit_build_packages=(cmake make g++ gcc libdlib-dev libgtest-dev libmpfr-dev libgmp-dev libboost-dev python3
+  python3-dev python3-numpy pybind11-dev python3-pybind11)

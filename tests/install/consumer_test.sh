@@ -2,12 +2,14 @@
 # consumer_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION LIBDIR REFERENCE_HOST LIBRARY DATA [CC]
 # Installs the build into a fresh prefix, checks the installed tree, then builds the consumer
 # program against it with find_package and with pkg-config; each must fit DATA exactly as the
-# example host does with the library of the build tree.
+# example host does with the library of the build tree. With ARMAFIT_PYTHON_PACKAGE set to
+# "PYTHON DIR" (DIR under the prefix), the installed Python package must fit DATA so too.
 set -euo pipefail
 build=$1 source=$2 work=$3 version=$4 libdir=$5 reference_host=$6 library=$7 data=$8 cc=${9:-cc}
 prefix=$work/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/no_tree_paths.sh"
+. "$(dirname "$0")/python_package.sh"
 fit_lines() { grep -E '^ *(ar1|ma1|mean|sigma|neg_log_likelihood) ' | awk '{print $1, $2}'; }
 
 rm -rf "$work" && mkdir -p "$work"
@@ -48,3 +50,10 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 LD_LIBRARY_PATH=$prefix/$libdir "$work/by-pkg-config" "$data" >"$work/by-pkg-config.txt"
 LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/by-pkg-config" | grep -qF "$prefix/$libdir/libarmafit.so.1" || fail "the pkg-config build did not load the installed library"
 check_run pkg-config "$work/by-pkg-config.txt"
+
+if [ -n "${ARMAFIT_PYTHON_PACKAGE:-}" ]; then
+  read -r python pydir <<<"$ARMAFIT_PYTHON_PACKAGE"
+  python_package_fit "$python" "$prefix/$pydir" "$data" | fit_lines | diff -u "$work/expected.txt" - \
+    || fail "the installed Python package's fit differs from the build tree's"
+  echo "the installed Python package: the same fit as the build tree"
+fi

@@ -1,0 +1,85 @@
+"""The checks of the Python arguments, each error naming the argument it is about. What
+depends on the model (starting values, orders the series can carry) is checked by the
+compiled layer, with the same names."""
+
+import math
+import numbers
+import operator
+
+import numpy
+
+from . import _core
+
+
+def flag(value, name):
+    """A switch: True or False (NumPy's bool too), nothing that merely converts."""
+    if isinstance(value, (bool, numpy.bool_)):
+        return bool(value)
+    raise TypeError(f"{name} must be True or False, got {value!r}")
+
+
+def count(value, name, minimum=0):
+    """An integer >= minimum (Python's or NumPy's, never a float)."""
+    if isinstance(value, (bool, numpy.bool_)):
+        raise TypeError(f"{name} must be an integer, got {value!r}")
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{name} must be an integer, got {value!r}") from None
+    if number < minimum:
+        raise ValueError(f"{name} must be at least {minimum}, got {number}")
+    if number > 2**31 - 1:
+        raise ValueError(f"{name} = {number} is beyond what the library can fit")
+    return number
+
+
+def order(value, name="order"):
+    """(p, d, q): three integers, p, q >= 0 and 0 <= d <= the highest difference order."""
+    try:
+        p, d, q = value
+    except (TypeError, ValueError):
+        raise TypeError(f"{name} must be a tuple (p, d, q) of three integers, got {value!r}") from None
+    p = count(p, f"{name}[0] (p)")
+    d = count(d, f"{name}[1] (d)")
+    q = count(q, f"{name}[2] (q)")
+    if d > _core.max_diff:
+        raise ValueError(f"{name}[1] (d) must be 0 .. {_core.max_diff}, got {d}")
+    return p, d, q
+
+
+def levels(value, name="level"):
+    """The interval levels in percent, each in (0, 100): one number or a sequence."""
+    if isinstance(value, numbers.Real) and not isinstance(value, (bool, numpy.bool_)):
+        value = (value,)
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"{name} must be numbers in percent, e.g. (80, 95), got {value!r}")
+    try:
+        items = list(value)
+    except TypeError:
+        raise TypeError(f"{name} must be numbers in percent, e.g. (80, 95), got {value!r}") from None
+    result = []
+    for item in items:
+        if isinstance(item, (bool, numpy.bool_)) or not isinstance(item, numbers.Real):
+            raise TypeError(f"{name} must be numbers in percent, e.g. (80, 95), got {item!r}")
+        level = float(item)
+        if not (0.0 < level < 100.0) or math.isnan(level):
+            raise ValueError(f"{name} must lie strictly between 0 and 100 (percent), got {item!r}")
+        result.append(level)
+    return result
+
+
+def criterion(value, name="criterion"):
+    """"aic" or "bic"."""
+    if value not in ("aic", "bic"):
+        raise ValueError(f'{name} must be "aic" or "bic", got {value!r}')
+    return value
+
+
+def jobs(value, name="n_jobs"):
+    """The worker threads: a positive count, or -1 (or None) for every core the process may use."""
+    if value is None:
+        return 0
+    number = count(value, name, minimum=-1)
+    if number == 0:
+        raise ValueError(f"{name} must be a positive number of threads, or -1 for all cores")
+    return 0 if number == -1 else number

@@ -1,0 +1,45 @@
+"""fit_result.plot(): the series, the fitted values, the forecasts and their intervals."""
+
+import numpy
+
+from . import _arguments, _frames
+
+
+def _positions(index, n, h):
+    # Dates where the series has them (periods as their start times), else 0 .. n-1 and
+    # the h steps after.
+    if index is not None and _frames.pandas is not None:
+        pandas = _frames.pandas
+        if isinstance(index, (pandas.DatetimeIndex, pandas.PeriodIndex)):
+            future = _frames.future_index(index, h)
+            if isinstance(index, pandas.PeriodIndex):
+                return index.to_timestamp(), future.to_timestamp()
+            if isinstance(future, pandas.DatetimeIndex):
+                return index, future
+    return numpy.arange(n), numpy.arange(n, n + h)
+
+
+def plot_fit(result, h, level, ax):
+    """Three lines (series, fitted values, forecast) and one band per level, widest first,
+    on ax or a new figure's Axes; returns the Axes."""
+    import matplotlib.pyplot as pyplot
+
+    h = _arguments.count(h, "h", minimum=1)
+    levels = sorted(_arguments.levels(level), reverse=True)
+    if ax is None:
+        _, ax = pyplot.subplots()
+    y = result._series
+    past, future = _positions(result._index, len(y), h)
+    forecast = result._forecast_record(h, levels)
+    fitted = result._record["fitted"]
+
+    ax.plot(past, y, color="black", linewidth=1.0, label="series")
+    ax.plot(past[len(y) - len(fitted):], fitted, color="tab:blue", linewidth=1.0,
+            label="fitted")
+    ax.plot(future, forecast["mean"], color="tab:red", linewidth=1.2, label="forecast")
+    for shade, band in zip(numpy.linspace(0.15, 0.35, len(levels)), forecast["bands"]):
+        ax.fill_between(future, band["lower"], band["upper"], color="tab:red", alpha=shade,
+                        linewidth=0, label=f"{_frames.level_label(band['level'])}% interval")
+    ax.set_title(result.model)
+    ax.legend(loc="best")
+    return ax

@@ -1,0 +1,70 @@
+#include "analysis_request.h"
+
+#include "series_input.h"
+
+#include <pybind11/stl.h>
+
+#include <string>
+
+namespace py = pybind11;
+namespace an = armafit::analysis;
+
+namespace armafit_python
+{
+    namespace
+    {
+        template <typename T>
+        T item(const py::dict& options, const char* key)
+        {
+            return options[key].cast<T>();
+        }
+
+        std::string parameter_list(const an::model_spec& m)
+        {
+            std::string names;
+            for (const std::string& name : an::parameter_names(m))
+                names += (names.empty() ? "" : ", ") + name;
+            return names.empty() ? "none" : names;
+        }
+    }
+
+    an::analysis_request read_request(const py::dict& options)
+    {
+        an::analysis_request r;
+        r.model.p = item<int32_t>(options, "p");
+        r.model.q = item<int32_t>(options, "q");
+        r.model.mean = item<bool>(options, "mean");
+        r.model.drift = item<bool>(options, "drift");
+        r.model.quadratic = item<bool>(options, "quadratic");
+        r.diff = item<int32_t>(options, "d");
+        r.polish = item<bool>(options, "polish");
+        r.scale = item<bool>(options, "scale");
+        r.select = item<bool>(options, "select");
+        r.max_p = item<int32_t>(options, "max_p");
+        r.max_q = item<int32_t>(options, "max_q");
+        r.rank_by = item<std::string>(options, "criterion") == "aic" ? an::criterion::aic
+                                                                     : an::criterion::bic;
+        r.allow_inadmissible = item<bool>(options, "allow_inadmissible");
+        r.horizon = item<int64_t>(options, "h");
+        r.levels = item<std::vector<double>>(options, "level");
+        r.keep_residuals = true;
+
+        py::object start = options["start"];
+        if (!start.is_none())
+        {
+            const int64_t k = an::free_parameters(r.model);
+            const bool empty = py::len(start) == 0;
+            if (!empty)
+            {
+                series_view v = read_series(start, "start");
+                r.start.assign(v.data, v.data + v.n);
+            }
+            if (static_cast<int64_t>(r.start.size()) != k)
+                throw py::value_error("start has " + std::to_string(r.start.size())
+                                      + " values, but " + an::model_name(r.model, r.diff)
+                                      + " has " + std::to_string(k) + " parameters ("
+                                      + parameter_list(r.model) + ", in this order)");
+        }
+        return r;
+    }
+}

@@ -1,0 +1,20 @@
+#ifndef ARMAFIT_PYTHON_ANALYSIS_REQUEST_H
+#define ARMAFIT_PYTHON_ANALYSIS_REQUEST_H
+
+#include "analysis/analyse_series.h"
+
+#include <pybind11/pybind11.h>
+
+namespace armafit_python
+{
+    // The request that the armafit package built as a dict (keys p, d, q, mean, drift,
+    // quadratic, start, polish, scale, select, max_p, max_q, criterion,
+    // allow_inadmissible, h, level), as the analysis layer takes it. The package has checked
+    // each value's type and range; what depends on the model is checked here.
+    //   requires: the interpreter lock is held
+    //   throws:   pybind11::value_error naming `start` when it has the wrong number of
+    //             values or one that is not finite
+    armafit::analysis::analysis_request read_request(const pybind11::dict& options);
+}
+
+#endif

@@ -1,0 +1,50 @@
+// armafit._core: the analysis layer and the batch runner for Python. Every number comes
+// from those layers; this file converts arguments and results and releases the interpreter
+// lock around every fit.
+#include "analysis_request.h"
+#include "result_record.h"
+#include "series_input.h"
+
+#include "analysis/analyse_series.h"
+#include "analysis/differencing.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace py = pybind11;
+namespace an = armafit::analysis;
+
+namespace
+{
+    // One series through the whole pipeline; the fits run without the interpreter lock, so
+    // Python threads analyse at once (each thread has its own fit state).
+    py::dict analyse(py::handle y, const py::dict& options)
+    {
+        armafit_python::series_view v = armafit_python::read_series(y, "y");
+        const an::analysis_request request = armafit_python::read_request(options);
+        an::analysis_result result;
+        {
+            py::gil_scoped_release unlocked;
+            result = an::analyse_series(v.data, v.n, request);
+        }
+        return armafit_python::result_record(std::move(result), v.data);
+    }
+}
+
+PYBIND11_MODULE(_core, m)
+{
+    m.doc() = "The compiled half of armafit; use the functions of the armafit package.";
+    m.attr("__version__") = ARMAFIT_VERSION;
+    m.attr("max_diff") = an::max_diff;
+
+    m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
+          "Fits, selects, forecasts and checks one series as options say; returns a dict.");
+
+    // The series as analyse() reads it (a view of y, or the one converted copy), so tests
+    // can tell a view from a copy.
+    m.def("series_view", [](py::handle y) {
+        return armafit_python::read_series(y, "y").owner;
+    }, py::arg("y"));
+}

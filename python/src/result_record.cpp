@@ -1,0 +1,137 @@
+#include "result_record.h"
+
+#include "analysis/criteria.h"
+#include "analysis/model_spec.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <limits>
+#include <string>
+
+namespace py = pybind11;
+namespace an = armafit::analysis;
+
+namespace armafit_python
+{
+    py::array_t<double> owned_array(std::vector<double>&& v)
+    {
+        auto* owned = new std::vector<double>(std::move(v));
+        py::capsule release(owned, [](void* p) { delete static_cast<std::vector<double>*>(p); });
+        return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
+    }
+
+    namespace
+    {
+        const double not_available = std::numeric_limits<double>::quiet_NaN();
+
+        py::dict roots_record(const an::root_check& roots)
+        {
+            py::dict d;
+            d["ar"] = roots.ar_modulus;
+            d["ma"] = roots.ma_modulus;
+            return d;
+        }
+
+        // The fields that a selection candidate and the chosen fit share.
+        void fit_fields(py::dict& d, const an::fitted_model& f, int32_t diff)
+        {
+            d["model"] = an::model_name(f.model, diff);
+            d["order"] = py::make_tuple(f.model.p, diff, f.model.q);
+            d["names"] = an::parameter_names(f.model);
+            d["params"] = owned_array(std::vector<double>(f.params));
+            d["sigma"] = f.sigma;
+            d["neg_log_likelihood"] = f.neg_log_likelihood;
+            d["aic"] = f.aic;
+            d["bic"] = f.bic;
+            d["refits"] = f.refits;
+            d["searched"] = f.searched;
+            d["roots"] = roots_record(f.roots);
+            d["stationary"] = f.roots.stationary;
+            d["invertible"] = f.roots.invertible;
+            d["admissible"] = an::admissible(f.roots);
+        }
+
+        py::dict candidate_record(const an::candidate& c, int32_t diff)
+        {
+            py::dict d;
+            fit_fields(d, c.fit, diff);
+            d["p"] = c.fit.model.p;
+            d["q"] = c.fit.model.q;
+            d["rank"] = c.rank;
+            d["ranked"] = c.ranked;
+            d["estimable"] = c.estimable;
+            d["score"] = c.score;
+            d["common_observations"] = c.common.observations;
+            d["common_sum_of_squares"] = c.common.sum_of_squares;
+            d["common_sigma"] = c.common.sigma;
+            d["common_log_likelihood"] = c.common.log_likelihood;
+            d["common_aic"] = c.common.aic;
+            d["common_bic"] = c.common.bic;
+            return d;
+        }
+
+        py::dict ljung_box_record(const an::ljung_box_test& t)
+        {
+            py::dict d;
+            d["available"] = t.available;
+            d["lag"] = t.lag;
+            d["df"] = t.df;
+            d["statistic"] = t.available ? t.statistic : not_available;
+            d["pvalue"] = t.available ? t.p_value : not_available;
+            return d;
+        }
+    }
+
+    py::dict result_record(an::analysis_result&& r, const double* y)
+    {
+        py::dict d;
+        fit_fields(d, r.fit, r.diff);
+        d["n"] = r.n;
+        d["n_fitted"] = r.fitted_n;
+        d["scale_exponent"] = r.scale_exponent;
+        const size_t k = r.fit.params.size();
+        d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
+                                              : std::vector<double>(k, not_available));
+        d["ljung_box"] = ljung_box_record(r.ljung_box);
+        d["warnings"] = r.warnings;
+
+        // The residuals that the model computes, those of observations diff + first_residual
+        // .. n - 1 of y; the fitted value of an observation is the observation less its
+        // residual, as the tool's residual file has it.
+        const int64_t first = r.first_residual;
+        std::vector<double> resid(r.residuals.begin() + first, r.residuals.end());
+        std::vector<double> fitted(resid.size());
+        for (size_t i = 0; i < resid.size(); ++i)
+            fitted[i] = y[static_cast<int64_t>(i) + r.diff + first] - resid[i];
+        d["resid"] = owned_array(std::move(resid));
+        d["fitted"] = owned_array(std::move(fitted));
+
+        if (!r.forecast.empty())
+        {
+            py::dict f;
+            f["mean"] = owned_array(std::move(r.forecast));
+            py::list bands;
+            for (an::interval_band& b : r.intervals)
+            {
+                py::dict band;
+                band["level"] = b.level;
+                band["lower"] = owned_array(std::move(b.lower));
+                band["upper"] = owned_array(std::move(b.upper));
+                bands.append(band);
+            }
+            f["bands"] = bands;
+            f["psi"] = owned_array(std::move(r.psi));
+            d["forecast"] = f;
+        }
+        if (r.selected)
+        {
+            py::list candidates;
+            for (const an::candidate& c : r.candidates)
+                candidates.append(candidate_record(c, r.diff));
+            d["candidates"] = candidates;
+            d["criterion"] = an::criterion_name(r.rank_by);
+        }
+        return d;
+    }
+}

@@ -1,0 +1,143 @@
+"""What a fit_result shows: parameters by name, residuals and fitted values on the series'
+index, forecasts indexed to continue it, the summary, the plot and to_dict."""
+
+import json
+import math
+import subprocess
+import sys
+
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.collections
+import matplotlib.pyplot as pyplot
+import numpy
+import pandas
+import pytest
+
+import armafit
+from conftest import simulated_arma
+
+y = simulated_arma(6, 144, phi=(0.7,), theta=(0.2,), mu=50.0)
+monthly = pandas.Series(y, index=pandas.date_range("2012-01-01", periods=len(y), freq="MS"))
+
+
+class TestFields:
+    result = armafit.fit(monthly, order=(1, 0, 1))
+
+    def test_params_and_bse_are_series_keyed_by_name(self):
+        for field in (self.result.params, self.result.bse):
+            assert isinstance(field, pandas.Series)
+            assert list(field.index) == ["ar1", "ma1", "mean"]
+        assert (self.result.bse > 0).all()
+
+    def test_resid_and_fitted_sit_on_the_observations_they_belong_to(self):
+        # Observation 0 has no computed residual (p = 1): the model takes it as zero.
+        resid, fitted = self.result.resid, self.result.fittedvalues
+        assert list(resid.index) == list(monthly.index[1:]) == list(fitted.index)
+        assert (fitted == monthly[1:] - resid).all()
+
+    def test_differenced_fit_residuals_belong_to_the_last_observations(self):
+        walk = pandas.Series(numpy.cumsum(y - 50.0))
+        result = armafit.fit(walk, order=(1, 1, 0))
+        assert list(result.resid.index) == list(walk.index[2:])
+        assert result.order == (1, 1, 0) and result.nobs == len(walk)
+
+    def test_to_dict_is_plain_json(self):
+        d = self.result.to_dict()
+        again = json.loads(json.dumps(d))
+        assert again["params"] == {k: float(v) for k, v in self.result.params.items()}
+        assert again["order"] == [1, 0, 1] and len(again["resid"]) == len(y) - 1
+
+    def test_summary_names_every_figure(self):
+        text = self.result.summary()
+        for word in ("ARMA(1,1) with mean", "ar1", "ma1", "mean", "std err", "sigma", "aic",
+                     "bic", "Ljung-Box", "AR root modulus", "admissible"):
+            assert word in text
+        assert format(self.result.params["ar1"], ".6g") in text
+
+    def test_summary_carries_the_warnings(self):
+        explosive = numpy.cumsum(numpy.cumsum(y - 50.0))
+        result = armafit.fit(explosive, order=(1, 0, 0))
+        assert not result.admissible and result.warnings
+        assert "warning: " + result.warnings[0] in result.summary()
+
+
+class TestForecastIndex:
+    def test_continues_a_monthly_datetime_index(self):
+        frame = armafit.fit(monthly, order=(1, 0, 1)).forecast(4)
+        assert list(frame.index) == list(pandas.date_range("2024-01-01", periods=4, freq="MS"))
+        assert list(frame.columns) == ["mean", "lower_80", "upper_80", "lower_95", "upper_95"]
+        assert (frame["lower_95"] < frame["lower_80"]).all()
+        assert (frame["lower_80"] < frame["mean"]).all() and (frame["mean"] < frame["upper_80"]).all()
+
+    def test_reads_the_frequency_off_regular_dates(self):
+        dates = pandas.DatetimeIndex(list(monthly.index))   # the same dates, no freq set
+        assert dates.freq is None
+        frame = armafit.fit(pandas.Series(y, index=dates), order=(1, 0, 0)).forecast(2)
+        assert list(frame.index) == [pandas.Timestamp("2024-01-01"), pandas.Timestamp("2024-02-01")]
+
+    def test_continues_a_quarterly_period_index(self):
+        quarters = pandas.Series(y[:40], index=pandas.period_range("2015Q1", periods=40, freq="Q"))
+        frame = armafit.fit(quarters, order=(1, 0, 0)).forecast(3, level=90)
+        assert list(frame.index) == list(pandas.period_range("2025Q1", periods=3, freq="Q"))
+        assert list(frame.columns) == ["mean", "lower_90", "upper_90"]
+
+    @pytest.mark.parametrize("series", [y, pandas.Series(y),
+                                        pandas.Series(y, index=pandas.DatetimeIndex(
+                                            ["2020-01-01", "2020-01-05"] + list(
+                                                pandas.date_range("2021-01-01", periods=142))))],
+                             ids=["array", "range index", "irregular dates"])
+    def test_else_counts_steps_from_1(self, series):
+        frame = armafit.fit(series, order=(1, 0, 0)).forecast(3)
+        assert list(frame.index) == [1, 2, 3]
+
+    def test_forecast_of_the_same_fit_is_the_same_every_time(self):
+        result = armafit.fit(monthly, order=(1, 0, 1))
+        first = result.forecast(6, level=(50, 99))
+        pandas.testing.assert_frame_equal(first, result.forecast(6, level=(50, 99)))
+        pandas.testing.assert_frame_equal(first.iloc[:3], result.forecast(3, level=(50, 99)))
+
+
+class TestPlot:
+    def test_draws_series_fitted_forecast_and_one_band_per_level(self, tmp_path):
+        result = armafit.fit(monthly, order=(1, 0, 1))
+        ax = result.plot(h=12, level=(50, 80, 95))
+        lines = ax.get_lines()
+        assert [line.get_label() for line in lines] == ["series", "fitted", "forecast"]
+        assert len(lines[0].get_xdata()) == len(y) and len(lines[1].get_xdata()) == len(y) - 1
+        assert len(lines[2].get_xdata()) == 12
+        bands = [c for c in ax.collections if isinstance(c, matplotlib.collections.PolyCollection)]
+        assert len(bands) == 3
+        assert numpy.array_equal(lines[2].get_ydata(), result.forecast(12)["mean"].to_numpy())
+        path = tmp_path / "fit.png"
+        ax.figure.savefig(path)
+        assert path.stat().st_size > 1000 and path.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+        pyplot.close(ax.figure)
+
+    def test_draws_on_the_axes_given(self):
+        figure, (left, right) = pyplot.subplots(1, 2)
+        assert armafit.fit(y, order=(1, 0, 0)).plot(h=5, ax=right) is right
+        assert len(right.get_lines()) == 3 and not left.get_lines()
+        pyplot.close(figure)
+
+
+def test_import_and_fit_without_pandas_matplotlib_or_dask():
+    # A fresh interpreter where those imports fail: the basic fit still works, with dicts.
+    script = """
+import builtins, sys
+real_import = builtins.__import__
+def blocked(name, *args, **kwargs):
+    if name.split(".")[0] in ("pandas", "matplotlib", "dask", "distributed"):
+        raise ImportError("blocked: " + name)
+    return real_import(name, *args, **kwargs)
+builtins.__import__ = blocked
+import armafit
+r = armafit.fit([10.2, 9.8, 10.5, 10.1, 9.7, 10.4, 10.0, 9.9, 10.3, 10.6], order=(1, 0, 0))
+assert isinstance(r.params, dict) and set(r.params) == {"ar1", "mean"}
+f = r.forecast(2)
+assert list(f["h"]) == [1, 2] and len(f["upper_95"]) == 2
+assert "pandas" not in sys.modules and "dask" not in sys.modules
+print("ok")
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.stdout.strip() == "ok", done.stderr
