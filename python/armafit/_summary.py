@@ -16,19 +16,17 @@ def _rows(pairs, width):
 
 
 def summary_text(result):
-    """The model, the coefficients with standard errors and z values, the fit's figures, the
+    """The model, the coefficients with their standard errors, the fit's figures, the
     roots, the residual check and any warnings, one readable block."""
     record = result._record
     lines = [f"{record['model']}   n = {record['n']}"]
     if record["n_fitted"] != record["n"]:
         lines[0] += f" ({record['n_fitted']} after differencing, which the terms refer to)"
     lines.append("")
-    header = f"{'':<12}{'coef':>14}{'std err':>14}{'z':>10}"
+    header = f"{'':<12}{'coef':>14}{'std err':>14}"
     lines += [header, "-" * len(header)]
     for name, value, error in zip(record["names"], record["params"], record["bse"]):
-        z = value / error if error > 0 else float("nan")
-        lines.append(f"{name:<12}{_number(float(value)):>14}{_number(float(error)):>14}"
-                     f"{_number(float(z)):>10}")
+        lines.append(f"{name:<12}{_number(float(value)):>14}{_number(float(error)):>14}")
     lines.append("")
     box = record["ljung_box"]
     width = 22

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# python_module_test.sh PYTHON SOURCE_DIR WORK_DIR VERSION TOOL
+# python_module_test.sh PYTHON SOURCE_DIR WORK_DIR VERSION [TOOL]
 # Installs python/ with pip into a fresh virtual environment, offline (--no-build-isolation,
 # --no-index), which builds armafit._core with the project's CMake from a copy of the source
 # tree; then runs the module's tests that compare with the armafit tool against that copy.
 set -euo pipefail
-python=$1 source=$2 work=$3 version=$4 tool=$5
+python=$1 source=$2 work=$3 version=$4 tool=${5:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export PYTHONDONTWRITEBYTECODE=1  # the tests run from the source tree
 
