@@ -37,6 +37,9 @@ run_tool <- function(arguments) {
   list(json = fromJSON(paste(out, collapse = "\n"), simplifyVector = FALSE), messages = messages)
 }
 
+# A JSON array or object of numbers as a numeric vector, NA for null (a value not finite).
+numbers <- function(values) vapply(values, function(v) if (is.null(v)) NA_real_ else as.numeric(v), 0)
+
 tool_help <- paste(system2(tool, "--help", stdout = TRUE), collapse = "\n")
 has_option <- function(name) grepl(name, tool_help, fixed = TRUE)
 
@@ -55,7 +58,9 @@ order_text <- function(p, q) sprintf("(%d,%d)", p, q)
 tool_select <- function(file, criterion, extra = character(0)) {
   r <- run_tool(c("--select", "3,3", "--mean", "--criterion", criterion, extra, "--json", file))
   b <- best_candidate(r$json)
-  list(p = b$ar, q = b$ma, text = order_text(b$ar, b$ma), messages = r$messages)
+  # A tool that checks the roots says when its choice is not stationary or not invertible.
+  flag <- if (isFALSE(b$admissible)) " inadmissible" else ""
+  list(p = b$ar, q = b$ma, text = paste0(order_text(b$ar, b$ma), flag), messages = r$messages)
 }
 
 r_select <- function(x, ic, max_order) {
@@ -72,13 +77,10 @@ tool_forecast <- function(file, p, q) {
   r <- run_tool(c("--ar", p, "--ma", q, "--mean", "--forecast", horizon, "--level", level,
                   "--json", file))
   j <- r$json
-  par <- vapply(j$parameters, as.numeric, 0)
-  rows <- j$forecast
-  value <- vapply(rows, function(f) as.numeric(f$value), 0)
-  band <- function(f) Filter(function(b) as.numeric(b$level) == level, f$intervals)[[1]]
-  lower <- vapply(rows, function(f) as.numeric(band(f)$lower), 0)
-  upper <- vapply(rows, function(f) as.numeric(band(f)$upper), 0)
-  list(par = par, sigma = as.numeric(j$sigma), value = value, lower = lower, upper = upper,
+  band <- Filter(function(b) as.numeric(b$level) == level, j$intervals)[[1]]
+  par <- numbers(j$parameters)
+  list(par = par, sigma = numbers(list(j$sigma)), value = numbers(j$forecast),
+       lower = numbers(band$lower), upper = numbers(band$upper),
        messages = r$messages)
 }
 
@@ -119,15 +121,21 @@ for (name in names(series)) {
   # so with the tool's coefficients it has the tool's sum of squares S; its sigma^2 is
   # S / (n - p), the tool's S / (n - 1).
   fixed <- unname(f$par)
-  r_fit <- tryCatch(
-    arima(y, order = c(p, 0, q), include.mean = TRUE, fixed = fixed, transform.pars = FALSE,
-          method = "CSS"),
-    error = function(e) e)
-  if (inherits(r_fit, "error")) {
-    notes <- c(notes, sprintf("%s: R's arima failed: %s", name, conditionMessage(r_fit)))
+  r_said <- character(0)
+  heard <- function(w) {
+    r_said <<- c(r_said, conditionMessage(w))
+    invokeRestart("muffleWarning")
+  }
+  pr <- tryCatch(withCallingHandlers({
+    r_fit <- arima(y, order = c(p, 0, q), include.mean = TRUE, fixed = fixed,
+                   transform.pars = FALSE, method = "CSS")
+    predict(r_fit, n.ahead = horizon)
+  }, warning = heard), error = function(e) e)
+  for (m in unique(r_said)) notes <- c(notes, sprintf("%s, R: %s", name, m))
+  if (inherits(pr, "error")) {
+    notes <- c(notes, sprintf("%s, R failed: %s", name, conditionMessage(pr)))
     next
   }
-  pr <- predict(r_fit, n.ahead = horizon)
   r_value <- as.numeric(pr$pred)
   r_se <- as.numeric(pr$se)
   r_sigma <- sqrt(r_fit$sigma2)
