@@ -104,12 +104,15 @@ for (name in names(series)) {
   r_bic <- r_select(x, "bic", 5)
   r_bic_3 <- r_select(x, "bic", 3)
   r_aic <- r_select(x, "aic", 5)
+  r_aic_3 <- r_select(x, "aic", 3)
   same <- function(a, b) if (a$p == b$p && a$q == b$q) "yes" else "no"
   select_rows[[name]] <- list(
     name = name, n = n, tool_bic = tool_bic$text,
     tool_bic_all = if (is.null(tool_bic_all)) "-" else tool_bic_all$text,
     r_bic = r_bic$text, r_bic_3 = r_bic_3$text, agree_bic = same(tool_bic, r_bic),
-    tool_aic = tool_aic$text, r_aic = r_aic$text, agree_aic = same(tool_aic, r_aic))
+    agree_bic_3 = same(tool_bic, r_bic_3), tool_aic = tool_aic$text, r_aic = r_aic$text,
+    r_aic_3 = r_aic_3$text, agree_aic = same(tool_aic, r_aic),
+    agree_aic_3 = same(tool_aic, r_aic_3))
   for (m in unique(c(tool_bic$messages, tool_aic$messages)))
     notes <- c(notes, sprintf("%s, --select: %s", name, m))
 
@@ -151,14 +154,19 @@ for (name in names(series)) {
   psi <- c(1, ARMAtoMA(ar, ma, horizon - 1))
   psi_se <- f$sigma * sqrt(cumsum(psi^2))
   bounds <- c(f$lower, f$upper)
+  r_bounds <- c(r_value - z * r_se, r_value + z * r_se)
+  r_bounds_at_tool_sigma <- c(r_value - z * r_se_at_tool_sigma, r_value + z * r_se_at_tool_sigma)
+  # A bound or forecast near zero makes its relative difference large; in units of R's
+  # half-width z * se the differences read the same on every series.
+  half <- z * c(r_se, r_se)
   interval_rows[[name]] <- list(
     name = name, model = paste0("ARMA", order_text(p, q)), n = n,
     sum_ratio = tool_S / r_S - 1,
     sigma_ratio = f$sigma / r_sigma, expected_ratio = sqrt((n - p) / (n - 1)),
-    as_is = max_relative(bounds, c(r_value - z * r_se, r_value + z * r_se)),
-    at_tool_sigma = max_relative(bounds, c(r_value - z * r_se_at_tool_sigma,
-                                           r_value + z * r_se_at_tool_sigma)),
-    forecast = max_relative(f$value, r_value),
+    as_is = max_relative(bounds, r_bounds),
+    as_is_half = max(abs(bounds - r_bounds) / half),
+    at_tool_sigma = max_relative(bounds, r_bounds_at_tool_sigma),
+    forecast_half = max(abs(f$value - r_value) / (z * r_se)),
     width = max_relative(f$upper - f$lower, 2 * z * r_se_at_tool_sigma),
     psi = max_relative(bounds, c(f$value - z * psi_se, f$value + z * psi_se)))
 }
@@ -167,24 +175,32 @@ cat("**Order chosen**, ARMA(p,q) with mean (tool: `--select 3,3 --mean`; auto.ar
     "seasonal = FALSE, stepwise = FALSE, approximation = FALSE, p, q <= 5 and p + q <= 5",
     "unless the column says p, q <= 3, with or without mean as it decides):\n\n")
 cat("| series | n | tool, BIC | tool, BIC, inadmissible ranked too | auto.arima, BIC |",
-    "auto.arima, BIC, p, q <= 3 | agree (BIC) | tool, AIC | auto.arima, AIC | agree (AIC) |\n")
-cat("|---|---|---|---|---|---|---|---|---|---|\n")
+    "auto.arima, BIC, p, q <= 3 | agree (BIC) | tool, AIC | auto.arima, AIC |",
+    "auto.arima, AIC, p, q <= 3 | agree (AIC) |\n")
+cat("|---|---|---|---|---|---|---|---|---|---|---|\n")
 for (r in select_rows)
-  cat(sprintf("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |\n", r$name, r$n, r$tool_bic,
-              r$tool_bic_all, r$r_bic, r$r_bic_3, r$agree_bic, r$tool_aic, r$r_aic, r$agree_aic))
+  cat(sprintf("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", r$name, r$n,
+              r$tool_bic, r$tool_bic_all, r$r_bic, r$r_bic_3, r$agree_bic, r$tool_aic, r$r_aic,
+              r$r_aic_3, r$agree_aic))
 agree <- function(key) sum(vapply(select_rows, function(r) r[[key]] == "yes", TRUE))
-cat(sprintf("\nSame order as auto.arima: %d of %d by BIC, %d of %d by AIC.\n", agree("agree_bic"),
-            length(select_rows), agree("agree_aic"), length(select_rows)))
+cat(sprintf(paste("\nSame order as auto.arima: %d of %d by BIC, %d of %d by AIC; against",
+                  "auto.arima over the tool's orders (p, q <= 3) %d and %d.\n"),
+            agree("agree_bic"), length(select_rows), agree("agree_aic"), length(select_rows),
+            agree("agree_bic_3"), agree("agree_aic_3")))
 
 cat(sprintf(paste("\n**%d%% prediction intervals**, h = 1 .. %d, of the tool's BIC choice against",
                   "R's predict() on arima(method = \"CSS\") with the tool's coefficients fixed;",
-                  "relative differences max over h and both bounds:\n\n"), level, horizon))
-cat("| series | model | S tool / S R - 1 | sigma tool / sigma R | sqrt((n-p)/(n-1)) |",
-    "bounds, R as is | bounds, R at the tool's sigma | point forecasts | interval width, R at the tool's sigma |",
-    "bounds vs psi-weights in R |\n")
+                  "each a maximum over h (and both bounds) of the relative difference, or of the",
+                  "difference in units of R's half-width z se:\n\n"), level, horizon))
+cat("| series | model | sigma tool / sigma R | sqrt((n-p)/(n-1)) | bounds, R as is |",
+    "bounds, R as is, in half-widths | bounds, R at the tool's sigma | point forecasts, in half-widths |",
+    "widths, R at the tool's sigma | bounds vs psi-weights in R |\n")
 cat("|---|---|---|---|---|---|---|---|---|---|\n")
 for (r in interval_rows)
-  cat(sprintf("| %s | %s | %.1e | %.6f | %.6f | %.1e | %.1e | %.1e | %.1e | %.1e |\n", r$name,
-              r$model, r$sum_ratio, r$sigma_ratio, r$expected_ratio, r$as_is, r$at_tool_sigma,
-              r$forecast, r$width, r$psi))
+  cat(sprintf("| %s | %s | %.6f | %.6f | %.1e | %.1e | %.1e | %.1e | %.1e | %.1e |\n", r$name,
+              r$model, r$sigma_ratio, r$expected_ratio, r$as_is, r$as_is_half, r$at_tool_sigma,
+              r$forecast_half, r$width, r$psi))
+sums <- vapply(interval_rows, function(r) abs(r$sum_ratio), 0)
+cat(sprintf(paste("\nR's sum of squares at the tool's coefficients, sigma2 (n - p), equals the",
+                  "tool's sigma^2 (n - 1) to %.1e relative on every series.\n"), max(sums)))
 if (length(notes) > 0) cat("\nThe tool's and R's messages:\n\n", paste0("- ", notes, "\n"), sep = "")

@@ -13,4 +13,8 @@ ensure_packages "${armafit_build_packages[@]}" libbenchmark-dev r-base-core r-cr
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target armafit_cli >/dev/null
 work=build/bench/compare_r_select
-Rscript bench/compare_r_select.R build/bench/cli/armafit "$work" | tee "$work.md"
+{
+  echo "armafit at $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' with local changes'), $(Rscript --version 2>&1 | head -n 1)"
+  echo
+  Rscript bench/compare_r_select.R build/bench/cli/armafit "$work"
+} | tee "$work.md"
