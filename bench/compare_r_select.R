@@ -17,8 +17,9 @@ dir.create(work, showWarnings = FALSE, recursive = TRUE)
 horizon <- 10
 level <- 95
 
-# The ten series a new user tried, and two more non-seasonal annual ones (discoveries, nhtemp)
-# without a trend, where a stationary ARMA is the model one would pick.
+# Short and long, annual and quarterly, stationary and trending series, and two more
+# non-seasonal annual ones without a trend (discoveries, nhtemp), where a stationary ARMA is
+# the model one would pick.
 series <- list(
   lh = lh, lynx = lynx, Nile = Nile, LakeHuron = LakeHuron, sunspot.year = sunspot.year,
   WWWusage = WWWusage, treering = treering, "diff(austres)" = diff(austres), UKgas = UKgas,
@@ -40,26 +41,12 @@ run_tool <- function(arguments) {
 # A JSON array or object of numbers as a numeric vector, NA for null (a value not finite).
 numbers <- function(values) vapply(values, function(v) if (is.null(v)) NA_real_ else as.numeric(v), 0)
 
-tool_help <- paste(system2(tool, "--help", stdout = TRUE), collapse = "\n")
-has_option <- function(name) grepl(name, tool_help, fixed = TRUE)
-
-# The candidates of a --select run, in ranking order, as a list of fit objects.
-candidates <- function(json) if (!is.null(json$candidates)) json$candidates else json
-
-# The best candidate: the one marked best, else the first in ranking order.
-best_candidate <- function(json) {
-  all <- candidates(json)
-  marked <- Filter(function(c) isTRUE(c$best), all)
-  if (length(marked) > 0) marked[[1]] else all[[1]]
-}
-
 order_text <- function(p, q) sprintf("(%d,%d)", p, q)
 
 tool_select <- function(file, criterion, extra = character(0)) {
   r <- run_tool(c("--select", "3,3", "--mean", "--criterion", criterion, extra, "--json", file))
-  b <- best_candidate(r$json)
-  # A tool that checks the roots says when its choice is not stationary or not invertible.
-  flag <- if (isFALSE(b$admissible)) " inadmissible" else ""
+  b <- Filter(function(c) isTRUE(c$best), r$json)[[1]]
+  flag <- if (isTRUE(b$admissible)) "" else " inadmissible"
   list(p = b$ar, q = b$ma, text = paste0(order_text(b$ar, b$ma), flag), messages = r$messages)
 }
 
@@ -99,8 +86,7 @@ for (name in names(series)) {
 
   tool_bic <- tool_select(file, "bic")
   tool_aic <- tool_select(file, "aic")
-  tool_bic_all <- if (has_option("--allow-inadmissible"))
-    tool_select(file, "bic", "--allow-inadmissible") else NULL
+  tool_bic_all <- tool_select(file, "bic", "--allow-inadmissible")
   r_bic <- r_select(x, "bic", 5)
   r_bic_3 <- r_select(x, "bic", 3)
   r_aic <- r_select(x, "aic", 5)
@@ -108,12 +94,12 @@ for (name in names(series)) {
   same <- function(a, b) if (a$p == b$p && a$q == b$q) "yes" else "no"
   select_rows[[name]] <- list(
     name = name, n = n, tool_bic = tool_bic$text,
-    tool_bic_all = if (is.null(tool_bic_all)) "-" else tool_bic_all$text,
+    tool_bic_all = tool_bic_all$text,
     r_bic = r_bic$text, r_bic_3 = r_bic_3$text, agree_bic = same(tool_bic, r_bic),
     agree_bic_3 = same(tool_bic, r_bic_3), tool_aic = tool_aic$text, r_aic = r_aic$text,
     r_aic_3 = r_aic_3$text, agree_aic = same(tool_aic, r_aic),
     agree_aic_3 = same(tool_aic, r_aic_3))
-  for (m in unique(c(tool_bic$messages, tool_aic$messages)))
+  for (m in unique(c(tool_bic$messages, tool_aic$messages, tool_bic_all$messages)))
     notes <- c(notes, sprintf("%s, --select: %s", name, m))
 
   p <- tool_bic$p
