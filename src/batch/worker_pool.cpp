@@ -1,0 +1,216 @@
+#include "worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace armafit
+{
+    namespace batch
+    {
+        // The indices [next, end) of one call that are still to start; taken from the front.
+        struct task_range
+        {
+            const std::function<void(int64_t)>* body = nullptr;
+            int64_t next = 0;
+            int64_t end = 0;
+            int64_t running = 0;
+            int64_t finished = 0;
+            std::vector<char> done;      // run_in_order only: which indices have finished
+            std::exception_ptr error;    // of the lowest index that threw so far
+            int64_t error_index = 0;
+            bool stop_after_error = false; // run_in_order: start nothing beyond it
+        };
+
+        namespace
+        {
+            void remove_range(std::deque<std::shared_ptr<task_range>>& queue, const task_range* r)
+            {
+                for (auto it = queue.begin(); it != queue.end(); ++it)
+                    if (it->get() == r)
+                    {
+                        queue.erase(it);
+                        return;
+                    }
+            }
+
+            // Takes the front index of the front range of queue and runs it with the lock
+            // released; records its end under the lock again.
+            //   requires: l holds pool.lock, queue is not empty
+            void run_one(worker_pool& pool, std::deque<std::shared_ptr<task_range>>& queue,
+                         std::unique_lock<std::mutex>& l)
+            {
+                const std::shared_ptr<task_range> r = queue.front();
+                const int64_t i = r->next++;
+                if (r->next >= r->end)
+                    queue.pop_front();
+                ++r->running;
+                l.unlock();
+                std::exception_ptr error;
+                try
+                {
+                    (*r->body)(i);
+                }
+                catch (...)
+                {
+                    error = std::current_exception();
+                }
+                l.lock();
+                --r->running;
+                ++r->finished;
+                if (!r->done.empty())
+                    r->done[static_cast<size_t>(i)] = 1;
+                if (error && (!r->error || i < r->error_index))
+                {
+                    r->error = error;
+                    r->error_index = i;
+                    if (r->stop_after_error && r->end > i + 1)
+                    {
+                        r->end = std::max(r->next, i + 1);
+                        if (r->next >= r->end)
+                            remove_range(queue, r.get());
+                    }
+                }
+                pool.task_done.notify_all();
+            }
+
+            void work(worker_pool& pool)
+            {
+                std::unique_lock<std::mutex> l(pool.lock);
+                while (true)
+                {
+                    pool.work_ready.wait(l, [&] {
+                        return pool.stopping || !pool.subtasks.empty() || !pool.jobs.empty();
+                    });
+                    if (!pool.subtasks.empty())
+                        run_one(pool, pool.subtasks, l);
+                    else if (!pool.jobs.empty())
+                        run_one(pool, pool.jobs, l);
+                    else
+                        return;
+                }
+            }
+
+            void add_range(worker_pool& pool, std::deque<std::shared_ptr<task_range>>& queue,
+                           const std::shared_ptr<task_range>& r)
+            {
+                queue.push_back(r);
+                pool.work_ready.notify_all();
+                // A thread waiting for its own subtasks may help with these.
+                pool.task_done.notify_all();
+            }
+        }
+
+        worker_pool::worker_pool(int threads)
+        {
+            const int count = std::max(threads, 1);
+            workers.reserve(static_cast<size_t>(count));
+            try
+            {
+                for (int t = 0; t < count; ++t)
+                    workers.emplace_back(work, std::ref(*this));
+            }
+            catch (...)
+            {
+                // A thread that could not start must not leave the started ones running.
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    stopping = true;
+                }
+                work_ready.notify_all();
+                for (std::thread& w : workers)
+                    w.join();
+                throw;
+            }
+        }
+
+        worker_pool::~worker_pool()
+        {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                stopping = true;
+            }
+            work_ready.notify_all();
+            for (std::thread& w : workers)
+                w.join();
+        }
+
+        void parallel_for(worker_pool& pool, int64_t count, const std::function<void(int64_t)>& body)
+        {
+            if (count <= 0)
+                return;
+            if (count == 1)
+            {
+                body(0);
+                return;
+            }
+            const std::shared_ptr<task_range> r = std::make_shared<task_range>();
+            r->body = &body;
+            r->end = count;
+            std::unique_lock<std::mutex> l(pool.lock);
+            add_range(pool, pool.subtasks, r);
+            while (r->finished < count)
+            {
+                if (!pool.subtasks.empty())
+                    run_one(pool, pool.subtasks, l);
+                else
+                    pool.task_done.wait(l);
+            }
+            if (r->error)
+                std::rethrow_exception(r->error);
+        }
+
+        void run_in_order(worker_pool& pool, int64_t count, const std::function<void(int64_t)>& job,
+                          const std::function<void(int64_t)>& deliver, const wait_callback& waiting,
+                          int interval_ms)
+        {
+            if (count <= 0)
+                return;
+            const std::shared_ptr<task_range> r = std::make_shared<task_range>();
+            r->body = &job;
+            r->end = count;
+            r->done.assign(static_cast<size_t>(count), 0);
+            r->stop_after_error = true;
+            typedef std::chrono::steady_clock clock;
+            const clock::duration interval = std::chrono::milliseconds(std::max(interval_ms, 1));
+            clock::time_point last_call = clock::now();
+            int64_t delivered = 0;
+            std::unique_lock<std::mutex> l(pool.lock);
+            add_range(pool, pool.jobs, r);
+            try
+            {
+                while (delivered < count)
+                {
+                    if (r->error && r->error_index == delivered)
+                        std::rethrow_exception(r->error);
+                    if (r->done[static_cast<size_t>(delivered)])
+                    {
+                        l.unlock();
+                        deliver(delivered);
+                        l.lock();
+                        ++delivered;
+                        continue;
+                    }
+                    pool.task_done.wait_for(l, interval);
+                    if (waiting && clock::now() - last_call >= interval)
+                    {
+                        const int64_t finished = r->finished;
+                        l.unlock();
+                        waiting(finished, delivered);
+                        l.lock();
+                        last_call = clock::now();
+                    }
+                }
+            }
+            catch (...)
+            {
+                // No job may outlive the call: they use what the caller owns.
+                if (!l.owns_lock())
+                    l.lock();
+                remove_range(pool.jobs, r.get());
+                r->end = r->next;
+                pool.task_done.wait(l, [&] { return r->running == 0; });
+                throw;
+            }
+        }
+    }
+}
