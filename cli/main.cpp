@@ -6,16 +6,21 @@
 #include "quoted.h"
 #include "read_series.h"
 #include "report.h"
+#include "run_batch.h"
 #include "warning.h"
 
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
+#include "batch/available_cores.h"
+#include "batch/worker_pool.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -69,26 +74,6 @@ namespace
         }
     };
 
-    analysis::analysis_request request_of(const options& o)
-    {
-        analysis::analysis_request r;
-        r.model = o.model;
-        r.diff = o.diff;
-        r.scale = o.scale;
-        r.polish = o.polish;
-        if (o.start_given)
-            r.start = o.start;
-        r.select = o.select;
-        r.max_p = o.select_p;
-        r.max_q = o.select_q;
-        r.rank_by = o.by_aic ? analysis::criterion::aic : analysis::criterion::bic;
-        r.allow_inadmissible = o.allow_inadmissible;
-        r.horizon = o.horizon;
-        r.levels = o.levels;
-        r.keep_residuals = !o.residuals_file.empty();
-        return r;
-    }
-
     void write_residuals(const std::string& path, const analysis::analysis_result& r,
                          const std::vector<double>& y)
     {
@@ -107,12 +92,24 @@ namespace
     std::string run(const options& o)
     {
         const std::vector<double> y = read_series(o.file, o.column, o.separator);
+        // The candidates of a selection spread over --jobs threads: this one and the pool's.
+        const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
+        std::unique_ptr<armafit::batch::worker_pool> pool;
+        analysis::index_runner run_each;
+        if (o.select && threads > 1)
+        {
+            pool.reset(new armafit::batch::worker_pool(threads - 1));
+            run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {
+                armafit::batch::parallel_for(*pool, count, body);
+            };
+        }
         progress_bar bar;
         analysis::analysis_result r;
         try
         {
-            r = analysis::analyse_series(y, request_of(o),
-                                         [&bar](int64_t done, int64_t total) { bar(done, total); });
+            r = analysis::analyse_series(
+                y, analysis_request_of(o), [&bar](int64_t done, int64_t total) { bar(done, total); },
+                run_each);
         }
         catch (const analysis::analysis_error& e)
         {
@@ -136,11 +133,14 @@ int main(int argc, char** argv)
     try
     {
         const options o = parse_options(argc, argv);
+        int status = 0;
         std::string out;
         if (o.help)
             out = help_text();
         else if (o.version)
             out = std::string("armafit ") + ARMAFIT_VERSION + "\n";
+        else if (o.by.given)
+            status = run_batch(o);
         else
             out = run(o);
         std::fwrite(out.data(), 1, out.size(), stdout);
@@ -149,7 +149,7 @@ int main(int argc, char** argv)
             std::perror("armafit: standard output");
             return 1;
         }
-        return 0;
+        return status;
     }
     catch (const input_error& e)
     {

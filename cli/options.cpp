@@ -73,6 +73,24 @@ namespace armafit_cli
             }
         }
 
+        // A column by header name or by number (from 1).
+        column_choice parse_column(const std::string& option, const std::string& text)
+        {
+            if (text.empty())
+                throw input_error(option + ": empty column name");
+            column_choice c;
+            c.given = true;
+            if (all_digits(text))
+            {
+                c.number = static_cast<size_t>(parse_count(option, text, 1000000, "column"));
+                if (c.number == 0)
+                    throw input_error(option + ": columns are numbered from 1, not " + quoted(text));
+            }
+            else
+                c.name = text;
+            return c;
+        }
+
         std::string list(const std::vector<std::string>& names)
         {
             std::string text;
@@ -86,6 +104,7 @@ namespace armafit_cli
     {
         options o;
         bool ar_given = false, ma_given = false, criterion_given = false, levels_given = false;
+        bool format_given = false;
         std::vector<std::string> files;
         bool options_ended = false;
         for (int i = 1; i < argc; ++i)
@@ -206,19 +225,35 @@ namespace armafit_cli
                 criterion_given = true;
             }
             else if (name == "--column")
+                o.column = parse_column(name, take_value());
+            else if (name == "--by")
+                o.by = parse_column(name, take_value());
+            else if (name == "--time")
+                o.time = parse_column(name, take_value());
+            else if (name == "--jobs")
+            {
+                o.jobs = static_cast<int>(parse_count(name, take_value(), max_jobs, "count"));
+                if (o.jobs == 0)
+                    throw input_error(name + ": at least one worker thread, not 0");
+            }
+            else if (name == "--format")
             {
                 const std::string text = take_value();
-                if (text.empty())
-                    throw input_error(name + ": empty column name");
-                o.column.given = true;
-                if (all_digits(text))
-                {
-                    o.column.number = static_cast<size_t>(parse_count(name, text, 1000000, "column"));
-                    if (o.column.number == 0)
-                        throw input_error(name + ": columns are numbered from 1, not " + quoted(text));
-                }
+                if (text == "table")
+                    o.format = output_format::table;
+                else if (text == "csv")
+                    o.format = output_format::csv;
+                else if (text == "jsonl")
+                    o.format = output_format::jsonl;
                 else
-                    o.column.name = text;
+                    throw input_error(name + ": expected table, csv or jsonl, not " + quoted(text));
+                format_given = true;
+            }
+            else if (name == "--forecast-file")
+            {
+                o.forecast_file = take_value();
+                if (o.forecast_file.empty())
+                    throw input_error(name + ": empty file name");
             }
             else if (name == "--sep")
                 o.separator = parse_separator(name, take_value());
@@ -237,6 +272,29 @@ namespace armafit_cli
             throw input_error("--allow-inadmissible changes the ranking of --select, which is not given");
         if (levels_given && o.horizon == 0)
             throw input_error("--level sets the intervals of --forecast, which is not given");
+        const bool batch = o.by.given;
+        if (batch && !o.column.given)
+            throw input_error("--by needs --column VALUE: the column that holds the observations");
+        if (!batch)
+        {
+            const std::string batch_only = o.time.given          ? "--time"
+                                         : format_given          ? "--format"
+                                         : !o.forecast_file.empty() ? "--forecast-file"
+                                                                    : "";
+            if (!batch_only.empty())
+                throw input_error(batch_only + " is for many series: give the key column with --by");
+        }
+        if (batch && o.json)
+        {
+            if (format_given && o.format != output_format::jsonl)
+                throw input_error("--json with --by is --format jsonl: give one of them");
+            o.format = output_format::jsonl;
+        }
+        if (!o.forecast_file.empty() && o.horizon == 0)
+            throw input_error("--forecast-file writes the forecasts of --forecast H, which is not given");
+        if (batch && o.format == output_format::csv && o.horizon > 0 && o.forecast_file.empty())
+            throw input_error("--format csv holds one row per key: write the forecasts, one row "
+                              "per key and step, with --forecast-file FILE");
         if (o.start_given)
         {
             const std::vector<std::string> names = parameter_names(o.model);
@@ -253,6 +311,26 @@ namespace armafit_cli
                               quoted(files[1]));
         o.file = files[0];
         return o;
+    }
+
+    armafit::analysis::analysis_request analysis_request_of(const options& o)
+    {
+        armafit::analysis::analysis_request r;
+        r.model = o.model;
+        r.diff = o.diff;
+        r.scale = o.scale;
+        r.polish = o.polish;
+        if (o.start_given)
+            r.start = o.start;
+        r.select = o.select;
+        r.max_p = o.select_p;
+        r.max_q = o.select_q;
+        r.rank_by = o.by_aic ? armafit::analysis::criterion::aic : armafit::analysis::criterion::bic;
+        r.allow_inadmissible = o.allow_inadmissible;
+        r.horizon = o.horizon;
+        r.levels = o.levels;
+        r.keep_residuals = !o.residuals_file.empty();
+        return r;
     }
 
     std::string help_text()

@@ -3,6 +3,7 @@
 
 #include "read_series.h"
 
+#include "analysis/analyse_series.h"
 #include "analysis/model_spec.h"
 
 #include <cstdint>
@@ -19,6 +20,17 @@ namespace armafit_cli
 
     // The longest forecast accepted.
     const int64_t max_horizon = 1000000;
+
+    // The most worker threads accepted for --jobs.
+    const int64_t max_jobs = 1024;
+
+    // How a batch (--by) prints its results; a single series prints a table or --json.
+    enum class output_format
+    {
+        table,
+        csv,
+        jsonl
+    };
 
     // Everything the command line asks for.
     struct options
@@ -39,6 +51,11 @@ namespace armafit_cli
         std::string residuals_file;              // empty: none written
         column_choice column;
         char separator = 0; // 0: detected from the file's first line
+        column_choice by;              // the key column of a long-format file: a batch
+        column_choice time;            // with by: checked to increase within each key
+        int jobs = 0;                  // worker threads; 0 means every available core
+        output_format format = output_format::table;
+        std::string forecast_file;     // with by: the long-format forecasts go here, as CSV
         bool json = false;
         bool help = false;
         bool version = false;
@@ -50,6 +67,9 @@ namespace armafit_cli
     //   ensures: with neither help nor version, file is set and every value is in range
     //   throws:  input_error naming the option or value at fault
     options parse_options(int argc, char** argv);
+
+    // What the options ask of each series.
+    armafit::analysis::analysis_request analysis_request_of(const options& o);
 
     // The text of --help.
     std::string help_text();

@@ -76,26 +76,6 @@ namespace armafit_cli
             return roots.stationary ? "no: not invertible" : "no: not stationary";
         }
 
-        // Rows of a table with columns padded to their widest cell.
-        std::string aligned(const std::vector<std::vector<std::string>>& cells)
-        {
-            std::vector<size_t> width(cells.front().size(), 0);
-            for (const auto& line : cells)
-                for (size_t j = 0; j < line.size(); ++j)
-                    width[j] = std::max(width[j], line[j].size());
-            std::string out;
-            for (const auto& line : cells)
-            {
-                std::string text;
-                for (size_t j = 0; j < line.size(); ++j)
-                    text += j + 1 < line.size() ? padded(line[j], width[j] + 2) : line[j];
-                while (!text.empty() && text.back() == ' ')
-                    text.pop_back();
-                out += text + "\n";
-            }
-            return out;
-        }
-
         std::string fit_table(const analysis_result& r, non_finite_list& non_finite)
         {
             const fitted_model& f = r.fit;
@@ -117,7 +97,7 @@ namespace armafit_cli
                                      r.se.available
                                          ? checked_table(r.se.values[i], names[i] + " std_error", non_finite)
                                          : ""});
-                out += aligned(cells);
+                out += aligned_table(cells);
             }
             out += row("sigma", checked_table(f.sigma, "sigma", non_finite));
             out += row("neg_log_likelihood", checked_table(f.neg_log_likelihood, "neg_log_likelihood", non_finite));
@@ -166,7 +146,7 @@ namespace armafit_cli
                 }
                 cells.push_back(line);
             }
-            return out + aligned(cells);
+            return out + aligned_table(cells);
         }
 
         std::string json_array(const std::vector<double>& values, const std::string& name,
@@ -330,7 +310,7 @@ namespace armafit_cli
                                  checked_table(c.fit.bic, name + " full_bic", non_finite),
                                  std::to_string(c.fit.refits), candidate_note(c, i == 0)});
             }
-            return out + aligned(cells) + "\nbest\n";
+            return out + aligned_table(cells) + "\nbest\n";
         }
     }
 
@@ -345,6 +325,25 @@ namespace armafit_cli
         out += full_sample_members(f, indent, prefix, non_finite) + ",\n";
         out += search_members(f, indent) + ",\n";
         out += diagnostic_members(r, indent, prefix, non_finite);
+        return out;
+    }
+
+    std::string aligned_table(const std::vector<std::vector<std::string>>& cells)
+    {
+        std::vector<size_t> width(cells.front().size(), 0);
+        for (const auto& line : cells)
+            for (size_t j = 0; j < line.size(); ++j)
+                width[j] = std::max(width[j], line[j].size());
+        std::string out;
+        for (const auto& line : cells)
+        {
+            std::string text;
+            for (size_t j = 0; j < line.size(); ++j)
+                text += j + 1 < line.size() ? padded(line[j], width[j] + 2) : line[j];
+            while (!text.empty() && text.back() == ' ')
+                text.pop_back();
+            out += text + "\n";
+        }
         return out;
     }
 

@@ -29,6 +29,11 @@ namespace armafit_cli
     std::string fit_json_members(const analysis_result& r, const std::string& indent,
                                  const std::string& prefix, non_finite_list& non_finite);
 
+    // Rows of a table (the header first) with columns padded to their widest cell, two
+    // blanks apart.
+    //   requires: cells not empty, every row as long as the first
+    std::string aligned_table(const std::vector<std::vector<std::string>>& cells);
+
     // Writes CSV with a header to out: t (from 0), observation, fitted value (observation
     // - residual) and residual for every observation of y; fitted and residual are empty
     // where the model computes no residual (the first diff + p observations). Written in

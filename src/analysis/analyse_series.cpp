@@ -89,7 +89,8 @@ namespace armafit
         }
 
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
-                                       const progress_callback& progress)
+                                       const progress_callback& progress,
+                                       const index_runner& run_each)
         {
             check_request(y, n, request);
             analysis_result out;
@@ -132,7 +133,7 @@ namespace armafit
                     out.candidates = select_order(m, request.max_p, request.max_q, ws, nw, e,
                                                   request.polish, request.rank_by,
                                                   request.allow_inadmissible, out.warnings,
-                                                  progress);
+                                                  progress, run_each);
                     out.fit = out.candidates.front().fit;
                     m = out.fit.model;
                 }

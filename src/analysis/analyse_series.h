@@ -66,18 +66,23 @@ namespace armafit
         // select the order), polish, standard errors, root check, residuals (computed once
         // and shared by the Ljung-Box test, the forecasts and the result), forecasts
         // integrated back with their intervals. Uses no global state besides the calling
-        // thread's own fit context, so threads may analyse different series at once.
+        // thread's own fit context, so threads may analyse different series at once. The
+        // candidates of a selection are fitted through run_each (see select_order), with
+        // the same result on any number of threads.
         //   requires: y holds n doubles
         //   throws:   analysis_error for a request it cannot carry out, before any fit;
         //             std::bad_alloc when memory runs out
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
-                                       const progress_callback& progress = progress_callback());
+                                       const progress_callback& progress = progress_callback(),
+                                       const index_runner& run_each = index_runner());
 
         inline analysis_result analyse_series(const std::vector<double>& y,
                                               const analysis_request& request,
-                                              const progress_callback& progress = progress_callback())
+                                              const progress_callback& progress = progress_callback(),
+                                              const index_runner& run_each = index_runner())
         {
-            return analyse_series(y.data(), static_cast<int64_t>(y.size()), request, progress);
+            return analyse_series(y.data(), static_cast<int64_t>(y.size()), request, progress,
+                                  run_each);
         }
     }
 }

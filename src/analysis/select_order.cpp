@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace armafit
 {
@@ -35,29 +36,38 @@ namespace armafit
                                             const double* y, int64_t n, int e, bool polish,
                                             criterion rank_by, bool allow_inadmissible,
                                             std::vector<std::string>& warnings,
-                                            const progress_callback& progress)
+                                            const progress_callback& progress,
+                                            const index_runner& run_each)
         {
-            std::vector<candidate> all;
             const int64_t total = (int64_t{P} + 1) * (int64_t{Q} + 1);
-            for (int32_t p = 0; p <= P; ++p)
-                for (int32_t q = 0; q <= Q; ++q)
+            std::vector<candidate> all(static_cast<size_t>(total));
+            std::mutex progress_lock;
+            int64_t done = 0;
+            // Candidate i is ARMA(i / (Q + 1), i % (Q + 1)): the order p, then q.
+            auto fit_candidate = [&](int64_t i) {
+                model_spec m = terms;
+                m.p = static_cast<int32_t>(i / (int64_t{Q} + 1));
+                m.q = static_cast<int32_t>(i % (int64_t{Q} + 1));
+                const fit_result f = fit_model(m, y, n, default_start(m, y, n), polish);
+                std::vector<double> e_array(static_cast<size_t>(residual_count(m.p, m.q, n)));
+                evaluate(m.p, m.q, y, n, model_coefficients(m, f.params.data()), e_array.data());
+                candidate& c = all[static_cast<size_t>(i)];
+                c.fit = on_original_scale(f, n, e);
+                c.common = judge_on_common_sample(e_array.data(), residual_offset(m.p, m.q), n, P,
+                                                  free_parameters(m), e);
+                c.score = rank_by == criterion::aic ? c.common.aic : c.common.bic;
+                c.estimable = !std::isnan(c.score);
+                if (progress)
                 {
-                    model_spec m = terms;
-                    m.p = p;
-                    m.q = q;
-                    const fit_result f = fit_model(m, y, n, default_start(m, y, n), polish);
-                    std::vector<double> e_array(static_cast<size_t>(residual_count(p, q, n)));
-                    evaluate(p, q, y, n, model_coefficients(m, f.params.data()), e_array.data());
-                    candidate c;
-                    c.fit = on_original_scale(f, n, e);
-                    c.common = judge_on_common_sample(e_array.data(), residual_offset(p, q), n, P,
-                                                      free_parameters(m), e);
-                    c.score = rank_by == criterion::aic ? c.common.aic : c.common.bic;
-                    c.estimable = !std::isnan(c.score);
-                    all.push_back(c);
-                    if (progress)
-                        progress(static_cast<int64_t>(all.size()), total);
+                    std::lock_guard<std::mutex> hold(progress_lock);
+                    progress(++done, total);
                 }
+            };
+            if (run_each)
+                run_each(total, fit_candidate);
+            else
+                for (int64_t i = 0; i < total; ++i)
+                    fit_candidate(i);
 
             bool any_admissible = false, any_estimable = false;
             for (const candidate& c : all)

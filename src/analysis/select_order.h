@@ -16,6 +16,11 @@ namespace armafit
         // Called after each candidate's fit with the fits done and the total.
         typedef std::function<void(int64_t done, int64_t total)> progress_callback;
 
+        // Runs body(i) for every i in [0, count), one after another or on several threads
+        // at once, and returns when all have run. Empty: one after another, here.
+        typedef std::function<void(int64_t count, const std::function<void(int64_t)>& body)>
+            index_runner;
+
         // One candidate of an order selection.
         struct candidate
         {
@@ -40,14 +45,17 @@ namespace armafit
         // first; then the inadmissible ones (a root modulus below 1.01) unless
         // allow_inadmissible ranks them too; then those that are not estimable. Ties keep
         // the order p, then q. When no candidate is admissible the estimable ones are
-        // ranked all the same and warnings says so.
+        // ranked all the same and warnings says so. The candidates are fitted through
+        // run_each, each wholly on one thread, so the result is the same however it spreads
+        // them; progress is called by one thread at a time.
         //   requires: check_selection_limits passed
         //   throws:   analysis_error when no candidate is estimable
         std::vector<candidate> select_order(const model_spec& terms, int32_t P, int32_t Q,
                                             const double* y, int64_t n, int e, bool polish,
                                             criterion rank_by, bool allow_inadmissible,
                                             std::vector<std::string>& warnings,
-                                            const progress_callback& progress);
+                                            const progress_callback& progress,
+                                            const index_runner& run_each = index_runner());
     }
 }
 

@@ -138,15 +138,32 @@ namespace armafit
         {
             if (count <= 0)
                 return;
-            if (count == 1)
+            std::unique_lock<std::mutex> l(pool.lock);
+            // While jobs wait, every thread has a whole job to take: fanning out would only
+            // leave this one idle at the end, waiting for the subtask another took.
+            if (count == 1 || !pool.jobs.empty())
             {
-                body(0);
+                l.unlock();
+                std::exception_ptr first;
+                for (int64_t i = 0; i < count; ++i)
+                {
+                    try
+                    {
+                        body(i);
+                    }
+                    catch (...)
+                    {
+                        if (!first)
+                            first = std::current_exception();
+                    }
+                }
+                if (first)
+                    std::rethrow_exception(first);
                 return;
             }
             const std::shared_ptr<task_range> r = std::make_shared<task_range>();
             r->body = &body;
             r->end = count;
-            std::unique_lock<std::mutex> l(pool.lock);
             add_range(pool, pool.subtasks, r);
             while (r->finished < count)
             {
@@ -188,9 +205,10 @@ namespace armafit
                         deliver(delivered);
                         l.lock();
                         ++delivered;
-                        continue;
                     }
-                    pool.task_done.wait_for(l, interval);
+                    else
+                        pool.task_done.wait_for(l, interval);
+                    // On time even while deliveries keep coming.
                     if (waiting && clock::now() - last_call >= interval)
                     {
                         const int64_t finished = r->finished;

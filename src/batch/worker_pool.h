@@ -48,7 +48,9 @@ namespace armafit
 
         // Runs body(i) for every i in [0, count) as subtasks of pool and returns when all
         // have finished; the calling thread (a worker or any other) runs some of them too.
-        // Safe to call from inside a task of the same pool.
+        // While jobs of the pool wait to start, the calling thread runs them all itself,
+        // one after another: the other threads are better used on those jobs. Safe to call
+        // from inside a task of the same pool.
         //   throws: the exception of the lowest index whose body threw, after every body
         //           has finished (the others still run)
         void parallel_for(worker_pool& pool, int64_t count, const std::function<void(int64_t)>& body);

@@ -1,0 +1,201 @@
+#include "run_batch.h"
+
+#include "batch_report.h"
+#include "input_error.h"
+#include "progress_line.h"
+#include "quoted.h"
+#include "read_long_format.h"
+#include "warning.h"
+
+#include "batch/analyse_batch.h"
+#include "batch/available_cores.h"
+#include "batch/worker_pool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace armafit_cli
+{
+    namespace analysis = armafit::analysis;
+
+    namespace
+    {
+        // The largest model any key can get: its columns are the batch's.
+        analysis::model_spec largest_model(const options& o)
+        {
+            analysis::model_spec m = o.model;
+            if (o.select)
+            {
+                m.p = o.select_p;
+                m.q = o.select_q;
+            }
+            return m;
+        }
+
+        // Text to a stream, or a clear failure: a full disk must not pass for a batch done.
+        void write_all(std::FILE* stream, const std::string& text, const std::string& name)
+        {
+            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
+                throw std::runtime_error(name + ": " + std::strerror(errno));
+        }
+
+        void warn_non_finite(const std::string& key, const non_finite_list& names)
+        {
+            if (names.empty())
+                return;
+            std::string list;
+            const size_t shown = 5;
+            const size_t prefix = key.size() + 2; // each name starts with "KEY: "
+            for (size_t i = 0; i < names.size() && i < shown; ++i)
+                list += (i ? ", " : "") + names[i].substr(prefix);
+            if (names.size() > shown)
+                list += " and " + std::to_string(names.size() - shown) + " more";
+            warn("key " + quoted(key) + ": " + (names.size() == 1 ? "a value is" : "values are") +
+                 " not finite (" + list + ")");
+        }
+
+        struct closing_file
+        {
+            std::FILE* file = nullptr;
+            ~closing_file()
+            {
+                if (file)
+                    std::fclose(file);
+            }
+        };
+    }
+
+    int run_batch(const options& o)
+    {
+        long_format_layout layout;
+        layout.key = o.by;
+        layout.value = o.column;
+        layout.time = o.time;
+        layout.separator = o.separator;
+        std::vector<armafit::keyed_series> keys = read_long_format(o.file, layout);
+        const int64_t total = static_cast<int64_t>(keys.size());
+
+        closing_file forecast_file;
+        if (!o.forecast_file.empty())
+        {
+            forecast_file.file = std::fopen(o.forecast_file.c_str(), "wb");
+            if (!forecast_file.file)
+                throw input_error("--forecast-file: " + quoted(o.forecast_file) +
+                                  ": cannot write: " + std::strerror(errno));
+        }
+
+        const analysis::analysis_request request = analysis_request_of(o);
+        const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>()};
+        const int64_t fits_per_key =
+            o.select ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1) : 1;
+        const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
+        armafit::batch::worker_pool pool(threads);
+
+        const bool stdout_terminal = isatty(STDOUT_FILENO) != 0;
+        progress_line progress = start_progress(total);
+        std::vector<std::vector<std::string>> table_rows, forecast_rows;
+        // Whatever reaches a terminal that shows the progress line wipes it first.
+        auto emit = [&](const std::string& text) {
+            if (stdout_terminal)
+                clear_progress(progress);
+            write_all(stdout, text, "standard output");
+        };
+        switch (o.format)
+        {
+        case output_format::table:
+            table_rows.push_back(batch_header(columns));
+            forecast_rows.push_back(forecast_header(columns));
+            break;
+        case output_format::csv:
+            emit(csv_line(batch_header(columns)));
+            break;
+        case output_format::jsonl:
+            break;
+        }
+        if (forecast_file.file)
+            write_all(forecast_file.file, csv_line(forecast_header(columns)), o.forecast_file);
+
+        int64_t failed = 0;
+        // A key whose file rows already failed (a value that is not finite) is not analysed.
+        static const double no_value = 0.0;
+        armafit::batch::analyse_batch(
+            pool, total,
+            [&](int64_t i) {
+                const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
+                if (!s.error.empty())
+                    return armafit::batch::series_view{&no_value, 0};
+                return armafit::batch::series_view{s.values.data(), static_cast<int64_t>(s.values.size())};
+            },
+            request,
+            [&](int64_t i, batch_outcome& out) {
+                armafit::keyed_series& s = keys[static_cast<size_t>(i)];
+                const std::string& key = s.key;
+                if (!s.error.empty())
+                {
+                    out.error = s.error;
+                    out.n = static_cast<int64_t>(s.values.size());
+                }
+                // Its series is not needed again: memory falls as the batch goes on.
+                std::vector<double>().swap(s.values);
+                if (stdout_terminal || !out.error.empty() || !out.result.warnings.empty())
+                    clear_progress(progress);
+                if (!out.error.empty())
+                {
+                    ++failed;
+                    std::fprintf(stderr, "armafit: key %s: %s\n", quoted(key).c_str(), out.error.c_str());
+                }
+                for (const std::string& w : out.result.warnings)
+                    warn("key " + quoted(key) + ": " + w);
+                non_finite_list non_finite;
+                switch (o.format)
+                {
+                case output_format::table:
+                    table_rows.push_back(batch_cells(columns, key, out, non_finite));
+                    // A table goes to a terminal: no byte of a key may move the cursor.
+                    table_rows.back()[0] = printable(key);
+                    break;
+                case output_format::csv:
+                    emit(csv_line(batch_cells(columns, key, out, non_finite)));
+                    break;
+                case output_format::jsonl:
+                    emit(batch_json_line(key, out, non_finite));
+                    break;
+                }
+                if (o.horizon > 0)
+                {
+                    std::vector<std::vector<std::string>> rows = forecast_cells(key, out, non_finite);
+                    for (std::vector<std::string>& row : rows)
+                        if (forecast_file.file)
+                            write_all(forecast_file.file, csv_line(row), o.forecast_file);
+                        else if (o.format == output_format::table)
+                        {
+                            row[0] = printable(key);
+                            forecast_rows.push_back(std::move(row));
+                        }
+                }
+                warn_non_finite(key, non_finite);
+            },
+            [&](int64_t finished, int64_t) { show_progress(progress, finished, total, fits_per_key); });
+        clear_progress(progress);
+
+        if (o.format == output_format::table)
+        {
+            std::string text = aligned_table(table_rows);
+            if (forecast_rows.size() > 1)
+                text += "\n" + aligned_table(forecast_rows);
+            write_all(stdout, text, "standard output");
+        }
+        if (forecast_file.file)
+        {
+            std::FILE* f = forecast_file.file;
+            forecast_file.file = nullptr;
+            if (std::fclose(f) != 0)
+                throw std::runtime_error(o.forecast_file + ": " + std::strerror(errno));
+        }
+        return failed > 0 ? some_keys_failed : 0;
+    }
+}

@@ -1,0 +1,25 @@
+#ifndef ARMAFIT_CLI_RUN_BATCH_H
+#define ARMAFIT_CLI_RUN_BATCH_H
+
+#include "options.h"
+
+namespace armafit_cli
+{
+    // The exit status of a batch in which some keys could not be fitted: their rows carry
+    // the error, every other key was fitted and printed.
+    const int some_keys_failed = 3;
+
+    // Reads the long-format file of o (o.by given) once, fits every key on o.jobs threads
+    // and writes one row (or JSON line) per key to standard output in order of first
+    // appearance, streamed as keys finish in that order (the aligned table is written at
+    // the end); forecasts go after the table or to o.forecast_file. A key that fails gets
+    // its error in its row and one line on standard error. A progress line goes to
+    // standard error when it is a terminal and the work takes over a second.
+    //   ensures: the same bytes whatever o.jobs is
+    //   returns: 0 when every key was fitted, else some_keys_failed
+    //   throws:  input_error for a malformed file or a forecast file that cannot be
+    //            written, before any output; std::runtime_error when writing fails
+    int run_batch(const options& o);
+}
+
+#endif

@@ -1,0 +1,87 @@
+#include "analyse_batch.h"
+
+#include "analysis/analysis_error.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace armafit
+{
+    namespace batch
+    {
+        batch_outcome analyse_one(const double* y, int64_t n, const analysis::analysis_request& request,
+                                  worker_pool* pool)
+        {
+            batch_outcome out;
+            out.n = n;
+            try
+            {
+                analysis::model_spec largest = request.model;
+                if (request.select)
+                {
+                    largest.p = request.max_p;
+                    largest.q = request.max_q;
+                }
+                // A single series of this length would be fitted with a warning; in a batch
+                // such a fit would pass for a result among the others, so the key fails.
+                const int64_t parameters = analysis::free_parameters(largest) + 1;
+                const int64_t fitted = n - request.diff;
+                if (n >= 1 && fitted <= parameters)
+                {
+                    out.error = "n = " + std::to_string(n) + " is too short for " +
+                                analysis::model_name(largest, request.diff) + " (" +
+                                std::to_string(parameters) + " parameters with sigma need " +
+                                (request.diff > 0 ? "n - " + std::to_string(request.diff) : "n") +
+                                " > " + std::to_string(parameters) + ")";
+                    return out;
+                }
+                analysis::index_runner run_each;
+                if (pool)
+                    run_each = [pool](int64_t count, const std::function<void(int64_t)>& body) {
+                        parallel_for(*pool, count, body);
+                    };
+                out.result = analysis::analyse_series(y, n, request, analysis::progress_callback(),
+                                                      run_each);
+            }
+            catch (const std::bad_alloc&)
+            {
+                out.error = "out of memory";
+            }
+            catch (const std::exception& e)
+            {
+                out.error = e.what();
+            }
+            return out;
+        }
+
+        void analyse_batch(worker_pool& pool, int64_t count,
+                           const std::function<series_view(int64_t)>& series,
+                           const analysis::analysis_request& request,
+                           const std::function<void(int64_t, batch_outcome&)>& deliver,
+                           const wait_callback& waiting, int interval_ms)
+        {
+            std::vector<std::unique_ptr<batch_outcome>> outcomes(static_cast<size_t>(count > 0 ? count : 0));
+            run_in_order(
+                pool, count,
+                [&](int64_t i) {
+                    std::unique_ptr<batch_outcome> out(new batch_outcome);
+                    try
+                    {
+                        const series_view s = series(i);
+                        *out = analyse_one(s.y, s.n, request, &pool);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                        out->error = "out of memory";
+                    }
+                    outcomes[static_cast<size_t>(i)] = std::move(out);
+                },
+                [&](int64_t i) {
+                    const std::unique_ptr<batch_outcome> out = std::move(outcomes[static_cast<size_t>(i)]);
+                    deliver(i, *out);
+                },
+                waiting, interval_ms);
+        }
+    }
+}
