@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""Runs the built armafit tool on long-format files (--by) and checks it against single runs.
+
+    test_batch.py ARMAFIT DIRECT_FIT SIMULATE_ARMA [unittest arguments, e.g. a class name]
+
+Each key of a batch must get exactly the fit that the tool gives the key's series alone
+(itself checked against min_wrapper called directly by the other CLI tests), and with
+--no-polish exactly what one min_wrapper call gives (DIRECT_FIT, a host calling it).
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARMAFIT = DIRECT_FIT = SIMULATE = None
+
+# Keys with the separator, quotes and blanks in them, in this order of first appearance.
+KEYS = ["north", "b,c", 'say "hi"', "x y", "7"]
+
+
+def run(args, stdin=None):
+    done = subprocess.run([ARMAFIT] + args, input=stdin, capture_output=True, text=True,
+                          timeout=120)
+    return done.returncode, done.stdout, done.stderr
+
+
+def simulate(args):
+    out = subprocess.run([sys.executable, SIMULATE] + args, capture_output=True, text=True,
+                         check=True).stdout
+    return [float(line) for line in out.splitlines() if line.strip() and not line.startswith("#")]
+
+
+def csv_field(text):
+    if any(ch in text for ch in ',"') or text != text.strip():
+        return '"' + text.replace('"', '""') + '"'
+    return text
+
+
+def write_long(directory, name, series, with_time=True, order_seed=0):
+    """series: list of (key, values). Rows of the keys interleaved in a fixed shuffled order
+    that keeps each key's values in order; time counts each key's observations."""
+    import random
+    rng = random.Random(order_seed)
+    pending = [(key, list(values)) for key, values in series]
+    cursor = [0] * len(pending)
+    # Every key's first row comes in the given order, so that is the order of appearance.
+    lines = ["t,value,id" if with_time else "value,id"]
+    def row(i):
+        key, values = pending[i]
+        t = cursor[i]
+        cursor[i] += 1
+        value = values[t] if isinstance(values[t], str) else repr(values[t])
+        lines.append((f"{t}," if with_time else "") + f"{value},{csv_field(key)}")
+    for i in range(len(pending)):
+        if pending[i][1]:
+            row(i)
+    while True:
+        left = [i for i in range(len(pending)) if cursor[i] < len(pending[i][1])]
+        if not left:
+            break
+        row(rng.choice(left))
+    path = os.path.join(directory, name)
+    with open(path, "w", newline="") as f:
+        f.write("\n".join(lines) + "\n")
+    return path
+
+
+def write_plain(directory, name, values):
+    path = os.path.join(directory, name)
+    with open(path, "w") as f:
+        f.write("".join(repr(v) + "\n" for v in values))
+    return path
+
+
+def best_of(single):
+    """The fit object of a single run's JSON: itself, or the best of a selection."""
+    if isinstance(single, list):
+        return next(c for c in single if c.get("best"))
+    return single
+
+
+FIT_FIELDS = ["model", "ar", "ma", "mean", "drift", "quadratic", "n", "parameters", "sigma",
+              "neg_log_likelihood", "aic", "bic", "refits", "forecast"]
+
+
+class Fixture(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        d = cls.tmp.name
+        cls.series = [
+            (KEYS[0], simulate(["--ar", "0.6", "--ma", "0.3", "--mean", "10", "--n", "160", "--seed", "1"])),
+            (KEYS[1], simulate(["--ar", "-0.4", "--mean", "-3", "--n", "120", "--seed", "2"])),
+            (KEYS[2], simulate(["--ma", "0.5", "--mean", "1e3", "--sigma", "20", "--n", "140", "--seed", "3"])),
+            (KEYS[3], simulate(["--ar", "0.8", "--n", "90", "--seed", "4"])),
+            (KEYS[4], simulate(["--ar", "0.2,0.3", "--ma", "0.4", "--mean", "5", "--n", "200", "--seed", "5"])),
+        ]
+        cls.long = write_long(d, "long.csv", cls.series)
+        cls.plain = {key: write_plain(d, f"key{i}.txt", values)
+                     for i, (key, values) in enumerate(cls.series)}
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def batch(self, args, path=None, expect=0):
+        status, out, err = run(["--by", "id", "--column", "value"] + args + [path or self.long])
+        self.assertEqual(status, expect, err)
+        return out, err
+
+
+class AgreesWithSingle(Fixture):
+    """Every key's fit is the fit of its series alone, bit for bit."""
+
+    MODELS = {
+        "arma11_mean": ["--ar", "1", "--ma", "1", "--mean"],
+        "ar2": ["--ar", "2"],
+        "ma1_mean_drift_forecast": ["--ma", "1", "--mean", "--drift", "--forecast", "4"],
+        "ar1_quadratic_no_polish": ["--ar", "1", "--mean", "--quadratic", "--no-polish"],
+        "start": ["--ar", "1", "--mean", "--start", "0.2,4"],
+        "select_bic_forecast": ["--select", "2,1", "--mean", "--forecast", "3"],
+        "select_aic": ["--select", "1,2", "--criterion", "aic", "--mean"],
+    }
+
+    def test_each_model(self):
+        for name, model in self.MODELS.items():
+            with self.subTest(model=name):
+                out, _ = self.batch(model + ["--format", "jsonl", "--jobs", "3"])
+                lines = [json.loads(line) for line in out.splitlines()]
+                self.assertEqual([line["key"] for line in lines], KEYS)
+                for line in lines:
+                    status, single_out, err = run(model + ["--json", self.plain[line["key"]]])
+                    self.assertEqual(status, 0, err)
+                    single = best_of(json.loads(single_out))
+                    for field in FIT_FIELDS:
+                        self.assertEqual(line.get(field), single.get(field),
+                                         f"{name}, key {line['key']!r}, {field}")
+
+    def test_no_polish_is_one_min_wrapper_call(self):
+        out, _ = self.batch(["--ar", "1", "--ma", "1", "--mean", "--no-polish", "--format", "jsonl"])
+        for line, (key, values) in zip(map(json.loads, out.splitlines()), self.series):
+            # The default start: zeros and the sample mean, summed in index order.
+            total = 0.0
+            for v in values:
+                total += v
+            start = ["0", "0", repr(total / len(values))]
+            direct = subprocess.run([DIRECT_FIT, self.plain[key], "1", "1", "1", "0", "0"] + start,
+                                    capture_output=True, text=True, check=True).stdout.split()
+            got = list(line["parameters"].values()) + [line["sigma"], line["neg_log_likelihood"]]
+            self.assertEqual(got, [float(v) for v in direct], key)
+
+    def test_table_and_csv_rows_hold_the_same_numbers(self):
+        args = ["--select", "1,1", "--mean", "--forecast", "2", "--jobs", "2"]
+        jsonl = [json.loads(line) for line in self.batch(args + ["--format", "jsonl"])[0].splitlines()]
+        with tempfile.NamedTemporaryFile("r", suffix=".csv") as forecasts:
+            out, _ = self.batch(args + ["--format", "csv", "--forecast-file", forecasts.name])
+            forecast_rows = list(csv.DictReader(io.StringIO(forecasts.read())))
+        rows = list(csv.DictReader(io.StringIO(out)))
+        self.assertEqual([r["key"] for r in rows], KEYS)
+        for row, line in zip(rows, jsonl):
+            self.assertEqual(row["model"], line["model"])
+            self.assertEqual((int(row["p"]), int(row["q"])), (line["ar"], line["ma"]))
+            for name in ["ar1", "ma1"]:
+                if name in line["parameters"]:
+                    self.assertEqual(float(row[name]), line["parameters"][name])
+                else:
+                    self.assertEqual(row[name], "")
+            for name in ["sigma", "neg_log_likelihood", "aic", "bic"]:
+                self.assertEqual(float(row[name]), line[name])
+            self.assertEqual(row["error"], "")
+        # Long format: key, h, value, keys in order, h from 1.
+        expected = [(line["key"], h + 1, v) for line in jsonl for h, v in enumerate(line["forecast"])]
+        self.assertEqual([(r["key"], int(r["h"]), float(r["value"])) for r in forecast_rows], expected)
+        # The table: one aligned row per key, then the forecasts in long format.
+        table, _ = self.batch(args)
+        blocks = table.split("\n\n")
+        self.assertEqual(len(blocks), 2)
+        self.assertEqual(blocks[0].splitlines()[0].split()[:5], ["key", "model", "p", "q", "n"])
+        self.assertEqual(len(blocks[0].splitlines()), 1 + len(KEYS))
+        self.assertEqual(blocks[1].splitlines()[0].split(), ["key", "h", "value"])
+        self.assertEqual(len(blocks[1].splitlines()), 1 + 2 * len(KEYS))
+
+
+class SameBytes(Fixture):
+    """The output does not depend on the number of threads or on their timing."""
+
+    def test_jobs_1_and_8(self):
+        for fmt in ["table", "csv", "jsonl"]:
+            for model in (["--ar", "1", "--ma", "1", "--mean", "--forecast", "3"],
+                          ["--select", "2,2", "--mean"]):
+                with self.subTest(format=fmt, model=model):
+                    outputs = set()
+                    for jobs in ["1", "8", "8"]:
+                        extra = []
+                        if fmt == "csv" and "--forecast" in model:
+                            extra = ["--forecast-file", os.devnull]
+                        out, err = self.batch(model + extra + ["--format", fmt, "--jobs", jobs])
+                        self.assertEqual(err, "")
+                        outputs.add(out)
+                    self.assertEqual(len(outputs), 1)
+
+
+class Failures(Fixture):
+    """A key that cannot be fitted gets its row and one line; the others are untouched."""
+
+    def test_failing_keys_among_good_ones(self):
+        d = self.tmp.name
+        bad = [("too short", [1.0, 2.0, 3.0]), ("has inf", [1.0, 2.0, "inf", 4.0, 5.0, 6.0, 7.0])]
+        mixed = self.series[:2] + bad[:1] + self.series[2:] + bad[1:]
+        path = write_long(d, "mixed.csv", mixed, order_seed=9)
+        model = ["--ar", "1", "--ma", "1", "--mean"]
+        for fmt in ["csv", "jsonl"]:
+            with self.subTest(format=fmt):
+                out, err = self.batch(model + ["--format", fmt], path, expect=3)
+                good, _ = self.batch(model + ["--format", fmt])
+                if fmt == "csv":
+                    rows = list(csv.DictReader(io.StringIO(out)))
+                    self.assertEqual([r["key"] for r in rows], [k for k, _ in mixed])
+                    errors = {r["key"]: r["error"] for r in rows if r["error"]}
+                    kept = [line for line in out.splitlines()
+                            if not line.startswith(("too short", "has inf"))]
+                    self.assertEqual(kept, good.splitlines())
+                    by_key = {r["key"]: r for r in rows}
+                    self.assertEqual(by_key["too short"]["n"], "3")
+                    self.assertEqual(by_key["too short"]["sigma"], "")
+                else:
+                    lines = [json.loads(line) for line in out.splitlines()]
+                    errors = {l["key"]: l["error"] for l in lines if "error" in l}
+                    self.assertEqual([l for l in lines if "error" not in l],
+                                     [json.loads(l) for l in good.splitlines()])
+                self.assertEqual(sorted(errors), ["has inf", "too short"])
+                self.assertIn("too short for ARMA(1,1) with mean", errors["too short"])
+                self.assertIn("mixed.csv:", errors["has inf"])
+                self.assertIn('"inf"', errors["has inf"])
+                # One line each on standard error, naming the key, in input order.
+                self.assertEqual(err.splitlines(),
+                                 [f'armafit: key "too short": {errors["too short"]}',
+                                  f'armafit: key "has inf": {errors["has inf"]}'])
+
+    def test_file_faults_stop_the_whole_run_before_any_output(self):
+        d = self.tmp.name
+        backwards = os.path.join(d, "backwards.csv")
+        with open(backwards, "w") as f:
+            f.write("t,value,id\n0,1.5,a\n0,2.5,b\n1,3.5,a\n1,4.5,b\n1,5.5,a\n")
+        cases = [
+            (["--by", "id", "--column", "value", "--time", "t", backwards], "backwards.csv:6"),
+            (["--by", "id", "--column", "price", self.long], "price"),
+            (["--by", "shop", "--column", "value", self.long], "shop"),
+        ]
+        for args, needle in cases:
+            with self.subTest(args=args):
+                status, out, err = run(["--ar", "1"] + args)
+                self.assertEqual(status, 2)
+                self.assertEqual(out, "")
+                self.assertEqual(len(err.splitlines()), 1, err)
+                self.assertIn(needle, err)
+
+    def test_option_faults(self):
+        cases = [
+            ["--time", "t", "--column", "value", self.long],
+            ["--format", "csv", self.long],
+            ["--by", "id", self.long],
+            ["--by", "id", "--column", "value", "--jobs", "0", self.long],
+            ["--by", "id", "--column", "value", "--format", "xml", self.long],
+            ["--by", "id", "--column", "value", "--format", "csv", "--forecast", "2", self.long],
+            ["--by", "id", "--column", "value", "--forecast-file", "f.csv", self.long],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                status, out, err = run(args)
+                self.assertEqual(status, 2, err)
+                self.assertEqual(out, "")
+                self.assertEqual(len(err.splitlines()), 1, err)
+
+
+class Progress(unittest.TestCase):
+    """A progress line on standard error only when it is a terminal and the work is long."""
+
+    @classmethod
+    def setUpClass(cls):
+        import random
+        cls.tmp = tempfile.TemporaryDirectory()
+        rng = random.Random(5)
+        lines = ["id,value"]
+        for k in range(60):
+            y = 0.0
+            for _ in range(400):
+                y = 0.7 * y + rng.gauss(0.0, 1.0)
+                lines.append(f"k{k},{y!r}")
+        cls.path = os.path.join(cls.tmp.name, "many.csv")
+        with open(cls.path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        # About 1.2 s of fits on one thread of the development machine.
+        cls.args = ["--by", "id", "--column", "value", "--select", "3,3", "--mean", "--jobs", "1",
+                    "--format", "csv", cls.path]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_silent_when_standard_error_is_not_a_terminal(self):
+        status, out, err = run(self.args)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual(len(out.splitlines()), 61)
+
+    def test_shown_and_wiped_on_a_terminal(self):
+        import pty
+        import time
+        leader, follower = pty.openpty()
+        started = time.monotonic()
+        done = subprocess.run([ARMAFIT] + self.args, stdout=subprocess.PIPE, stderr=follower,
+                              timeout=120)
+        seconds = time.monotonic() - started
+        os.close(follower)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(leader)
+        self.assertEqual(done.returncode, 0)
+        self.assertEqual(done.stdout.decode(), run(self.args)[1])
+        if seconds < 1.2:
+            self.skipTest(f"the run took {seconds:.2f} s, too short for a progress line")
+        text = shown.decode()
+        self.assertRegex(text, r"\rarmafit: \d+ / 60 keys, \d+ fits/s, \d+:\d\d left")
+        # Wiped at the end: the last thing written is blanks between two carriage returns.
+        self.assertRegex(text, r"\r +\r$")
+
+
+if __name__ == "__main__":
+    ARMAFIT, DIRECT_FIT, SIMULATE = sys.argv[1:4]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=1)
