@@ -337,6 +337,7 @@ namespace armafit_cli
     {
         return
 R"(usage: armafit [options] FILE
+       armafit --by KEY --column VALUE [--time T] [options] FILE     (many series)
 
 Fits an ARIMA(p, d, q) model with optional mean, drift and quadratic trend to the series in
 FILE ("-" reads standard input) by conditional maximum likelihood, and prints the fit, its
@@ -393,6 +394,36 @@ Order selection
   --criterion aic|bic  what --select ranks by (default bic).        e.g. --criterion aic
   --allow-inadmissible rank the non-stationary and non-invertible candidates too.
 
+Many series
+  --by KEY             FILE is a long-format CSV/TSV table: one row per observation,
+                       the series named by the key in column KEY (any text), the value
+                       in --column VALUE. Rows of different keys may be interleaved; a
+                       key's observations keep the file's order. Every key is fitted
+                       with the options above, exactly as if its series were fitted
+                       alone, and gets one row, in order of first appearance. A key
+                       that cannot be fitted (too short, a value that is not finite)
+                       gets its error in its row and one line on standard error; the
+                       others are fitted, and the exit status is 3.
+                                                                    e.g. --by store
+  --time T             a column that must increase within each key (numbers, or text
+                       such as ISO 8601 dates compared as text); only checked.
+                                                                    e.g. --time date
+  --jobs N             worker threads (default: the cores this process may use); each
+                       fit runs on one thread, and the output is the same for any N.
+                       A single series' --select fits its candidates in parallel too.
+                                                                    e.g. --jobs 4
+  --format F           table (aligned, printed at the end), csv (one row per key) or
+                       jsonl (one JSON object per key and line, each written as soon
+                       as it and the keys before it are done). --json means jsonl.
+                                                                    e.g. --format csv
+  --forecast-file F    with --forecast: the forecasts in long format (key, h, value and
+                       the bounds loL, hiL of each level L), as CSV, in file F; needed
+                       with --format csv. Without it a table lists them after the fits
+                       and jsonl puts them in each object.
+                                                                    e.g. --forecast-file f.csv
+  On a terminal, standard error shows keys done, fits per second and time left while
+  the work takes more than a second.
+
 Output
   --forecast H         forecasts for the H steps after the last observation, future
                        residuals zero, the trend's time index running on, differencing
@@ -420,9 +451,12 @@ neg_log_likelihood, aic = 2 neg_log_likelihood + 2 (k + 1) and
 bic = 2 neg_log_likelihood + (k + 1) ln n, how many refits the polish ran, the smallest
 modulus of the AR and MA roots, and the Ljung-Box test of the residuals at lag
 min(10, m / 5) with p + q degrees of freedom removed (m residuals).
-Errors go to standard error as one line, with exit status 2.
+Errors go to standard error as one line, with exit status 2 (a malformed file
+stops a batch before any output); exit status 3: a batch in which some keys failed.
 
-example: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
+examples: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
+          armafit --by store --column sales --time date --select 2,1 --mean \
+                  --forecast 7 examples/data/stores.csv
 )";
     }
 }
