@@ -284,6 +284,8 @@ namespace armafit_cli
             if (!batch_only.empty())
                 throw input_error(batch_only + " is for many series: give the key column with --by");
         }
+        if (batch && !o.residuals_file.empty())
+            throw input_error("--residuals writes the residuals of one series, not of a batch (--by)");
         if (batch && o.json)
         {
             if (format_given && o.format != output_format::jsonl)

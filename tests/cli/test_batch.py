@@ -76,15 +76,11 @@ def write_plain(directory, name, values):
     return path
 
 
-def best_of(single):
-    """The fit object of a single run's JSON: itself, or the best of a selection."""
-    if isinstance(single, list):
-        return next(c for c in single if c.get("best"))
-    return single
-
-
-FIT_FIELDS = ["model", "ar", "ma", "mean", "drift", "quadratic", "n", "parameters", "sigma",
-              "neg_log_likelihood", "aic", "bic", "refits", "forecast"]
+# What the single-series JSON of a selection says of its best candidate, by the batch's name.
+SELECTION_FIELDS = ["model", "ar", "ma", "diff", "mean", "drift", "quadratic", "n", "n_fitted",
+                    "scale_exponent", "parameters", "standard_errors", "sigma", "refits",
+                    "searched", "roots", "ljung_box", "forecast", "intervals", "ranked_by",
+                    "ranking_criterion"]
 
 
 class Fixture(unittest.TestCase):
@@ -121,7 +117,8 @@ class AgreesWithSingle(Fixture):
         "ar2": ["--ar", "2"],
         "ma1_mean_drift_forecast": ["--ma", "1", "--mean", "--drift", "--forecast", "4"],
         "ar1_quadratic_no_polish": ["--ar", "1", "--mean", "--quadratic", "--no-polish"],
-        "start": ["--ar", "1", "--mean", "--start", "0.2,4"],
+        "start_no_scale": ["--ar", "1", "--mean", "--start", "0.2,4", "--no-scale"],
+        "diff_forecast_levels": ["--ar", "1", "--diff", "1", "--forecast", "3", "--level", "50,99"],
         "select_bic_forecast": ["--select", "2,1", "--mean", "--forecast", "3"],
         "select_aic": ["--select", "1,2", "--criterion", "aic", "--mean"],
     }
@@ -133,15 +130,24 @@ class AgreesWithSingle(Fixture):
                 lines = [json.loads(line) for line in out.splitlines()]
                 self.assertEqual([line["key"] for line in lines], KEYS)
                 for line in lines:
-                    status, single_out, err = run(model + ["--json", self.plain[line["key"]]])
+                    key = line.pop("key")
+                    status, single_out, err = run(model + ["--json", self.plain[key]])
                     self.assertEqual(status, 0, err)
-                    single = best_of(json.loads(single_out))
-                    for field in FIT_FIELDS:
-                        self.assertEqual(line.get(field), single.get(field),
-                                         f"{name}, key {line['key']!r}, {field}")
+                    single = json.loads(single_out)
+                    if isinstance(single, list):
+                        best = single[0]
+                        self.assertTrue(best["best"])
+                        for field in SELECTION_FIELDS:
+                            self.assertEqual(line.get(field), best.get(field), f"{name}, key {key!r}, {field}")
+                        for field in ["neg_log_likelihood", "aic", "bic"]:
+                            self.assertEqual(line[field], best["full_sample"][field])
+                    else:
+                        # Every member of the single fit's object, and nothing else.
+                        self.assertEqual(line, single, f"{name}, key {key!r}")
 
-    def test_no_polish_is_one_min_wrapper_call(self):
-        out, _ = self.batch(["--ar", "1", "--ma", "1", "--mean", "--no-polish", "--format", "jsonl"])
+    def test_one_call_is_one_min_wrapper_call(self):
+        out, _ = self.batch(["--ar", "1", "--ma", "1", "--mean", "--no-polish", "--no-scale",
+                             "--format", "jsonl"])
         for line, (key, values) in zip(map(json.loads, out.splitlines()), self.series):
             # The default start: zeros and the sample mean, summed in index order.
             total = 0.0
@@ -172,16 +178,26 @@ class AgreesWithSingle(Fixture):
             for name in ["sigma", "neg_log_likelihood", "aic", "bic"]:
                 self.assertEqual(float(row[name]), line[name])
             self.assertEqual(row["error"], "")
-        # Long format: key, h, value, keys in order, h from 1.
-        expected = [(line["key"], h + 1, v) for line in jsonl for h, v in enumerate(line["forecast"])]
-        self.assertEqual([(r["key"], int(r["h"]), float(r["value"])) for r in forecast_rows], expected)
+            self.assertEqual(row["admissible"], "yes")
+            self.assertEqual(float(row["ljung_box_p"]), line["ljung_box"]["p_value"])
+        # Long format: key, h, value and the bounds, keys in order, h from 1.
+        expected = []
+        for line in jsonl:
+            lo80, lo95 = (b["lower"] for b in line["intervals"])
+            hi80, hi95 = (b["upper"] for b in line["intervals"])
+            for h, v in enumerate(line["forecast"]):
+                expected.append((line["key"], h + 1, v, lo80[h], hi80[h], lo95[h], hi95[h]))
+        self.assertEqual([(r["key"], int(r["h"]), float(r["value"]), float(r["lo80"]),
+                           float(r["hi80"]), float(r["lo95"]), float(r["hi95"]))
+                          for r in forecast_rows], expected)
         # The table: one aligned row per key, then the forecasts in long format.
         table, _ = self.batch(args)
         blocks = table.split("\n\n")
         self.assertEqual(len(blocks), 2)
         self.assertEqual(blocks[0].splitlines()[0].split()[:5], ["key", "model", "p", "q", "n"])
         self.assertEqual(len(blocks[0].splitlines()), 1 + len(KEYS))
-        self.assertEqual(blocks[1].splitlines()[0].split(), ["key", "h", "value"])
+        self.assertEqual(blocks[1].splitlines()[0].split(),
+                         ["key", "h", "value", "lo80", "hi80", "lo95", "hi95"])
         self.assertEqual(len(blocks[1].splitlines()), 1 + 2 * len(KEYS))
 
 
@@ -268,6 +284,7 @@ class Failures(Fixture):
             ["--by", "id", "--column", "value", "--format", "xml", self.long],
             ["--by", "id", "--column", "value", "--format", "csv", "--forecast", "2", self.long],
             ["--by", "id", "--column", "value", "--forecast-file", "f.csv", self.long],
+            ["--by", "id", "--column", "value", "--residuals", "r.csv", self.long],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -286,15 +303,15 @@ class Progress(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         rng = random.Random(5)
         lines = ["id,value"]
-        for k in range(60):
+        for k in range(80):
             y = 0.0
-            for _ in range(400):
+            for _ in range(500):
                 y = 0.7 * y + rng.gauss(0.0, 1.0)
                 lines.append(f"k{k},{y!r}")
         cls.path = os.path.join(cls.tmp.name, "many.csv")
         with open(cls.path, "w") as f:
             f.write("\n".join(lines) + "\n")
-        # About 1.2 s of fits on one thread of the development machine.
+        # About 1.8 s of fits on one thread of the development machine.
         cls.args = ["--by", "id", "--column", "value", "--select", "3,3", "--mean", "--jobs", "1",
                     "--format", "csv", cls.path]
 
@@ -306,7 +323,7 @@ class Progress(unittest.TestCase):
         status, out, err = run(self.args)
         self.assertEqual(status, 0, err)
         self.assertEqual(err, "")
-        self.assertEqual(len(out.splitlines()), 61)
+        self.assertEqual(len(out.splitlines()), 81)
 
     def test_shown_and_wiped_on_a_terminal(self):
         import pty
@@ -332,7 +349,7 @@ class Progress(unittest.TestCase):
         if seconds < 1.2:
             self.skipTest(f"the run took {seconds:.2f} s, too short for a progress line")
         text = shown.decode()
-        self.assertRegex(text, r"\rarmafit: \d+ / 60 keys, \d+ fits/s, \d+:\d\d left")
+        self.assertRegex(text, r"\rarmafit: \d+ / 80 keys, \d+ fits/s, \d+:\d\d left")
         # Wiped at the end: the last thing written is blanks between two carriage returns.
         self.assertRegex(text, r"\r +\r$")
 
