@@ -14,7 +14,7 @@ install(TARGETS armafit EXPORT armafit_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/armafit.h
-              ${ARMAFIT_GENERATED_INCLUDE_DIR}/armafit_version.h
+              ${PROJECT_SOURCE_DIR}/include/armafit_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET armafit_cli)
   install(TARGETS armafit_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -3,7 +3,7 @@
 #ifndef ARMAFIT_H
 #define ARMAFIT_H
 
-/* ARMAFIT_VERSION_MAJOR, _MINOR and _PATCH, written by the build beside this header. */
+/* ARMAFIT_VERSION_MAJOR, _MINOR and _PATCH. */
 #include "armafit_version.h"
 #include <stdint.h>
 

@@ -1,6 +1,7 @@
 #include "armafit.h"
 
 #include "fit_context.h"
+#include "fp_environment.h"
 #include "parameter_layout.h"
 #include "run_optimiser.h"
 #include "../model/objectives.h"
@@ -50,6 +51,9 @@ min_wrapper(int32_t ar_order, int32_t ma_order, int32_t /*reserved*/, const doub
             int32_t series_length, double* params, unsigned char has_mean,
             unsigned char has_drift, unsigned char has_quadratic)
 {
+    // First of all, before any floating-point instruction: the host's state is its own, and
+    // it gets it back, flags included, however the call ends.
+    const fixed_fp_scope fixed_state;
     // Rejected before anything is read or written.
     if (ar_order < 0 || ma_order < 0 || series_length < 1 || series == nullptr ||
         params == nullptr)

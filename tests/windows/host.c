@@ -5,8 +5,9 @@
 
      armafit_host print  LIBRARY CASES   each case: its name, the result and the output block
      armafit_host checks LIBRARY CASES   rejected arguments, hostile starts, concurrent
-                                         calls, (Windows) the fit state of ended threads
-                                         released and (32-bit) a misaligned stack
+                                         calls, the table in every floating-point state of
+                                         fp_state.h, (Windows) the fit state of ended
+                                         threads released and (32-bit) a misaligned stack
 
    Doubles are printed as the 16 hex digits of their bit pattern.  CASES is made by
    make_cases.py; its format is described there. */
@@ -16,6 +17,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "fp_state.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -345,8 +348,10 @@ static void fail(const char* what, const char* name)
     ++failures;
 }
 
-/* A rejected call returns +0.0 and leaves every slot of params as it was. */
-static void check_rejections(min_wrapper_fn fit)
+/* A rejected call returns +0.0, leaves every slot of params as it was and the thread's
+   floating-point state as it found it, in every state. */
+static void check_rejections(min_wrapper_fn fit, const struct fp_state* state,
+                             const struct fp_words* start)
 {
     static const double series[5] = {1.0, -0.5, 2.0, 0.25, 1.5};
     struct rejection
@@ -359,8 +364,17 @@ static void check_rejections(min_wrapper_fn fit)
         {"negative p", -1, 0, 5, 0},          {"negative q", 1, -1, 5, 0},
         {"most negative p", INT32_MIN, 0, 5, 0}, {"n = 0", 1, 0, 0, 0},
         {"negative n", 0, 0, -3, 0},          {"null series", 1, 1, 5, 1},
+#ifdef _WIN32
+        /* k = 2^32: no block of that size can exist where long has 32 bits, so the library
+           throws std::bad_alloc inside and reports memory run out, before reading params. */
+        {"orders too large for any block", INT32_MAX, INT32_MAX, 5, 0},
+#endif
     };
+    struct fp_words words_before, words_after;
+    double status_of_null_params;
     size_t i;
+    set_fp_state(start, state->changes);
+    raise_some_flags();
     for (i = 0; i < sizeof rejections / sizeof rejections[0]; ++i)
     {
         const struct rejection* r = &rejections[i];
@@ -370,14 +384,25 @@ static void check_rejections(min_wrapper_fn fit)
         for (j = 0; j < 6; ++j)
             params[j] = double_of(UINT64_C(0x7ff0000000000001) + (uint64_t)j * 0x1111);
         memcpy(before, params, sizeof params);
+        announce_call(state->name, r->name);
+        words_before = read_fp_words();
         status = fit(r->p, r->q, 0, r->null_series ? NULL : series, r->n, params, 1, 1, 0);
+        words_after = read_fp_words();
         if (bits_of(status) != 0)
             fail("rejected call did not return 0.0", r->name);
         if (!same_bits(params, before, 6))
             fail("rejected call changed params", r->name);
+        if (!same_fp_words(words_before, words_after))
+            fail("rejected call changed the floating-point state", r->name);
     }
-    if (bits_of(fit(1, 0, 0, series, 5, NULL, 1, 0, 0)) != 0)
+    words_before = read_fp_words();
+    status_of_null_params = fit(1, 0, 0, series, 5, NULL, 1, 0, 0);
+    words_after = read_fp_words();
+    if (bits_of(status_of_null_params) != 0)
         fail("rejected call did not return 0.0", "null params");
+    if (!same_fp_words(words_before, words_after))
+        fail("rejected call changed the floating-point state", "null params");
+    set_fp_state(start, 0);
 }
 
 /* Starts outside the search's bounds, and NaN, several in a row: each call returns 1.0 with
@@ -442,28 +467,58 @@ struct worker
 {
     min_wrapper_fn fit;
     const struct fit_case* cases;
-    const struct fit_result* serial;
+    const struct fit_result* serial; /* in the default state, on the main thread */
     int count, first;
+    const struct fp_state* state;
     int mismatches;
 };
 
-/* The whole table from a different case onwards in each thread, checked against the
-   serial results. */
+static void report_words(const char* state, const char* name, struct fp_words before,
+                         struct fp_words after)
+{
+    fprintf(stderr,
+            "%s: %s: the call changed the floating-point state: MXCSR %08lx to %08lx, "
+            "x87 control %04x to %04x, status %04x to %04x\n",
+            state, name, (unsigned long)before.mxcsr, (unsigned long)after.mxcsr,
+            before.x87_control, after.x87_control, before.x87_status, after.x87_status);
+}
+
+/* The whole table, from case first onwards, in the worker's floating-point state on the
+   calling thread, with some flags raised: every block must equal the serial one bit for bit,
+   and every call leave the state's words, flags included, as it found them. */
 static int run_worker(struct worker* w)
 {
+    const struct fp_words start = read_fp_words();
     int i;
     w->mismatches = 0;
+    set_fp_state(&start, w->state->changes);
+    raise_some_flags();
     for (i = 0; i < w->count; ++i)
     {
         const int c = (w->first + i) % w->count;
-        struct fit_result r = run_case(w->fit, &w->cases[c], w->cases[c].reserved);
-        if (!same_result(&w->cases[c], &r, &w->serial[c]))
+        const struct fit_case* fc = &w->cases[c];
+        struct fp_words before, after;
+        struct fit_result r;
+        r.block = fresh_params(fc);
+        announce_call(w->state->name, fc->name);
+        before = read_fp_words();
+        r.status = w->fit(fc->p, fc->q, fc->reserved, fc->series, fc->n, r.block, fc->has_mean,
+                          fc->has_drift, fc->has_quadratic);
+        after = read_fp_words();
+        if (!same_fp_words(before, after))
         {
-            fprintf(stderr, "thread result differs: %s\n", w->cases[c].name);
+            report_words(w->state->name, fc->name, before, after);
+            ++w->mismatches;
+        }
+        if (!same_result(fc, &r, &w->serial[c]))
+        {
+            fprintf(stderr, "%s: %s: the result differs from the default state's\n",
+                    w->state->name, fc->name);
             ++w->mismatches;
         }
         free(r.block);
     }
+    set_fp_state(&start, 0);
     return w->mismatches;
 }
 
@@ -480,6 +535,75 @@ static void* thread_main(void* arg)
 }
 #endif
 
+enum { most_threads = 16 };
+
+/* Every worker on a thread of its own, all at once; fails what when one had a mismatch. */
+static void run_workers_at_once(struct worker* workers, int threads, const char* what)
+{
+#ifdef _WIN32
+    HANDLE handles[most_threads];
+#else
+    pthread_t handles[most_threads];
+#endif
+    int t;
+    if (threads > most_threads)
+    {
+        fail("too many threads", what);
+        exit(1);
+    }
+    for (t = 0; t < threads; ++t)
+    {
+        workers[t].mismatches = -1;
+#ifdef _WIN32
+        handles[t] = CreateThread(NULL, 0, thread_main, &workers[t], 0, NULL);
+        if (!handles[t])
+        {
+            fail("CreateThread failed", what);
+            exit(1);
+        }
+#else
+        if (pthread_create(&handles[t], NULL, thread_main, &workers[t]) != 0)
+        {
+            fail("pthread_create failed", what);
+            exit(1);
+        }
+#endif
+    }
+#ifdef _WIN32
+    if (WaitForMultipleObjects((DWORD)threads, handles, TRUE, INFINITE) != WAIT_OBJECT_0)
+        fail("waiting for the threads failed", what);
+    for (t = 0; t < threads; ++t)
+    {
+        DWORD code = 0;
+        if (!GetExitCodeThread(handles[t], &code) || code != (DWORD)workers[t].mismatches)
+            fail("a thread did not end normally", what);
+        CloseHandle(handles[t]);
+    }
+#else
+    for (t = 0; t < threads; ++t)
+        if (pthread_join(handles[t], NULL) != 0)
+            fail("a thread could not be joined", what);
+#endif
+    for (t = 0; t < threads; ++t)
+        if (workers[t].mismatches != 0)
+            fail("calls on a thread differ from serial ones", what);
+}
+
+static struct worker table_worker(min_wrapper_fn fit, const struct fit_case* cases, int count,
+                                  const struct fit_result* serial, int first,
+                                  const struct fp_state* state)
+{
+    struct worker w;
+    w.fit = fit;
+    w.cases = cases;
+    w.serial = serial;
+    w.count = count;
+    w.first = first;
+    w.state = state;
+    w.mismatches = -1;
+    return w;
+}
+
 /* Several waves of threads, so that threads also end (and their fit state goes) while
    others are fitting. */
 static void check_threads(min_wrapper_fn fit, const struct fit_case* cases, int count,
@@ -487,56 +611,58 @@ static void check_threads(min_wrapper_fn fit, const struct fit_case* cases, int 
 {
     enum { threads = 4, waves = 3 };
     struct worker workers[threads];
-    int wave, t;
+    int wave, t, state_count;
+    const struct fp_state* states = fp_states(&state_count);
     for (wave = 0; wave < waves; ++wave)
     {
-#ifdef _WIN32
-        HANDLE handles[threads];
-#else
-        pthread_t handles[threads];
-#endif
         for (t = 0; t < threads; ++t)
-        {
-            workers[t].fit = fit;
-            workers[t].cases = cases;
-            workers[t].serial = serial;
-            workers[t].count = count;
-            workers[t].first = (wave * threads + t) * count / (threads * waves);
-            workers[t].mismatches = -1;
-#ifdef _WIN32
-            handles[t] = CreateThread(NULL, 0, thread_main, &workers[t], 0, NULL);
-            if (!handles[t])
-            {
-                fail("CreateThread failed", "threads");
-                exit(1);
-            }
-#else
-            if (pthread_create(&handles[t], NULL, thread_main, &workers[t]) != 0)
-            {
-                fail("pthread_create failed", "threads");
-                exit(1);
-            }
-#endif
-        }
-#ifdef _WIN32
-        if (WaitForMultipleObjects(threads, handles, TRUE, INFINITE) != WAIT_OBJECT_0)
-            fail("waiting for the threads failed", "threads");
-        for (t = 0; t < threads; ++t)
-        {
-            DWORD code = 0;
-            if (!GetExitCodeThread(handles[t], &code) || code != (DWORD)workers[t].mismatches)
-                fail("a thread did not end normally", "threads");
-            CloseHandle(handles[t]);
-        }
-#else
-        for (t = 0; t < threads; ++t)
-            if (pthread_join(handles[t], NULL) != 0)
-                fail("a thread could not be joined", "threads");
-#endif
-        for (t = 0; t < threads; ++t)
-            if (workers[t].mismatches != 0)
-                fail("concurrent calls differ from serial ones", "threads");
+            workers[t] = table_worker(fit, cases, count, serial,
+                                      (wave * threads + t) * count / (threads * waves), &states[0]);
+        run_workers_at_once(workers, threads, "threads");
     }
+}
+
+/* The table in every floating-point state: one state after another on this thread, then
+   every state on a thread of its own at once, each thread with its own state to keep. */
+static void check_fp_states(min_wrapper_fn fit, const struct fit_case* cases, int count,
+                            const struct fit_result* serial, const struct fp_words* start)
+{
+    struct worker workers[most_threads];
+    int s, state_count;
+    const struct fp_state* states = fp_states(&state_count);
+    for (s = 0; s < state_count; ++s)
+    {
+        struct worker w = table_worker(fit, cases, count, serial, 0, &states[s]);
+        check_rejections(fit, &states[s], start);
+        if (run_worker(&w) != 0)
+            fail("the table differs in a floating-point state", states[s].name);
+        workers[s] = table_worker(fit, cases, count, serial, s * count / state_count, &states[s]);
+    }
+    run_workers_at_once(workers, state_count, "every floating-point state at once");
+    printf("floating-point states: %d, each over %d cases and the rejected calls, one after "
+           "another and on %d threads at once\n", state_count, count, state_count);
+}
+
+/* Loading the library, its start-up code included, leaves the host's state alone. */
+static min_wrapper_fn load_in_hostile_state(const char* path, const struct fp_words* start)
+{
+    int state_count;
+    const struct fp_state* states = fp_states(&state_count);
+    const struct fp_state* all_at_once = &states[state_count - 1];
+    struct fp_words before, after;
+    min_wrapper_fn fit;
+    set_fp_state(start, all_at_once->changes);
+    raise_some_flags();
+    before = read_fp_words();
+    fit = load_min_wrapper(path);
+    after = read_fp_words();
+    if (!same_fp_words(before, after))
+    {
+        report_words(all_at_once->name, "loading the library", before, after);
+        fail("loading the library changed the floating-point state", path);
+    }
+    set_fp_state(start, 0);
+    return fit;
 }
 
 #ifdef _WIN32
@@ -650,6 +776,7 @@ static void free_table(struct fit_case* cases, struct fit_result* results, int c
 
 int main(int argc, char** argv)
 {
+    const struct fp_words start = read_fp_words();
     struct fit_case* cases;
     struct fit_result* serial;
     min_wrapper_fn fit;
@@ -665,7 +792,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s print|checks LIBRARY CASES\n", argv[0]);
         return 2;
     }
-    fit = load_min_wrapper(argv[2]);
+    report_traps();
+    fit = strcmp(argv[1], "checks") == 0 ? load_in_hostile_state(argv[2], &start)
+                                         : load_min_wrapper(argv[2]);
     cases = read_cases(argv[3], &count);
 
     serial = checked_malloc((size_t)count, sizeof *serial);
@@ -689,10 +818,10 @@ int main(int argc, char** argv)
     for (i = 0; i < count; ++i)
         if (serial[i].status != 1.0)
             fail("a valid call did not return 1.0", cases[i].name);
-    check_rejections(fit);
     check_hostile_starts(fit, &cases[0]);
     check_reserved(fit, cases, count, serial);
     check_threads(fit, cases, count, serial);
+    check_fp_states(fit, cases, count, serial, &start);
 #ifdef _WIN32
     check_thread_exit_releases_state(fit, &cases[0]);
 #endif

@@ -122,6 +122,17 @@ for i in range(40):
     case("random_%02d" % i, p, q, y, start, int(mean), int(drift), int(quadratic),
          reserved=rng.randint(-3, 3))
 
+# Appended after the random fits, so that those keep their draws.
+# Subnormal observations, and observations whose squares are subnormal: what flush-to-zero
+# and denormals-are-zero would change.
+case("subnormal_observations", 1, 0, [1e-310 * v for v in ar1[:40]], [0.0, 0.0], mean=1)
+case("subnormal_squares", 1, 1, [1e-160 * v for v in arma[:60]], [0.1, 0.1, 0.0], mean=1)
+# Fits that use up their evaluation budget: BOBYQA's 5000 evaluations, and the
+# single-variable search on one observation, where the objective is +inf off the mean.
+case("budget_bobyqa_all_terms", 1, 1, [1.0, 2.5, 2.0, 3.5, 3.0, 4.2, 5.1, 4.8, 6.0, 6.3],
+     [0.5, 0.2, 1.0, 0.1, 0.01], mean=1, drift=1, quadratic=1)
+case("budget_single_variable", 0, 0, [3.0], [0.5], mean=1)
+
 print("# Fits that every build of the library must report bit for bit alike.")
 print("# Made by make_cases.py (fixed seed); doubles are bit patterns in hex.")
 for name, p, q, reserved, mean, drift, quadratic, y, start in cases:
