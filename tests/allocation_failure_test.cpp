@@ -1,9 +1,11 @@
-// Running out of memory at every allocation of a fit in turn. This executable replaces the
-// global operator new, so it holds nothing else.
+// Running out of memory at every allocation of a fit in turn, each call made in the most
+// hostile floating-point state a host can leave. This executable replaces the global
+// operator new, so it holds nothing else.
 
 #include "armafit.h"
 #include "fit_reference.h"
 #include "series_fixtures.h"
+#include "windows/fp_state.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,7 @@ namespace
         long allocations;           // made by the call, the failed one included
         bool failure_made;
         std::vector<double> retry;  // the same call again on the same thread, unarmed
+        bool fp_state_kept;         // the caller's floating-point words as before the call
     };
 
     // One call on a thread of its own, so it starts from an empty fit context every time,
@@ -104,21 +107,30 @@ namespace
     trial run_on_fresh_thread(const model& m, const std::vector<double>& y,
                               const std::vector<double>& start, long failing)
     {
-        trial t{0.0, {}, 0, false, {}};
+        trial t{0.0, {}, 0, false, {}, false};
         std::thread([&] {
+            int state_count = 0;
+            const fp_state& every_change = fp_states(&state_count)[state_count - 1];
+            const fp_words thread_start = read_fp_words();
             std::vector<double> params = starting_params(start);
             std::vector<double> retry = starting_params(start);
             const int32_t n = static_cast<int32_t>(y.size());
             allocations = 0;
             fail_index = failing;
             failure_made = false;
+            set_fp_state(&thread_start, every_change.changes);
+            raise_some_flags();
+            const fp_words before = read_fp_words();
             armed = true;
             const double status = min_wrapper(m.p, m.q, 0, y.data(), n, params.data(),
                                                m.has_mean, m.has_drift, m.has_quadratic);
             armed = false;
+            const fp_words after = read_fp_words();
+            set_fp_state(&thread_start, 0);
             min_wrapper(m.p, m.q, 0, y.data(), n, retry.data(), m.has_mean, m.has_drift,
                         m.has_quadratic);
-            t = trial{status, params, allocations, failure_made, retry};
+            t = trial{status, params, allocations, failure_made, retry,
+                      same_fp_words(before, after) != 0};
         }).join();
         return t;
     }
@@ -150,6 +162,7 @@ TEST_P(allocation_failure, outside_the_search_rejects_inside_it_is_absorbed)
     const trial clean = run_on_fresh_thread(c.m, c.series, c.start, -1);
     ASSERT_EQ(clean.status, 1.0);
     ASSERT_FALSE(clean.failure_made);
+    EXPECT_TRUE(clean.fp_state_kept);
     ASSERT_GE(clean.allocations, c.outside_search);
     const std::vector<uint64_t> untouched = bits(starting_params(c.start));
     long rejected = 0, absorbed = 0;
@@ -157,6 +170,8 @@ TEST_P(allocation_failure, outside_the_search_rejects_inside_it_is_absorbed)
     {
         const trial t = run_on_fresh_thread(c.m, c.series, c.start, i);
         ASSERT_TRUE(t.failure_made) << "allocation " << i;
+        // Restored on the way out of every failure, the rejected ones included.
+        EXPECT_TRUE(t.fp_state_kept) << "allocation " << i;
         // A failure leaves the context fit for the next call.
         EXPECT_EQ(bits(t.retry), bits(clean.params)) << "allocation " << i;
         if (t.status == 0.0)

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# consumer_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION LIBDIR REFERENCE_HOST LIBRARY DATA [CC]
+# consumer_test.sh BUILD_DIR SOURCE_DIR WORK_DIR VERSION LIBDIR REFERENCE_HOST LIBRARY DATA [CC [CXX]]
 # Installs the build into a fresh prefix, checks the installed tree, then builds the consumer
 # program against it with find_package and with pkg-config; each must fit DATA exactly as the
 # example host does with the library of the build tree. With ARMAFIT_PYTHON_PACKAGE set to
 # "PYTHON DIR" (DIR under the prefix), the installed Python package must fit DATA so too.
+# The installed header must also compile alone, as strict C99 and as C++17.
 set -euo pipefail
-build=$1 source=$2 work=$3 version=$4 libdir=$5 reference_host=$6 library=$7 data=$8 cc=${9:-cc}
+build=$1 source=$2 work=$3 version=$4 libdir=$5 reference_host=$6 library=$7 data=$8 cc=${9:-cc} cxx=${10:-c++}
 prefix=$work/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/no_tree_paths.sh"
@@ -57,3 +58,14 @@ if [ -n "${ARMAFIT_PYTHON_PACKAGE:-}" ]; then
     || fail "the installed Python package's fit differs from the build tree's"
   echo "the installed Python package: the same fit as the build tree"
 fi
+
+# The installed include directory alone, as the source tree's include/ is checked.
+IFS=. read -r major minor patch <<<"$version"
+header_alone() { # COMPILER STANDARD UNIT
+  "$1" "$2" -pedantic -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" \
+    -DEXPECTED_MAJOR="$major" -DEXPECTED_MINOR="$minor" -DEXPECTED_PATCH="$patch" \
+    "$source/tests/header/$3" || fail "$3 does not compile against the installed header alone"
+}
+header_alone "$cc" -std=c99 header_c99.c
+header_alone "$cxx" -std=c++17 header_cxx17.cpp
+echo "the installed header compiles alone as C99 and as C++17"

@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* What a host can read of its thread's state: the SSE register and the x87 words. */
 struct fp_words
 {
@@ -32,7 +36,8 @@ struct fp_state
     unsigned changes;
 };
 
-/* Every state the hosts test, the thread's start state first; *count gets their number. */
+/* Every state the hosts test, the thread's start state first and every change at once last;
+   *count gets their number. */
 const struct fp_state* fp_states(int* count);
 
 /* ensures: the calling thread's words, read without changing anything */
@@ -56,5 +61,9 @@ int same_fp_words(struct fp_words before, struct fp_words after);
    state and the case of the call last announced on the trapping thread. */
 void report_traps(void);
 void announce_call(const char* state, const char* name);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
