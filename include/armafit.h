@@ -56,7 +56,10 @@ extern "C" {
    Returns 1.0 when the output block was written (whether or not the search converged;
    judge the fit by the output block), 0.0 when the arguments were rejected (p < 0, q < 0,
    n < 1, a null pointer) or memory ran out; params is then left exactly as it was.
-   Calls from different threads are independent; each thread has its own fit state. */
+   Calls from different threads are independent; each thread has its own fit state.
+   The calling thread's floating-point state is its own: the fit runs in a fixed state of
+   the library's (round to nearest, every exception masked, subnormals kept) and the
+   caller's controls and flags are back as they were when the call returns. */
 ARMAFIT_API double ARMAFIT_CALL min_wrapper(int32_t ar_order, int32_t ma_order, int32_t reserved,
                                             const double* series, int32_t series_length,
                                             double* params, unsigned char has_mean,
