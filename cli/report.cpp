@@ -104,6 +104,7 @@ namespace armafit_cli
             out += row("aic", checked_table(f.aic, "aic", non_finite));
             out += row("bic", checked_table(f.bic, "bic", non_finite));
             out += row("refits", std::to_string(f.refits));
+            out += row("newton_steps", std::to_string(f.newton_steps));
             out += row("searched", f.searched ? "yes" : "no");
             out += row("ar_root_modulus", root_table(f.roots.ar_modulus, m.p));
             out += row("ma_root_modulus", root_table(f.roots.ma_modulus, m.q));
@@ -213,6 +214,7 @@ namespace armafit_cli
         {
             const model_spec& m = f.model;
             return indent + "\"refits\": " + std::to_string(f.refits) + ",\n" + indent +
+                   "\"newton_steps\": " + std::to_string(f.newton_steps) + ",\n" + indent +
                    "\"searched\": " + json_bool(f.searched) + ",\n" + indent +
                    "\"roots\": {\"ar_min_modulus\": " + root_json(f.roots.ar_modulus, m.p) +
                    ", \"ma_min_modulus\": " + root_json(f.roots.ma_modulus, m.q) +

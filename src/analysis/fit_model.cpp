@@ -1,5 +1,7 @@
 #include "fit_model.h"
 
+#include "newton_refine.h"
+
 #include "armafit.h"
 
 #include <new>
@@ -60,7 +62,18 @@ namespace armafit
                 next.searched = best.searched;
                 best = next;
             }
-            return best;
+            if (!best.searched)
+                return best;
+            fit_result refined = best;
+            refined.newton_steps = newton_refine(m, y, n, refined.params);
+            if (refined.newton_steps == 0)
+                return best;
+            std::vector<double> e(static_cast<size_t>(residual_count(m.p, m.q, n)));
+            const evaluation at =
+                evaluate(m.p, m.q, y, n, model_coefficients(m, refined.params.data()), e.data());
+            refined.sigma = at.sigma;
+            refined.value = at.value;
+            return refined;
         }
     }
 }

@@ -21,6 +21,7 @@ namespace armafit
             out.aic = aic(out.neg_log_likelihood, k);
             out.bic = bic(out.neg_log_likelihood, k, n);
             out.refits = f.refits;
+            out.newton_steps = f.newton_steps;
             out.searched = f.searched;
             out.roots = check_roots(f.model, f.params);
             return out;

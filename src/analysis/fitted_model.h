@@ -23,6 +23,7 @@ namespace armafit
             double aic = 0.0;               // 2 neg_log_likelihood + 2 (k + 1)
             double bic = 0.0;               // 2 neg_log_likelihood + (k + 1) ln n
             int refits = 0;
+            int newton_steps = 0;
             bool searched = false;
             root_check roots;
         };

@@ -2,84 +2,20 @@
 
 #include "standard_errors.h"
 
+#include "objective_differences.h"
+
 #include <cmath>
 
 namespace armafit
 {
     namespace analysis
     {
-        namespace
-        {
-            // The objective at x, reusing one residual array.
-            struct objective
-            {
-                const model_spec& m;
-                const double* y;
-                int64_t n;
-                std::vector<double> e;
-
-                double operator()(const std::vector<double>& x)
-                {
-                    return evaluate(m.p, m.q, y, n, model_coefficients(m, x.data()), e.data()).value;
-                }
-            };
-
-            std::vector<double> steps(const model_spec& m, int64_t n, const std::vector<double>& x)
-            {
-                const double T = static_cast<double>(residual_count(m.p, m.q, n));
-                std::vector<double> unit(x.size(), 1.0);
-                size_t slot = static_cast<size_t>(first_term_slot(m)) + (m.mean ? 1 : 0);
-                if (m.drift)
-                    unit[slot++] = 1.0 / T;
-                if (m.quadratic)
-                    unit[slot++] = 1.0 / (T * T);
-                std::vector<double> h(x.size());
-                for (size_t i = 0; i < x.size(); ++i)
-                {
-                    const double step = hessian_step * std::fmax(std::fabs(x[i]), unit[i]);
-                    // The step that the moved value really takes, so the quotients divide
-                    // by the distance between the points evaluated.
-                    h[i] = (x[i] + step) - x[i];
-                }
-                return h;
-            }
-        }
-
         std::vector<std::vector<double>> objective_hessian(const model_spec& m, const double* y,
                                                            int64_t n,
                                                            const std::vector<double>& params)
         {
-            objective f{m, y, n, std::vector<double>(static_cast<size_t>(residual_count(m.p, m.q, n)))};
-            const size_t k = params.size();
-            const std::vector<double> h = steps(m, n, params);
-            const double f0 = f(params);
-            std::vector<std::vector<double>> H(k, std::vector<double>(k));
-            std::vector<double> x(params);
-            for (size_t i = 0; i < k; ++i)
-            {
-                x[i] = params[i] + h[i];
-                const double up = f(x);
-                x[i] = params[i] - h[i];
-                const double down = f(x);
-                x[i] = params[i];
-                H[i][i] = ((up - f0) + (down - f0)) / (h[i] * h[i]);
-                for (size_t j = 0; j < i; ++j)
-                {
-                    double corner[4];
-                    const double si[4] = {1.0, 1.0, -1.0, -1.0}, sj[4] = {1.0, -1.0, 1.0, -1.0};
-                    for (int c = 0; c < 4; ++c)
-                    {
-                        x[i] = params[i] + si[c] * h[i];
-                        x[j] = params[j] + sj[c] * h[j];
-                        corner[c] = f(x);
-                    }
-                    x[i] = params[i];
-                    x[j] = params[j];
-                    H[i][j] = H[j][i] =
-                        ((corner[0] - corner[1]) - (corner[2] - corner[3])) / (4.0 * h[i] * h[j]);
-                }
-            }
-            return H;
+            objective_at f(m, y, n);
+            return central_hessian(f, params, difference_steps(m, n, params, hessian_step), f(params));
         }
 
         standard_errors fit_standard_errors(const model_spec& m, const double* y, int64_t n,

@@ -24,10 +24,9 @@ namespace armafit
         };
 
         // The central-difference Hessian of the objective (the negative log-likelihood of
-        // the evaluation, sigma concentrated out) at params on y[0 .. n-1]. Parameter i
-        // moves by hessian_step * max(|x_i|, u_i), with u_i = 1 for AR, MA and the mean,
-        // 1 / T for the drift and 1 / T^2 for the quadratic term (T = n + M, the largest
-        // time index), so a trend's step is relative to its effect on the series.
+        // the evaluation, sigma concentrated out) at params on y[0 .. n-1], with the steps
+        // difference_steps(m, n, params, hessian_step): 1e-4 * max(|x_i|, u_i), u_i the
+        // parameter's natural unit (1, or 1 / T and 1 / T^2 for the trends).
         //   requires: params holds free_parameters(m) values, n >= 1
         std::vector<std::vector<double>> objective_hessian(const model_spec& m, const double* y,
                                                            int64_t n,
@@ -35,7 +34,8 @@ namespace armafit
 
         // Standard errors from the observed information: the square roots of the diagonal
         // of the inverse (dlib's Cholesky decomposition) of objective_hessian. A Hessian
-        // that is not finite or not positive definite gives none, with the reason.
+        // that is not finite, not positive definite or singular within its own rounding
+        // (an eigenvalue of its unit-diagonal form below 1e-8) gives none, with the reason.
         standard_errors fit_standard_errors(const model_spec& m, const double* y, int64_t n,
                                             const std::vector<double>& params);
     }

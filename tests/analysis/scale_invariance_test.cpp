@@ -96,11 +96,11 @@ namespace
         }
     }
 
-    TEST(scaled_fit, at_1000_and_1e_minus_6_agrees_to_the_search_precision)
+    TEST(scaled_fit, at_1000_and_1e_minus_6_agrees_to_1e_minus_8)
     {
-        // Other bits, the same optimum. Each search stops at a trust radius of 1e-8 in the
-        // scaled units, which leaves each coefficient open by a few times that, absolutely
-        // (measured: up to 2.4e-8), whatever its size.
+        // Other bits, the same optimum: the search leaves each parameter open by about its
+        // final trust radius of 1e-8, and the Newton steps of the polish close that gap to
+        // about 1e-10 here (measured: at most 3e-10).
         const std::vector<double> y = series();
         analysis_request r = arma11_with_mean_and_drift();
         r.model.drift = false;
@@ -110,7 +110,7 @@ namespace
             SCOPED_TRACE(factor);
             const analysis_result a = analyse_series(times(y, factor), r);
             for (size_t i = 0; i < 2; ++i)
-                EXPECT_NEAR(a.fit.params[i], base.fit.params[i], 5e-8);
+                EXPECT_NEAR(a.fit.params[i], base.fit.params[i], 1e-8 * std::fabs(base.fit.params[i]));
             EXPECT_NEAR(a.fit.params[2] / factor, base.fit.params[2], 1e-8 * std::fabs(base.fit.params[2]));
             EXPECT_NEAR(a.fit.sigma / factor, base.fit.sigma, 1e-8 * base.fit.sigma);
         }

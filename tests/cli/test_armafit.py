@@ -232,9 +232,10 @@ class AgreesWithMinWrapper(unittest.TestCase):
 
 
 class Polish(unittest.TestCase):
-    """Refits from its own result while the value decreases, at most three times."""
+    """Refits from its own result while the value decreases, at most three times, then Newton
+    steps close the gap that the search's final trust radius leaves."""
 
-    def test_refits_follow_min_wrapper_and_never_end_higher(self):
+    def test_refits_follow_min_wrapper_then_newton_steps_end_no_higher(self):
         with tempfile.TemporaryDirectory() as tmp:
             ma1 = simulate(tmp, "ma1.txt", ["--ma", "0.95", "--mean", "5", "--n", "1000",
                                             "--seed", "1"])
@@ -256,12 +257,26 @@ class Polish(unittest.TestCase):
                     args = ["--ar", str(p), "--ma", str(q), "--no-scale"]
                     args += [flag for flag, on in (("--mean", mean), ("--drift", drift)) if on]
                     record = fit_json(self, args + [path])
-                    self.assertEqual(list(record["parameters"].values()), params)
-                    self.assertEqual((record["sigma"], record["neg_log_likelihood"]),
-                                     (sigma, value))
                     self.assertEqual(record["refits"], refits)
-                    self.assertLessEqual(record["neg_log_likelihood"], first)
                     self.assertEqual(table_block(run(args + [path])[1])["refits"], str(refits))
+                    polished = list(record["parameters"].values())
+                    if record["newton_steps"] == 0:
+                        self.assertEqual(polished, params)
+                        self.assertEqual(record["neg_log_likelihood"], value)
+                    # The search leaves each parameter open by about its final trust radius
+                    # of 1e-8 (more along a ridge); the Newton steps move within that.
+                    for a, b in zip(polished, params):
+                        self.assertAlmostEqual(a, b, delta=1e-5 * max(1.0, abs(b)))
+                    # No higher than the refits, but for the objective's rounding.
+                    self.assertLessEqual(record["neg_log_likelihood"],
+                                         value + 1e-12 * abs(value))
+                    self.assertLessEqual(record["neg_log_likelihood"], first + 1e-12 * abs(first))
+                    # sigma and the value belong to the reported parameters.
+                    e, M = residuals(y, *unpack(polished, *orders))
+                    S = 0.0
+                    for r in e[M:]:
+                        S = S + r * r
+                    self.assertEqual(record["sigma"], math.sqrt(S * (1.0 / (len(y) - 1))))
 
     def test_reaches_the_optimum_of_a_near_non_invertible_ma1(self):
         poor_first_fits = 0
@@ -283,7 +298,7 @@ class Polish(unittest.TestCase):
                     self.assertAlmostEqual(polished["parameters"]["mean"], mu, delta=1e-6)
                     self.assertLess(abs(S - best), 1e-9 * best)
                     self.assertLessEqual(polished["neg_log_likelihood"],
-                                         first["neg_log_likelihood"])
+                                         first["neg_log_likelihood"] * (1 + 1e-12))
                     if S_first > 1.02 * best:
                         poor_first_fits += 1
         # Polishing is only tested when some first fits stop short.

@@ -1,0 +1,45 @@
+#ifndef ARMAFIT_ANALYSIS_OBJECTIVE_DIFFERENCES_H
+#define ARMAFIT_ANALYSIS_OBJECTIVE_DIFFERENCES_H
+
+#include "model_spec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // The objective (the negative log-likelihood of the evaluation, sigma concentrated
+        // out) as a function of the parameters alone, on one series; one residual array
+        // reused by every call.
+        struct objective_at
+        {
+            objective_at(const model_spec& m, const double* y, int64_t n);
+            double operator()(const std::vector<double>& x);
+
+            model_spec m;
+            const double* y;
+            int64_t n;
+            std::vector<double> e;
+        };
+
+        // The steps of the finite differences at x: relative * max(|x_i|, u_i), with
+        // u_i = 1 for AR, MA and the mean, 1 / T for the drift and 1 / T^2 for the
+        // quadratic term (T = n + M, the largest time index), so a trend's step is
+        // relative to its effect on the series. Each is the distance that x_i + step
+        // really lies from x_i.
+        std::vector<double> difference_steps(const model_spec& m, int64_t n,
+                                             const std::vector<double>& x, double relative);
+
+        // The central-difference gradient of f at x with steps h.
+        std::vector<double> central_gradient(objective_at& f, const std::vector<double>& x,
+                                             const std::vector<double>& h);
+
+        // The central-difference Hessian of f at x with steps h; f0 = f(x).
+        std::vector<std::vector<double>> central_hessian(objective_at& f, const std::vector<double>& x,
+                                                         const std::vector<double>& h, double f0);
+    }
+}
+
+#endif
