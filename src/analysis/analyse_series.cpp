@@ -162,11 +162,17 @@ namespace armafit
                 evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
                          residuals.data());
 
-                out.se = fit_standard_errors(m, ws, nw, fitted_params);
+                if (nw <= free_parameters(m) + 1)
+                    // A fit of as many parameters as observations is exact: its curvature
+                    // says nothing about the parameters' uncertainty.
+                    out.se.reason = "n = " + std::to_string(nw) + " leaves no degrees of freedom";
+                else
+                    out.se = fit_standard_errors(m, ws, nw, fitted_params);
                 if (out.se.available)
                     scale_terms(m, out.se.values, e);
                 else
-                    out.warnings.push_back("no standard errors: " + out.se.reason + " at the fit");
+                    out.warnings.push_back("no standard errors: " + out.se.reason +
+                                           (nw <= free_parameters(m) + 1 ? "" : " at the fit"));
             }
             if (e != 0)
                 for (double& r : residuals)

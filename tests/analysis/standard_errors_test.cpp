@@ -65,16 +65,28 @@ namespace
 
     TEST(standard_errors, singular_fit_gives_a_warning_and_no_numbers)
     {
-        const std::vector<double> y{1.0, 3.0, 2.0};
+        // A constant series fits its mean exactly, and then every residual
+        // (1 - phi)(y - mu) is 0 whatever phi is: the objective is flat along phi.
+        const std::vector<double> y(10, 5.0);
         analysis_request r;
-        r.model.p = 3;
+        r.model.p = 1;
+        r.model.mean = true;
         const analysis_result a = analyse_series(y, r);
+        EXPECT_EQ(a.fit.params[1], 5.0);
         EXPECT_FALSE(a.se.available);
         bool warned = false;
         for (const std::string& w : a.warnings)
             warned = warned || w == "no standard errors: the objective's Hessian is singular or "
                                     "not positive definite at the fit";
         EXPECT_TRUE(warned);
+
+        // A series no longer than the parameters with sigma: no standard errors either.
+        analysis_request ar2;
+        ar2.model.p = 2;
+        ar2.model.mean = true;
+        const analysis_result short_fit = analyse_series(std::vector<double>{1.0, 2.0, 3.0}, ar2);
+        EXPECT_FALSE(short_fit.se.available);
+        EXPECT_EQ(short_fit.se.reason, "n = 3 leaves no degrees of freedom");
     }
 
     TEST(objective_hessian, steps_relative_to_each_parameter)

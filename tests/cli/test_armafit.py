@@ -594,7 +594,10 @@ class Errors(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(table_block(out)["n"], "3")
         self.assertEqual(err, "armafit: warning: n = 3 is too short for ARMA(2,0) with mean "
-                              "(4 parameters with sigma need n > 4); fitted anyway\n")
+                              "(4 parameters with sigma need n > 4); fitted anyway\n"
+                              "armafit: warning: no standard errors: n = 3 leaves no degrees "
+                              "of freedom\n")
+        self.assertNotIn("std_error", out)
 
 
 class Input(unittest.TestCase):
