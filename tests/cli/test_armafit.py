@@ -10,9 +10,12 @@ written out again below in plain Python (IEEE doubles, the same order of operati
 logarithms from the decimal module rounded once to a double.
 """
 import decimal
+import fractions
 import json
 import math
+import itertools
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -467,6 +470,158 @@ class Select(unittest.TestCase):
             self.assertNotIn("forecast", ranked[1])
 
 
+def psi_weights(phi, theta, d, H):
+    """psi_0 .. psi_{H-1} of the ARIMA(p, d, q): phi(B) (1 - B)^d multiplied out."""
+    a = [1.0] + [-v for v in phi]  # the AR operator's coefficients, lag 0 first
+    for _ in range(d):
+        a = [x - y for x, y in zip(a + [0.0], [0.0] + a)]
+    psi = []
+    for j in range(H):
+        value = 1.0 if j == 0 else (theta[j - 1] if j <= len(theta) else 0.0)
+        for i in range(1, min(j, len(a) - 1) + 1):
+            value -= a[i] * psi[j - i]
+        psi.append(value)
+    return psi
+
+
+def ljung_box(r, h, fitted):
+    """Q in exact rational arithmetic, and its p-value for an even number of degrees of
+    freedom from the closed form exp(-Q/2) sum_{i < df/2} (Q/2)^i / i!."""
+    m = len(r)
+    R = [fractions.Fraction(v) for v in r]
+    mean = sum(R) / m
+    c0 = sum((v - mean) ** 2 for v in R)
+    Q = sum((sum((R[t] - mean) * (R[t - k] - mean) for t in range(k, m)) / c0) ** 2 / (m - k)
+            for k in range(1, h + 1)) * m * (m + 2)
+    df = h - fitted
+    assert df % 2 == 0
+    half = float(Q) / 2
+    return float(Q), math.exp(-half) * sum(half ** i / math.factorial(i) for i in range(df // 2))
+
+
+class Diagnostics(unittest.TestCase):
+    """Differencing, intervals, residuals, the Ljung-Box test, admissibility and scaling, from
+    the tool's own output against computations of their own."""
+
+    def test_intervals_of_an_arima110_from_its_psi_weights(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "ar1.txt", ["--ar", "0.6", "--mean", "0.5", "--n", "300",
+                                             "--seed", "5"])
+            steps = "".join("%r\n" % v for v in itertools.accumulate(read_numbers(path)))
+            record = fit_json(self, ["--ar", "1", "--diff", "1", "--forecast", "6",
+                                     "--level", "80,95,99", "-"], stdin=steps)
+            psi = psi_weights([record["parameters"]["ar1"]], [], 1, 6)
+            # psi_j of ARIMA(1,1,0) is (1 - phi^(j+1)) / (1 - phi).
+            phi = record["parameters"]["ar1"]
+            for j, w in enumerate(psi):
+                self.assertAlmostEqual(w, (1 - phi ** (j + 1)) / (1 - phi), delta=1e-14 * (j + 1))
+            self.assertEqual([b["level"] for b in record["intervals"]], [80, 95, 99])
+            for band in record["intervals"]:
+                z = statistics.NormalDist().inv_cdf(0.5 + band["level"] / 200)
+                total = 0.0
+                for h, f in enumerate(record["forecast"]):
+                    total += psi[h] ** 2
+                    half = z * record["sigma"] * math.sqrt(total)
+                    # The two quantile functions agree to a few units in the last place.
+                    self.assertAlmostEqual(band["lower"][h], f - half, delta=1e-12 * abs(f))
+                    self.assertAlmostEqual(band["upper"][h], f + half, delta=1e-12 * abs(f))
+
+    def test_differencing_round_trip_on_a_pure_trend(self):
+        line = "".join("%d\n" % (5 + 3 * t) for t in range(20))
+        # Twice differenced, the line is all zero: nothing to fit, the future exact.
+        record = fit_json(self, ["--diff", "2", "--forecast", "3", "-"], stdin=line)
+        self.assertEqual(record["forecast"], [65.0, 68.0, 71.0])
+        self.assertEqual((record["diff"], record["n_fitted"]), (2, 18))
+        # Once differenced with a mean, the slope is the mean and the line goes on.
+        record = fit_json(self, ["--diff", "1", "--mean", "--forecast", "3", "-"], stdin=line)
+        self.assertAlmostEqual(record["parameters"]["mean"], 3.0, delta=1e-8)
+        for h, f in enumerate(record["forecast"]):
+            self.assertAlmostEqual(f, 62.0 + 3.0 * (h + 1), delta=1e-7)
+        status, out, err = run(["--diff", "1", "--mean", "-"], stdin=line)
+        self.assertEqual(table_block(out)["model"], "ARIMA(0,1,0) with mean")
+        self.assertTrue(table_block(out)["terms_of"].startswith("the series differenced once"))
+
+    def test_residuals_file_and_ljung_box(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "arma11.txt", ["--ar", "0.5", "--ma", "0.4", "--mean", "2",
+                                                "--n", "250", "--seed", "9"])
+            y = read_numbers(path)
+            out_csv = os.path.join(tmp, "res.csv")
+            record = fit_json(self, ["--ar", "1", "--ma", "1", "--mean", "--diff", "1",
+                                     "--residuals", out_csv, path])
+            with open(out_csv) as f:
+                rows = [line.rstrip("\n").split(",") for line in f]
+            self.assertEqual(rows[0], ["t", "observation", "fitted", "residual"])
+            self.assertEqual(len(rows), len(y) + 1)
+            # The residuals of the differenced series, recomputed from the printed values.
+            w = [b - a for a, b in zip(y, y[1:])]
+            e, M = residuals(w, *unpack(list(record["parameters"].values()), 1, 1, 1, 0, 0))
+            for t, row in enumerate(rows[1:]):
+                self.assertEqual((int(row[0]), float(row[1])), (t, y[t]))
+                if t < 2:  # the differencing and the AR lag take the first two
+                    self.assertEqual(row[2:], ["", ""])
+                    continue
+                self.assertEqual(float(row[3]), e[t - 1 + M])
+                self.assertEqual(float(row[2]), y[t] - e[t - 1 + M])
+            # Ljung-Box on the residuals of observations p .. of the differenced series, at
+            # lag min(10, m / 5), p + q = 2 degrees of freedom removed.
+            computed = [float(row[3]) for row in rows[3:]]
+            Q, p_value = ljung_box(computed, 10, 2)
+            lb = record["ljung_box"]
+            self.assertEqual((lb["lag"], lb["df"]), (10, 8))
+            self.assertAlmostEqual(lb["statistic"], Q, delta=1e-12 * Q)
+            self.assertAlmostEqual(lb["p_value"], p_value, delta=1e-10)
+
+    def test_select_leaves_out_a_non_invertible_best(self):
+        # White noise differenced once has an MA root on the unit circle: the unfiltered
+        # best candidate here is non-invertible.
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "noise.txt", ["--n", "400", "--seed", "4"])
+            args = ["--select", "2,2", "--diff", "1", path]
+            everything = fit_json(self, args + ["--allow-inadmissible"])
+            self.assertFalse(everything[0]["admissible"])
+            self.assertFalse(everything[0]["roots"]["invertible"])
+            self.assertLess(everything[0]["roots"]["ma_min_modulus"], 1.01)
+            ranked = fit_json(self, args)
+            admissible = [c for c in ranked if c["admissible"]]
+            self.assertEqual(ranked[:len(admissible)], admissible)
+            self.assertEqual([c["rank"] for c in ranked],
+                             list(range(1, len(admissible) + 1)) + [None] * (9 - len(admissible)))
+            best = next(c for c in everything if c["admissible"])
+            self.assertTrue(ranked[0]["best"])
+            self.assertEqual((ranked[0]["ar"], ranked[0]["ma"]), (best["ar"], best["ma"]))
+            self.assertEqual(ranked[0]["ranking_criterion"], ranked[0]["common_sample"]["bic"])
+            self.assertEqual(ranked[0]["ranked_by"], "common_sample.bic")
+            criteria = [c["ranking_criterion"] for c in admissible]
+            self.assertEqual(criteria, sorted(criteria))
+            status, out, err = run(args)
+            self.assertEqual((status, err), (0, ""))
+            self.assertIn("not ranked: not invertible", out)
+            status, out, err = run(args + ["--allow-inadmissible"])
+            self.assertIn("is not invertible: an MA root has modulus", err)
+
+    def test_a_series_in_other_units_gives_the_same_model(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "arma11.txt", ["--ar", "0.6", "--ma", "0.3", "--mean", "10",
+                                                "--n", "300", "--seed", "2"])
+            y = read_numbers(path)
+            args = ["--ar", "1", "--ma", "1", "--mean", "--forecast", "2", "-"]
+            base = fit_json(self, args, stdin="".join("%r\n" % v for v in y))
+            for k in (-30, 7, 40):
+                scaled = fit_json(self, args,
+                                  stdin="".join("%r\n" % math.ldexp(v, k) for v in y))
+                self.assertEqual(scaled["scale_exponent"], base["scale_exponent"] + k)
+                self.assertEqual([scaled["parameters"][n] for n in ("ar1", "ma1")],
+                                 [base["parameters"][n] for n in ("ar1", "ma1")])
+                self.assertEqual(scaled["parameters"]["mean"],
+                                 math.ldexp(base["parameters"]["mean"], k))
+                self.assertEqual(scaled["forecast"], [math.ldexp(f, k) for f in base["forecast"]])
+            thousand = fit_json(self, args, stdin="".join("%r\n" % (v * 1000) for v in y))
+            for n in ("ar1", "ma1"):
+                self.assertAlmostEqual(thousand["parameters"][n], base["parameters"][n],
+                                       delta=1e-8 * abs(base["parameters"][n]))
+
+
 class Errors(unittest.TestCase):
     """Each fault: one line on standard error, status 2, nothing on standard output."""
 
@@ -491,6 +646,8 @@ class Errors(unittest.TestCase):
             write(tmp, "hex.txt", "1\n0x1p3\n")
             write(tmp, "open.csv", 't,v\n1,"2\n')
             write(tmp, "naninf.csv", "1,inf\n2,3\n")
+            write(tmp, "two.txt", "1\n2\n")
+            sixty = write(tmp, "sixty.txt", "".join("%d\n" % ((7 * i) % 11) for i in range(60)))
             cases = [
                 ("missing file", ["nowhere.txt"],
                  "nowhere.txt: cannot open: No such file or directory"),
@@ -559,6 +716,34 @@ class Errors(unittest.TestCase):
                  '--sep: "\\"" cannot separate fields'),
                 ("separator without a column", ["--sep", ";", good],
                  "--sep splits the fields of --column, which is not given"),
+                # Orders beyond what the series can estimate are refused before any fit.
+                ("--select beyond the series", ["--select", "60,0", sixty],
+                 "order selection up to ARMA(60,0): its largest candidate has 61 parameters "
+                 "with sigma, too many for 60 observations (n must exceed them)"),
+                ("--select far beyond the series", ["--select", "50,50", sixty],
+                 "order selection up to ARMA(50,50): its largest candidate has 101 parameters "
+                 "with sigma, too many for 60 observations (n must exceed them)"),
+                ("--select beyond the common sample", ["--select", "20,20", "--mean", sixty],
+                 "order selection up to ARMA(20,20) with mean: the common sample (observations "
+                 "20 .. 59) has 40 residuals, too few for the largest candidate's 42 parameters "
+                 "with sigma"),
+                ("--select beyond the differenced series", ["--select", "1,0", "--diff", "2", good],
+                 "order selection up to ARMA(1,0): its largest candidate has 2 parameters with "
+                 "sigma, too many for 2 observations (n must exceed them)"),
+                ("difference order above 2", ["--diff", "3", good],
+                 '--diff: difference order "3" is above the limit of 2'),
+                ("differencing the series away", ["--diff", "2", "two.txt"],
+                 "differencing 2 times needs more than 2 observations, not 2"),
+                ("interval level of 100", ["--forecast", "2", "--level", "80,100", good],
+                 '--level: expected percentages between 0 and 100, not "100"'),
+                ("--level without --forecast", ["--level", "90", good],
+                 "--level sets the intervals of --forecast, which is not given"),
+                ("--allow-inadmissible without --select", ["--allow-inadmissible", good],
+                 "--allow-inadmissible changes the ranking of --select, which is not given"),
+                ("residuals file that cannot be written",
+                 ["--residuals", os.path.join(tmp, "no", "such.csv"), good],
+                 '--residuals: "%s": cannot write: No such file or directory'
+                 % os.path.join(tmp, "no", "such.csv")),
             ]
             for name, args, message in cases:
                 with self.subTest(name):
@@ -588,6 +773,39 @@ class Errors(unittest.TestCase):
                 with self.subTest(" ".join(args)):
                     self.assertEqual(run(args + [path]), run(same + [path]))
                     self.assertEqual(run(args + [path])[0], 0)
+    def test_a_start_that_is_not_searched_from_is_reported(self):
+        # The library does not search from a start outside [-1e102, 1e102]: it reports the
+        # objective there, and the tool says so.
+        y = "".join("%r\n" % v for v in read_numbers(ARMA11)[:60])
+        status, out, err = run(["--ar", "1", "--start", "1e103", "--json", "-"], stdin=y)
+        self.assertEqual(status, 0)
+        record = json.loads(out)
+        self.assertEqual((record["searched"], record["parameters"]["ar1"]), (False, 1e103))
+        self.assertIn("armafit: warning: the start of ar1 is not a number or outside "
+                      "[-1e102, 1e102], so no search ran: the values shown are the start and "
+                      "the objective there\n", err)
+        status, out, err = run(["--ar", "1", "--start", "1e103", "-"], stdin=y)
+        self.assertEqual(table_block(out)["searched"], "no")
+        self.assertEqual(fit_json(self, ["--ar", "1", "-"], stdin=y)["searched"], True)
+
+    def test_a_series_near_the_largest_double_has_a_finite_mean(self):
+        values = [1e308, 1.5e308, 1.2e308, 1.7e308]
+        text = "".join("%r\n" % v for v in values)
+        # The true mean, rounded once: the sum in exact rational arithmetic.
+        true_mean = float(sum(fractions.Fraction(v) for v in values) / 4)
+        one_rounding = true_mean - math.nextafter(true_mean, 0.0)
+        # Unscaled, the default start (the mean, which must not overflow) lies outside the
+        # library's bounds, so it is reported as it is.
+        status, out, err = run(["--mean", "--no-scale", "--json", "-"], stdin=text)
+        self.assertEqual(status, 0)
+        record = json.loads(out)
+        self.assertFalse(record["searched"])
+        self.assertLessEqual(abs(record["parameters"]["mean"] - true_mean), one_rounding)
+        # Scaled, the search runs on numbers of order one and the mean comes back finite.
+        record = fit_json(self, ["--mean", "-"], stdin=text)
+        self.assertTrue(record["searched"])
+        self.assertAlmostEqual(record["parameters"]["mean"] / true_mean, 1.0, delta=1e-8)
+        self.assertEqual(record["scale_exponent"], 1021)
 
     def test_too_short_a_series_fits_with_a_warning(self):
         status, out, err = run(["--ar", "2", "--mean", "-"], stdin="1\n2\n3\n")
