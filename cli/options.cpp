@@ -459,6 +459,23 @@ stops a batch before any output); exit status 3: a batch in which some keys fail
 examples: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
           armafit --by store --column sales --time date --select 2,1 --mean \
                   --forecast 7 examples/data/stores.csv
+
+Worked example, a trending monthly series: choose the order of its first differences, then
+forecast half a year with 80% and 95% intervals and keep the residuals for a look:
+  armafit --select 2,2 --diff 1 --mean examples/data/visitors.txt
+      rank  model         k  ...  common_bic         ...
+      1     ARIMA(1,1,0)  2  ...  522.0991312702939  ...  <- best
+  armafit --ar 1 --diff 1 --mean --forecast 6 --residuals residuals.csv \
+          examples/data/visitors.txt
+      model               ARIMA(1,1,0) with mean
+      terms_of            the series differenced once (119 values)
+      ar1                 0.5283458654466194  0.07768261161232301
+      mean                0.9432854552295543  0.41324849443416256
+      ljung_box_p         0.17865446654102193
+      h  value               lo80                hi80                lo95 ...
+      1  367.4675811773804   364.74289828125177  370.192264073509    363.3005382824384 ...
+The mean of the differences is the drift per month; the forecasts and intervals are of the
+series itself.
 )";
     }
 }

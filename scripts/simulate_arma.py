@@ -7,6 +7,9 @@ with e[t] ~ N(0, sigma^2) from Python's random.Random(seed).gauss, after a burn-
 200 values. This is the sign convention of armafit: the MA terms enter with a plus sign.
 
     simulate_arma.py --ar 0.6 --ma 0.3 --mean 10 --n 500 --seed 2026 > arma11.txt
+
+With --integrate LEVEL the values are added up from LEVEL (the series is then an ARIMA with
+d = 1 whose differences are the ARMA above), and --decimals D rounds what is printed.
 """
 import argparse
 import random
@@ -37,9 +40,18 @@ def main():
     parser.add_argument("--sigma", type=float, default=1.0)
     parser.add_argument("--n", type=int, required=True)
     parser.add_argument("--seed", type=int, required=True)
+    parser.add_argument("--integrate", type=float, default=None, metavar="LEVEL")
+    parser.add_argument("--decimals", type=int, default=None)
     args = parser.parse_args()
-    for value in simulate(args.ar, args.ma, args.mean, args.sigma, args.n, args.seed):
-        print(repr(value))
+    values = simulate(args.ar, args.ma, args.mean, args.sigma, args.n, args.seed)
+    if args.integrate is not None:
+        level, summed = args.integrate, []
+        for v in values:
+            level += v
+            summed.append(level)
+        values = summed
+    for value in values:
+        print(repr(value) if args.decimals is None else "%.*f" % (args.decimals, value))
 
 
 if __name__ == "__main__":

@@ -880,11 +880,28 @@ class Output(unittest.TestCase):
         status, out, err = run(["--help"])
         self.assertEqual((status, err), (0, ""))
         for option in ("--ar", "--ma", "--mean", "--drift", "--quadratic", "--start",
-                       "--no-polish", "--select", "--criterion", "--forecast", "--json",
+                       "--no-polish", "--no-scale", "--diff", "--level", "--residuals",
+                       "--allow-inadmissible", "--select", "--criterion", "--forecast", "--json",
                        "--column", "--sep", "--help", "--version"):
             self.assertIn(option, out)
         self.assertIn("common sample", out)
+        # Which sigma the intervals use, and what they assume.
+        self.assertIn("the fitted sigma, sqrt(S / (n - 1))", out)
+        self.assertIn("assume Gaussian errors and ignore", out)
         self.assertIn("armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt", out)
+        # The worked example's quoted lines are what the tool prints.
+        visitors = os.path.join(HERE, "..", "..", "examples", "data", "visitors.txt")
+        status, fit, err = run(["--ar", "1", "--diff", "1", "--mean", "--forecast", "6", visitors])
+        self.assertEqual(status, 0)
+        for quoted_line in ("terms_of            the series differenced once (119 values)",
+                            "ar1                 0.5283458654466194  0.07768261161232301",
+                            "ljung_box_p         0.17865446654102193",
+                            "1  367.4675811773804   364.74289828125177  370.192264073509    "
+                            "363.3005382824384"):
+            self.assertIn("      " + quoted_line, out)
+            self.assertIn(quoted_line, fit)
+        status, ranking, err = run(["--select", "2,2", "--diff", "1", "--mean", visitors])
+        self.assertRegex(ranking, r"\n1 +ARIMA\(1,1,0\) +2 .* 522\.0991312702939 .*<- best\n")
         self.assertEqual(run(["--version"]), (0, "armafit %s\n" % VERSION, ""))
 
 
