@@ -5,8 +5,9 @@
 // puts back exactly what it found, flags included.
 //
 // No floating-point arithmetic happens in this file, and the two functions are opaque to
-// their callers, so no operation can be scheduled across a switch; that is why the
-// library needs no -frounding-math.
+// their callers (the build makes no link-time optimisation), and min_wrapper does none
+// between them but in the calls it makes, so no operation can be scheduled across a switch;
+// that is why the library needs no -frounding-math.
 
 #include "fp_environment.h"
 
@@ -18,8 +19,9 @@ namespace armafit
         // Every exception masked, round to nearest, flags clear, FTZ and DAZ off.
         const uint32_t fixed_mxcsr = 0x1f80;
         // What fninit sets: every exception masked, round to nearest, 64-bit significand.
-        // Our doubles are SSE doubles; x87 instructions only move them, which no precision
-        // setting changes, but whatever x87 arithmetic a runtime routine does sees one state.
+        // Our doubles are SSE doubles; on 32-bit x86 the x87 unit only moves them and turns
+        // 64-bit integers into them, exactly at any setting, but whatever x87 arithmetic a
+        // runtime routine does sees one state.
         const uint16_t fixed_x87_control = 0x037f;
     }
 
