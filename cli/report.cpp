@@ -105,7 +105,7 @@ namespace armafit_cli
             out += row("bic", checked_table(f.bic, "bic", non_finite));
             out += row("refits", std::to_string(f.refits));
             out += row("newton_steps", std::to_string(f.newton_steps));
-            out += row("searched", f.searched ? "yes" : "no");
+            out += row("searched", names.empty() ? "none (no parameters)" : f.searched ? "yes" : "no");
             out += row("ar_root_modulus", root_table(f.roots.ar_modulus, m.p));
             out += row("ma_root_modulus", root_table(f.roots.ma_modulus, m.q));
             out += row("admissible", admissibility(f.roots));

@@ -4,6 +4,7 @@
 //   lcg(n, seed): x = (1664525 x + 1013904223) mod 2^32, value x / 2^32 - 0.5
 //   ar(u, 0.9): a[t] = 0.9 a[t-1] + u[t], a[-1] = 0 (each step one rounded multiply, add)
 #include "analysis/ljung_box.h"
+#include "series.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,10 @@
 #include <vector>
 
 using namespace armafit::analysis;
+using analysis_test::lcg;
 
 namespace
 {
-    std::vector<double> lcg(int n, uint64_t seed)
-    {
-        std::vector<double> out;
-        uint64_t x = seed;
-        for (int i = 0; i < n; ++i)
-        {
-            x = (1664525 * x + 1013904223) % 4294967296u;
-            out.push_back(static_cast<double>(x) / 4294967296.0 - 0.5);
-        }
-        return out;
-    }
-
     std::vector<double> ar(const std::vector<double>& u, double phi)
     {
         std::vector<double> a;
