@@ -157,11 +157,8 @@ namespace armafit
                 warn_about_fit(out.fit, start, d, out.warnings);
                 fitted_params = fitted_scale_params(out.fit, e);
 
-                // The residuals, once: for the Ljung-Box test, the forecasts and the caller.
-                residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
-                evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
-                         residuals.data());
-
+                // Before the residuals, so that the Hessian's working array is released
+                // before theirs is made.
                 if (nw <= free_parameters(m) + 1)
                     // A fit of as many parameters as observations is exact: its curvature
                     // says nothing about the parameters' uncertainty.
@@ -173,6 +170,11 @@ namespace armafit
                 else
                     out.warnings.push_back("no standard errors: " + out.se.reason +
                                            (nw <= free_parameters(m) + 1 ? "" : " at the fit"));
+
+                // The residuals, once: for the Ljung-Box test, the forecasts and the caller.
+                residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
+                evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
+                         residuals.data());
             }
             if (e != 0)
                 for (double& r : residuals)
