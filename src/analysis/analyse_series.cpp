@@ -68,9 +68,11 @@ namespace armafit
             {
                 const std::string name = model_name(f.model, d);
                 const std::vector<std::string> names = parameter_names(f.model);
-                if (!f.searched && !start.empty())
+                if (!f.searched && !names.empty())
                 {
-                    std::string which;
+                    // A selection starts each candidate from its default start, where only
+                    // the mean of a series beyond 1e102 (fitted unscaled) can be outside.
+                    std::string which = start.empty() ? "mean" : "";
                     for (size_t i = 0; i < start.size(); ++i)
                         if (!(start[i] >= -1e102 && start[i] <= 1e102))
                             which += (which.empty() ? "" : ", ") + names[i];
