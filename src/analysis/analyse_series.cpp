@@ -161,17 +161,22 @@ namespace armafit
 
                 // Before the residuals, so that the Hessian's working array is released
                 // before theirs is made.
-                if (nw <= free_parameters(m) + 1)
+                const int64_t k = free_parameters(m);
+                if (nw <= k + 1)
                     // A fit of as many parameters as observations is exact: its curvature
                     // says nothing about the parameters' uncertainty.
                     out.se.reason = "n = " + std::to_string(nw) + " leaves no degrees of freedom";
+                else if (k > 0 && !out.fit.searched)
+                    out.se.reason = "the start is not an estimate";
                 else
+                {
                     out.se = fit_standard_errors(m, ws, nw, fitted_params);
+                    out.se.reason += out.se.available ? "" : " at the fit";
+                }
                 if (out.se.available)
                     scale_terms(m, out.se.values, e);
                 else
-                    out.warnings.push_back("no standard errors: " + out.se.reason +
-                                           (nw <= free_parameters(m) + 1 ? "" : " at the fit"));
+                    out.warnings.push_back("no standard errors: " + out.se.reason);
 
                 // The residuals, once: for the Ljung-Box test, the forecasts and the caller.
                 residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
@@ -184,7 +189,8 @@ namespace armafit
 
             const int64_t M = residual_offset(m.p, m.q);
             const int64_t computed = nw > m.p ? nw - m.p : 0;
-            out.ljung_box = ljung_box(residuals.data() + M + m.p, computed, int64_t{m.p} + m.q);
+            out.ljung_box = ljung_box(computed > 0 ? residuals.data() + M + m.p : residuals.data(),
+                                      computed, int64_t{m.p} + m.q);
 
             if (request.horizon > 0)
             {

@@ -65,6 +65,9 @@ namespace
                 EXPECT_EQ(a.fit.params[0], start);
             EXPECT_TRUE(has_warning(a, "the start of ar1 is not a number or outside [-1e102, 1e102], "
                                        "so no search ran"));
+            // Curvature at a start that was never searched from is no standard error.
+            EXPECT_FALSE(a.se.available);
+            EXPECT_TRUE(has_warning(a, "no standard errors: the start is not an estimate"));
         }
         analysis_request r;
         r.model.p = 1;
