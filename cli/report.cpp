@@ -267,7 +267,8 @@ namespace armafit_cli
         std::string candidate_note(const candidate& c, bool best)
         {
             if (best)
-                return "<- best";
+                return admissible(c.fit.roots) ? "<- best"
+                                               : "<- best, " + admissibility(c.fit.roots).substr(4);
             if (!c.estimable)
                 return "not estimable";
             if (!admissible(c.fit.roots))
