@@ -374,7 +374,9 @@ Model
                                                                     e.g. --start 0.5,0,10
   --no-polish          report the first fit. By default the fit is repeated from its own
                        result while the objective decreases, at most 3 more times,
-                       because one local search can stop early from a poor start.
+                       because one local search can stop early from a poor start, and
+                       Newton steps on the objective then close the last 1e-8 or so
+                       that the search's final trust radius leaves open.
   --no-scale           fit the series in its own units. By default it is fitted
                        multiplied by a power of two that brings its spread to order one
                        (exact: the results are scaled back bit for bit), so the fit does
