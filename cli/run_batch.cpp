@@ -5,7 +5,6 @@
 #include "progress_line.h"
 #include "quoted.h"
 #include "read_long_format.h"
-#include "warning.h"
 
 #include "batch/analyse_batch.h"
 #include "batch/available_cores.h"
@@ -15,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -43,10 +43,11 @@ namespace armafit_cli
                 throw std::runtime_error(name + ": " + std::strerror(errno));
         }
 
-        void warn_non_finite(const std::string& key, const non_finite_list& names)
+        // The warning about a key's values that are not finite, or "".
+        std::string non_finite_warning(const std::string& key, const non_finite_list& names)
         {
             if (names.empty())
-                return;
+                return std::string();
             std::string list;
             const size_t shown = 5;
             const size_t prefix = key.size() + 2; // each name starts with "KEY: "
@@ -54,9 +55,21 @@ namespace armafit_cli
                 list += (i ? ", " : "") + names[i].substr(prefix);
             if (names.size() > shown)
                 list += " and " + std::to_string(names.size() - shown) + " more";
-            warn("key " + quoted(key) + ": " + (names.size() == 1 ? "a value is" : "values are") +
-                 " not finite (" + list + ")");
+            return "armafit: warning: key " + quoted(key) + ": " +
+                   (names.size() == 1 ? "a value is" : "values are") + " not finite (" + list + ")\n";
         }
+
+        // One key's output, made on the worker that analysed it, so that formatting spreads
+        // over the threads; the calling thread only writes it out in order.
+        struct key_text
+        {
+            std::string messages;  // for standard error: its error, warnings
+            bool failed = false;
+            std::string row;       // its CSV or JSON line
+            std::vector<std::string> cells;                       // its table row
+            std::string forecast_lines;                           // for --forecast-file
+            std::vector<std::vector<std::string>> forecast_cells; // for the table
+        };
 
         struct closing_file
         {
@@ -120,6 +133,7 @@ namespace armafit_cli
             write_all(forecast_file.file, csv_line(forecast_header(columns)), o.forecast_file);
 
         int64_t failed = 0;
+        std::vector<std::unique_ptr<key_text>> texts(keys.size());
         // A key whose file rows already failed (a value that is not finite) is not analysed.
         static const double no_value = 0.0;
         armafit::batch::analyse_batch(
@@ -131,55 +145,74 @@ namespace armafit_cli
                 return armafit::batch::series_view{s.values.data(), static_cast<int64_t>(s.values.size())};
             },
             request,
-            [&](int64_t i, batch_outcome& out) {
+            [&](int64_t i, batch_outcome&) {
                 armafit::keyed_series& s = keys[static_cast<size_t>(i)];
+                const std::unique_ptr<key_text> text = std::move(texts[static_cast<size_t>(i)]);
+                // Its series is not needed again: memory falls as the batch goes on.
+                std::vector<double>().swap(s.values);
+                if (stdout_terminal || !text->messages.empty())
+                    clear_progress(progress);
+                failed += text->failed ? 1 : 0;
+                write_all(stderr, text->messages, "standard error");
+                if (o.format == output_format::table)
+                {
+                    table_rows.push_back(std::move(text->cells));
+                    for (std::vector<std::string>& row : text->forecast_cells)
+                        forecast_rows.push_back(std::move(row));
+                }
+                else
+                    emit(text->row);
+                if (forecast_file.file)
+                    write_all(forecast_file.file, text->forecast_lines, o.forecast_file);
+            },
+            [&](int64_t finished, int64_t) { show_progress(progress, finished, total, fits_per_key); },
+            100,
+            [&](int64_t i, batch_outcome& out) {
+                const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
                 const std::string& key = s.key;
                 if (!s.error.empty())
                 {
                     out.error = s.error;
                     out.n = static_cast<int64_t>(s.values.size());
                 }
-                // Its series is not needed again: memory falls as the batch goes on.
-                std::vector<double>().swap(s.values);
-                if (stdout_terminal || !out.error.empty() || !out.result.warnings.empty())
-                    clear_progress(progress);
+                std::unique_ptr<key_text> text(new key_text);
                 if (!out.error.empty())
                 {
-                    ++failed;
-                    std::fprintf(stderr, "armafit: key %s: %s\n", quoted(key).c_str(), out.error.c_str());
+                    text->failed = true;
+                    text->messages += "armafit: key " + quoted(key) + ": " + out.error + "\n";
                 }
                 for (const std::string& w : out.result.warnings)
-                    warn("key " + quoted(key) + ": " + w);
+                    text->messages += "armafit: warning: key " + quoted(key) + ": " + w + "\n";
                 non_finite_list non_finite;
                 switch (o.format)
                 {
                 case output_format::table:
-                    table_rows.push_back(batch_cells(columns, key, out, non_finite));
+                    text->cells = batch_cells(columns, key, out, non_finite);
                     // A table goes to a terminal: no byte of a key may move the cursor.
-                    table_rows.back()[0] = printable(key);
+                    text->cells[0] = printable(key);
                     break;
                 case output_format::csv:
-                    emit(csv_line(batch_cells(columns, key, out, non_finite)));
+                    text->row = csv_line(batch_cells(columns, key, out, non_finite));
                     break;
                 case output_format::jsonl:
-                    emit(batch_json_line(key, out, non_finite));
+                    text->row = batch_json_line(key, out, non_finite);
                     break;
                 }
-                if (o.horizon > 0)
+                for (std::vector<std::string>& row : forecast_cells(key, out, non_finite))
                 {
-                    std::vector<std::vector<std::string>> rows = forecast_cells(key, out, non_finite);
-                    for (std::vector<std::string>& row : rows)
-                        if (forecast_file.file)
-                            write_all(forecast_file.file, csv_line(row), o.forecast_file);
-                        else if (o.format == output_format::table)
-                        {
-                            row[0] = printable(key);
-                            forecast_rows.push_back(std::move(row));
-                        }
+                    if (forecast_file.file)
+                        text->forecast_lines += csv_line(row);
+                    else if (o.format == output_format::table)
+                    {
+                        row[0] = printable(key);
+                        text->forecast_cells.push_back(std::move(row));
+                    }
                 }
-                warn_non_finite(key, non_finite);
-            },
-            [&](int64_t finished, int64_t) { show_progress(progress, finished, total, fits_per_key); });
+                text->messages += non_finite_warning(key, non_finite);
+                // The analysis is not needed again: only its text waits for delivery.
+                out = batch_outcome();
+                texts[static_cast<size_t>(i)] = std::move(text);
+            });
         clear_progress(progress);
 
         if (o.format == output_format::table)

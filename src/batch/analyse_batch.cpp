@@ -59,7 +59,8 @@ namespace armafit
                            const std::function<series_view(int64_t)>& series,
                            const analysis::analysis_request& request,
                            const std::function<void(int64_t, batch_outcome&)>& deliver,
-                           const wait_callback& waiting, int interval_ms)
+                           const wait_callback& waiting, int interval_ms,
+                           const std::function<void(int64_t, batch_outcome&)>& prepare)
         {
             std::vector<std::unique_ptr<batch_outcome>> outcomes(static_cast<size_t>(count > 0 ? count : 0));
             run_in_order(
@@ -75,6 +76,8 @@ namespace armafit
                     {
                         out->error = "out of memory";
                     }
+                    if (prepare)
+                        prepare(i, *out);
                     outcomes[static_cast<size_t>(i)] = std::move(out);
                 },
                 [&](int64_t i) {

@@ -41,16 +41,23 @@ namespace armafit
         // Analyses series(i) for every i in [0, count) with request on the threads of pool
         // and calls deliver(i, outcome) on the calling thread for i = 0, 1, ... in that
         // order, each as soon as it and every series before it are done, so results can
-        // stream out in input order. An outcome is freed once delivered. waiting is called
-        // on the calling thread about every interval_ms with the series done so far.
-        // series(i) is called on a worker thread and must stay valid until deliver(i).
+        // stream out in input order. An outcome is freed once delivered. prepare(i, outcome),
+        // when given, runs on the worker right after the analysis, so that work on the
+        // outcome (formatting it, say) spreads over the threads too. waiting is called on
+        // the calling thread about every interval_ms with the series done so far.
+        // series(i) and prepare(i) are called on a worker thread and may touch only what
+        // belongs to series i, or what is safe to share; series(i) stays valid until
+        // deliver(i).
         //   ensures: the same outcomes whatever the number of threads
         //   throws:  what deliver or waiting throws, after the running analyses finished
+        //            (the exception of prepare for the first series whose prepare threw)
         void analyse_batch(worker_pool& pool, int64_t count,
                            const std::function<series_view(int64_t)>& series,
                            const analysis::analysis_request& request,
                            const std::function<void(int64_t, batch_outcome&)>& deliver,
-                           const wait_callback& waiting = wait_callback(), int interval_ms = 100);
+                           const wait_callback& waiting = wait_callback(), int interval_ms = 100,
+                           const std::function<void(int64_t, batch_outcome&)>& prepare =
+                               std::function<void(int64_t, batch_outcome&)>());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace armafit
 {
@@ -19,6 +20,9 @@ namespace armafit
             std::exception_ptr error;    // of the lowest index that threw so far
             int64_t error_index = 0;
             bool stop_after_error = false; // run_in_order: start nothing beyond it
+            // run_in_order: no index at or beyond this starts, so that results waiting for
+            // their delivery stay few however slow the delivery is.
+            int64_t window_end = INT64_MAX;
         };
 
         namespace
@@ -33,16 +37,25 @@ namespace armafit
                     }
             }
 
-            // Takes the front index of the front range of queue and runs it with the lock
-            // released; records its end under the lock again.
-            //   requires: l holds pool.lock, queue is not empty
-            void run_one(worker_pool& pool, std::deque<std::shared_ptr<task_range>>& queue,
-                         std::unique_lock<std::mutex>& l)
+            // The first range of queue with an index that may start now, or null.
+            std::shared_ptr<task_range> ready_range(const std::deque<std::shared_ptr<task_range>>& queue)
             {
-                const std::shared_ptr<task_range> r = queue.front();
+                for (const std::shared_ptr<task_range>& r : queue)
+                    if (r->next < r->end && r->next < r->window_end)
+                        return r;
+                return nullptr;
+            }
+
+            // Takes the next index of r, a range of queue, and runs it with the lock released;
+            // records its end under the lock again. r is held by value: taking its last index
+            // removes it from queue.
+            //   requires: l holds pool.lock, r is ready
+            void run_one(worker_pool& pool, std::deque<std::shared_ptr<task_range>>& queue,
+                         const std::shared_ptr<task_range> r, std::unique_lock<std::mutex>& l)
+            {
                 const int64_t i = r->next++;
                 if (r->next >= r->end)
-                    queue.pop_front();
+                    remove_range(queue, r.get());
                 ++r->running;
                 l.unlock();
                 std::exception_ptr error;
@@ -78,15 +91,18 @@ namespace armafit
                 std::unique_lock<std::mutex> l(pool.lock);
                 while (true)
                 {
+                    std::shared_ptr<task_range> r;
+                    std::deque<std::shared_ptr<task_range>>* queue = nullptr;
                     pool.work_ready.wait(l, [&] {
-                        return pool.stopping || !pool.subtasks.empty() || !pool.jobs.empty();
+                        if (!pool.subtasks.empty())
+                            r = pool.subtasks.front(), queue = &pool.subtasks;
+                        else if ((r = ready_range(pool.jobs)))
+                            queue = &pool.jobs;
+                        return pool.stopping || r != nullptr;
                     });
-                    if (!pool.subtasks.empty())
-                        run_one(pool, pool.subtasks, l);
-                    else if (!pool.jobs.empty())
-                        run_one(pool, pool.jobs, l);
-                    else
+                    if (!r)
                         return;
+                    run_one(pool, *queue, r, l);
                 }
             }
 
@@ -141,7 +157,7 @@ namespace armafit
             std::unique_lock<std::mutex> l(pool.lock);
             // While jobs wait, every thread has a whole job to take: fanning out would only
             // leave this one idle at the end, waiting for the subtask another took.
-            if (count == 1 || !pool.jobs.empty())
+            if (count == 1 || ready_range(pool.jobs))
             {
                 l.unlock();
                 std::exception_ptr first;
@@ -168,7 +184,7 @@ namespace armafit
             while (r->finished < count)
             {
                 if (!pool.subtasks.empty())
-                    run_one(pool, pool.subtasks, l);
+                    run_one(pool, pool.subtasks, pool.subtasks.front(), l);
                 else
                     pool.task_done.wait(l);
             }
@@ -187,6 +203,8 @@ namespace armafit
             r->end = count;
             r->done.assign(static_cast<size_t>(count), 0);
             r->stop_after_error = true;
+            const int64_t window = std::max<int64_t>(1024, 64 * int64_t{pool.threads()});
+            r->window_end = window;
             typedef std::chrono::steady_clock clock;
             const clock::duration interval = std::chrono::milliseconds(std::max(interval_ms, 1));
             clock::time_point last_call = clock::now();
@@ -205,6 +223,11 @@ namespace armafit
                         deliver(delivered);
                         l.lock();
                         ++delivered;
+                        r->window_end = delivered + window;
+                        // Held-back workers are woken once a quarter of the window is free,
+                        // not on every delivery, which would have them fight over the lock.
+                        if (r->next < r->end && r->window_end - r->next == window / 4)
+                            pool.work_ready.notify_all();
                     }
                     else
                         pool.task_done.wait_for(l, interval);

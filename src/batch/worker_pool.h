@@ -63,7 +63,9 @@ namespace armafit
         // calling thread for i = 0, 1, ... in that order, each as soon as job(i) and every
         // job before it have finished; job(i) leaves its result where deliver(i) finds it.
         // While it waits, the calling thread calls waiting about every interval_ms (never
-        // from a worker). The calling thread runs no job itself.
+        // from a worker). The calling thread runs no job itself. No job starts more than
+        // max(1024, 64 threads) places after the first that is not delivered yet, so the
+        // results that wait for delivery stay few however slow deliver is.
         //   requires: not called from a task of pool
         //   throws:   the exception of the first job (in index order) that threw, or of
         //             deliver or waiting, after the running jobs have finished and with no

@@ -84,11 +84,13 @@ namespace
     }
 
     // One thread with subtasks: the job's own thread must run them all, and must not take
-    // the next job while it waits. Many threads and few jobs: the subtasks spread.
+    // the next job while it waits. Many threads and few jobs: the subtasks of several jobs
+    // spread at once, and a thread that waits for its own runs the others' too.
     INSTANTIATE_TEST_SUITE_P(
         worker_pool, pool_cases,
         testing::Values(pool_case{1, 20, 0}, pool_case{1, 10, 4}, pool_case{3, 200, 0},
-                        pool_case{4, 2, 9}, pool_case{8, 60, 5}, pool_case{8, 0, 3}),
+                        pool_case{4, 2, 9}, pool_case{8, 5, 9}, pool_case{3, 7, 6},
+                        pool_case{8, 60, 5}, pool_case{8, 0, 3}),
         [](const testing::TestParamInfo<pool_case>& info) {
             return std::to_string(info.param.threads) + "_threads_" +
                    std::to_string(info.param.jobs) + "_jobs_" +
@@ -222,5 +224,38 @@ namespace
             },
             10);
         EXPECT_GE(calls, 2);
+    }
+
+    TEST(worker_pool, jobs_run_ahead_of_a_slow_delivery_only_so_far)
+    {
+        worker_pool pool(4);
+        std::atomic<int64_t> started{0};
+        int64_t most_ahead = 0;
+        run_in_order(
+            pool, 5000, [&](int64_t) { ++started; },
+            [&](int64_t i) {
+                if (i < 3)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                most_ahead = std::max(most_ahead, started.load() - i);
+            });
+        EXPECT_EQ(started.load(), 5000);
+        // The window is 1024 places (64 per thread below 16 threads).
+        EXPECT_LE(most_ahead, 1024);
+        EXPECT_GE(most_ahead, 1000); // while delivery slept, the workers did run ahead
+    }
+
+    TEST(worker_pool, small_fan_outs_in_turn_each_run_whole)
+    {
+        // The caller often takes the last index of its own range, which ends the range
+        // while it still runs it: many small rounds make that happen on any machine.
+        worker_pool pool(2);
+        for (int round = 0; round < 500; ++round)
+        {
+            const int64_t count = 2 + round % 3;
+            std::vector<int> ran(static_cast<size_t>(count), 0);
+            parallel_for(pool, count, [&](int64_t i) { ++ran[static_cast<size_t>(i)]; });
+            for (int64_t i = 0; i < count; ++i)
+                ASSERT_EQ(ran[static_cast<size_t>(i)], 1) << "round " << round << ", index " << i;
+        }
     }
 }
