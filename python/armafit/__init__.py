@@ -17,9 +17,10 @@ armafit.dask.fit_many.
 """
 
 from . import _core
+from ._many import fit_many
 from ._result import fit_result
 from ._select import select
 from ._single import fit
 
-__all__ = ["fit", "select", "fit_result"]
+__all__ = ["fit", "select", "fit_many", "fit_result"]
 __version__ = _core.__version__

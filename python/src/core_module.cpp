@@ -2,19 +2,24 @@
 // from those layers; this file converts arguments and results and releases the interpreter
 // lock around every fit.
 #include "analysis_request.h"
+#include "many_series.h"
 #include "result_record.h"
 #include "series_input.h"
 
 #include "analysis/analyse_series.h"
 #include "analysis/differencing.h"
+#include "batch/available_cores.h"
+#include "batch/worker_pool.h"
 
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace py = pybind11;
 namespace an = armafit::analysis;
+namespace batch = armafit::batch;
 
 namespace
 {
@@ -27,7 +32,19 @@ namespace
         an::analysis_result result;
         {
             py::gil_scoped_release unlocked;
-            result = an::analyse_series(v.data, v.n, request);
+            if (request.select)
+            {
+                // The candidates of a selection spread over the cores, as the tool's do; the
+                // ranking is the same on any number of threads.
+                batch::worker_pool pool(batch::available_cores());
+                result = an::analyse_series(
+                    v.data, v.n, request, an::progress_callback(),
+                    [&pool](int64_t count, const std::function<void(int64_t)>& body) {
+                        batch::parallel_for(pool, count, body);
+                    });
+            }
+            else
+                result = an::analyse_series(v.data, v.n, request);
         }
         return armafit_python::result_record(std::move(result), v.data);
     }
@@ -41,6 +58,13 @@ PYBIND11_MODULE(_core, m)
 
     m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
           "Fits, selects, forecasts and checks one series as options say; returns a dict.");
+
+    m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
+          py::arg("options"), py::arg("threads"),
+          "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
+          "of threads; returns one dict (or error text) per series, in order.");
+    m.def("available_cores", &batch::available_cores,
+          "The cores this process may run on (its CPU affinity).");
 
     // The series as analyse() reads it (a view of y, or the one converted copy), so tests
     // can tell a view from a copy.

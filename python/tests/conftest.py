@@ -30,7 +30,8 @@ def simulated_arma(seed, n, phi=(), theta=(), mu=0.0, drift=0.0, sigma=1.0):
 
 @pytest.fixture(scope="session")
 def tool():
-    """Runs the armafit tool on a series; returns its parsed --json output."""
+    """Runs the armafit tool on a series; returns its parsed --json output. Its path is
+    tool.path."""
     path = os.environ.get("ARMAFIT_TOOL")
     if not path:
         pytest.skip("ARMAFIT_TOOL (the armafit tool to compare with) is not set")
@@ -43,6 +44,7 @@ def tool():
         assert done.returncode == 0, done.stderr
         return json.loads(done.stdout)
 
+    run.path = path
     return run
 
 

@@ -1,0 +1,175 @@
+"""armafit.fit_many: every series of a long-format DataFrame, on C++ worker threads."""
+
+import numpy
+
+from . import _arguments, _core, _frames
+from ._single import request
+
+
+def _require_pandas():
+    if _frames.pandas is None:
+        raise ImportError("armafit.fit_many needs pandas (Debian's python3-pandas)")
+    return _frames.pandas
+
+
+def _column(df, name, argument):
+    if not isinstance(name, str) and not numpy.isscalar(name):
+        raise TypeError(f"{argument} must be a column name, got {name!r}")
+    if name not in df.columns:
+        raise ValueError(f"{argument}: df has no column {name!r} (its columns: "
+                         f"{', '.join(map(str, df.columns))})")
+    return df[name]
+
+
+def _values(column, argument):
+    pandas = _frames.pandas
+    if not (pandas.api.types.is_numeric_dtype(column) and not pandas.api.types.is_bool_dtype(column)):
+        raise TypeError(f"{argument} column {column.name!r} must hold numbers, got dtype {column.dtype}")
+    return column.to_numpy(dtype=numpy.float64, na_value=numpy.nan)
+
+
+def options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
+                allow_inadmissible, polish, scale):
+    """The request of every key, checked once."""
+    options = request(order, mean, drift, quadratic, None, polish, scale)
+    if select is not None:
+        try:
+            max_p, max_q = select
+        except (TypeError, ValueError):
+            raise TypeError(f"select must be None or (max_p, max_q), got {select!r}") from None
+        options.update(select=True, max_p=_arguments.count(max_p, "select[0] (max_p)"),
+                       max_q=_arguments.count(max_q, "select[1] (max_q)"))
+    options.update(criterion=_arguments.criterion(criterion),
+                   allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
+    if forecast is not None:
+        options.update(h=_arguments.count(forecast, "forecast", minimum=1),
+                       level=_arguments.levels(level))
+    return options
+
+
+def parameter_columns(options):
+    """The parameter columns of the fits frame: those of the largest model any key can get."""
+    p = options["max_p"] if options["select"] else options["p"]
+    q = options["max_q"] if options["select"] else options["q"]
+    names = [f"ar{i}" for i in range(1, p + 1)] + [f"ma{j}" for j in range(1, q + 1)]
+    return names + [term for term in ("mean", "drift", "quadratic") if options[term]]
+
+
+def fit_columns(by, options):
+    return ([by, "model", "p", "d", "q", "n"] + parameter_columns(options) +
+            ["sigma", "neg_log_likelihood", "aic", "bic", "refits", "admissible", "error"])
+
+
+def forecast_columns(by, options):
+    columns = [by, "h", "mean"]
+    for level in options["level"]:
+        label = _frames.level_label(level)
+        columns += ["lower_" + label, "upper_" + label]
+    return columns
+
+
+def _check_time(df, keys, time, rows, codes, name):
+    # Within each key the times must increase, so that the rows' order is the time order.
+    # rows: the row numbers grouped by key (codes[rows] ascending), each key's in row order.
+    t = time.to_numpy()[rows]
+    same_key = codes[rows][1:] == codes[rows][:-1]
+    bad = numpy.flatnonzero(same_key & ~(t[1:] > t[:-1]))
+    if bad.size:
+        before, row = rows[bad[0]], rows[bad[0] + 1]
+        raise ValueError(f"time: column {name!r} does not increase within key {keys.iloc[row]!r}: "
+                         f"row {df.index[row]!r} has {time.iloc[row]!r}, after row "
+                         f"{df.index[before]!r} with {time.iloc[before]!r}")
+
+
+def run_many(df, by, value, time, options, n_jobs):
+    """(fits, forecasts) frames of every key of df under options (forecasts None without h)."""
+    pandas = _require_pandas()
+    if not isinstance(df, pandas.DataFrame):
+        raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
+    threads = _arguments.jobs(n_jobs)
+    keys = _column(df, by, "by")
+    values = _values(_column(df, value, "value"), "value")
+    codes, uniques = pandas.factorize(keys, sort=False)
+    if (codes < 0).any():
+        row = int(numpy.flatnonzero(codes < 0)[0])
+        raise ValueError(f"by: column {by!r} has no key at row {df.index[row]!r}")
+    # Each key's rows together, in the order of the rows (a stable sort), read in place.
+    rows = numpy.argsort(codes, kind="stable")
+    if time is not None:
+        _check_time(df, keys, _column(df, time, "time"), rows, codes, time)
+    grouped = numpy.ascontiguousarray(values[rows])
+    offsets = numpy.zeros(len(uniques) + 1, dtype=numpy.int64)
+    numpy.cumsum(numpy.bincount(codes, minlength=len(uniques)), out=offsets[1:])
+    records = _core.analyse_many(grouped, offsets, options, threads)
+    return _frames_of(by, uniques, numpy.diff(offsets), records, options)
+
+
+def _frames_of(by, keys, counts, records, options):
+    pandas = _frames.pandas
+    parameters = parameter_columns(options)
+    columns = {name: [] for name in fit_columns(by, options)}
+    long_columns = {name: [] for name in forecast_columns(by, options)}
+    for key, n, record in zip(keys, counts, records):
+        row = dict.fromkeys(columns)
+        row.update({by: key, "n": int(n)})
+        if isinstance(record, str):
+            row["error"] = record
+        else:
+            order = record["order"]
+            row.update(model=record["model"], p=order[0], d=order[1], q=order[2],
+                       sigma=record["sigma"], neg_log_likelihood=record["neg_log_likelihood"],
+                       aic=record["aic"], bic=record["bic"], refits=record["refits"],
+                       admissible=record["admissible"])
+            row.update(zip(record["names"], map(float, record["params"])))
+            if "forecast" in record:
+                forecast = record["forecast"]
+                h = len(forecast["mean"])
+                long_columns[by].extend([key] * h)
+                long_columns["h"].extend(range(1, h + 1))
+                long_columns["mean"].extend(forecast["mean"])
+                for band in forecast["bands"]:
+                    label = _frames.level_label(band["level"])
+                    long_columns["lower_" + label].extend(band["lower"])
+                    long_columns["upper_" + label].extend(band["upper"])
+        for name in columns:
+            columns[name].append(row[name])
+    fits = pandas.DataFrame(columns)
+    for name in parameters + ["sigma", "neg_log_likelihood", "aic", "bic"]:
+        fits[name] = fits[name].astype(float)
+    for name in ("p", "d", "q", "refits"):
+        fits[name] = fits[name].astype("Int64")
+    fits["admissible"] = fits["admissible"].astype("boolean")
+    fits["n"] = fits["n"].astype("int64")
+    fits["model"] = fits["model"].astype(object)
+    fits["error"] = fits["error"].astype(object)
+    forecasts = None
+    if options["h"] > 0:
+        forecasts = pandas.DataFrame(long_columns)
+        forecasts["h"] = forecasts["h"].astype("int64")
+        for name in forecast_columns(by, options)[2:]:
+            forecasts[name] = forecasts[name].astype(float)
+    return fits, forecasts
+
+
+def fit_many(df, by="unique_id", value="y", time=None, order=(0, 0, 0), select=None,
+             forecast=None, level=(80, 95), mean=True, drift=False, quadratic=False,
+             criterion="bic", allow_inadmissible=False, polish=True, scale=True, n_jobs=-1):
+    """Fits every series of the long-format DataFrame df: one row per observation, the key
+    in column by (any values), the observation in column value; a key's rows may be
+    interleaved with other keys' and keep their order. With time (a column), each key's
+    times must increase.
+
+    Every key gets what armafit.fit (order, ...) or, with select=(max_p, max_q),
+    armafit.select gives it, fitted on n_jobs C++ worker threads (-1: every core the
+    process may use); the results do not depend on n_jobs.
+
+    Returns the fits, one row per key in order of first appearance: by, model, p, d, q, n,
+    the parameters (NaN where a key's model has no such term), sigma, neg_log_likelihood,
+    aic, bic, refits, admissible and error (None, or why that key could not be fitted; the
+    other keys are fitted all the same). With forecast=h, returns (fits, forecasts), the
+    forecasts in long format: by, h, mean, lower_L and upper_L for each level.
+    """
+    options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
+                          allow_inadmissible, polish, scale)
+    fits, forecasts = run_many(df, by, value, time, options, n_jobs)
+    return fits if forecasts is None else (fits, forecasts)

@@ -1,0 +1,75 @@
+"""armafit.dask.fit_many: armafit.fit_many on a Dask DataFrame, across a Dask cluster.
+
+    from dask.distributed import Client, LocalCluster
+    import armafit.dask
+    client = Client(LocalCluster(n_workers=4))          # or Client("tcp://scheduler:8786")
+    fits = armafit.dask.fit_many(ddf, by="unique_id", value="y", order=(1, 0, 1))
+    fits.compute()
+
+Needs Debian's python3-dask and python3-distributed (armafit itself does not)."""
+
+import dask
+import dask.dataframe
+import numpy
+
+from . import _frames, _many
+
+# The row's place in the input, carried through the shuffle so each key's rows can be put
+# back in their order.
+_partition_column = "__armafit_partition"
+_position_column = "__armafit_position"
+
+
+def _with_positions(frame, partition_info=None):
+    number = partition_info["number"] if partition_info else 0
+    return frame.assign(**{_partition_column: numpy.int64(number),
+                           _position_column: numpy.arange(len(frame), dtype=numpy.int64)})
+
+
+def _fit_partition(frame, by, value, time, options, n_jobs):
+    # The partition's keys, each with all its rows, back in input order, through the same
+    # fit_many as one machine runs.
+    frame = frame.sort_values([_partition_column, _position_column], kind="stable")
+    return _many.run_many(frame.reset_index(drop=True), by, value, time, options, n_jobs)
+
+
+def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=None,
+             forecast=None, level=(80, 95), mean=True, drift=False, quadratic=False,
+             criterion="bic", allow_inadmissible=False, polish=True, scale=True, n_jobs=-1,
+             npartitions=None):
+    """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
+    are shuffled on by so that every key's rows meet in one partition, then each partition
+    is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core
+    the worker may use, so give each worker one thread of Dask's own). npartitions: of the
+    shuffled frame (default: ddf's).
+
+    Returns a Dask DataFrame of the fits, one row per key (keys in order of first
+    appearance within each partition, partitions in turn), or with forecast=h a pair of
+    Dask DataFrames (fits, forecasts) computed together by dask.compute(fits, forecasts).
+    """
+    pandas = _many._require_pandas()
+    if not isinstance(ddf, dask.dataframe.DataFrame):
+        raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
+    options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
+                                criterion, allow_inadmissible, polish, scale)
+    _many._arguments.jobs(n_jobs)
+    for argument, name in (("by", by), ("value", value), ("time", time)):
+        if name is not None and name not in ddf.columns:
+            raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "
+                             f"{', '.join(map(str, ddf.columns))})")
+
+    # The frames' schema, from the same code on an empty partition.
+    empty = ddf._meta.iloc[:0]
+    empty_fits, empty_forecasts = _many.run_many(empty, by, value, time, options, n_jobs)
+    positioned = ddf.map_partitions(_with_positions, meta=_with_positions(empty))
+    shuffled = positioned.shuffle(by, npartitions=npartitions or ddf.npartitions)
+
+    parts = [dask.delayed(_fit_partition)(part, by, value, time, options, n_jobs)
+             for part in shuffled.to_delayed()]
+    fits = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[0])(part) for part in parts],
+                                       meta=empty_fits, verify_meta=False)
+    if empty_forecasts is None:
+        return fits
+    forecasts = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[1])(part) for part in parts],
+                                            meta=empty_forecasts, verify_meta=False)
+    return fits, forecasts
