@@ -16,7 +16,12 @@ bit. NumPy is needed; pandas gives Series and DataFrames, matplotlib plots, Dask
 armafit.dask.fit_many.
 """
 
-from . import _core
+try:
+    from . import _core
+except ImportError as error:  # a source checkout on sys.path, say, without the extension
+    raise ImportError("armafit: the compiled module armafit._core is missing or cannot load "
+                      f"({error}); install with `pip install ./python` or build with CMake "
+                      "(build/linux/python holds the package)") from error
 from ._many import fit_many
 from ._result import fit_result
 from ._select import select

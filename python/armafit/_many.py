@@ -51,8 +51,7 @@ def parameter_columns(options):
     """The parameter columns of the fits frame: those of the largest model any key can get."""
     p = options["max_p"] if options["select"] else options["p"]
     q = options["max_q"] if options["select"] else options["q"]
-    names = [f"ar{i}" for i in range(1, p + 1)] + [f"ma{j}" for j in range(1, q + 1)]
-    return names + [term for term in ("mean", "drift", "quadratic") if options[term]]
+    return _core.parameter_names(p, q, options["mean"], options["drift"], options["quadratic"])
 
 
 def fit_columns(by, options):

@@ -8,10 +8,12 @@
 
 #include "analysis/analyse_series.h"
 #include "analysis/differencing.h"
+#include "analysis/model_spec.h"
 #include "batch/available_cores.h"
 #include "batch/worker_pool.h"
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,16 @@ PYBIND11_MODULE(_core, m)
           py::arg("options"), py::arg("threads"),
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
           "of threads; returns one dict (or error text) per series, in order.");
+    m.def("parameter_names", [](int32_t p, int32_t q, bool mean, bool drift, bool quadratic) {
+        an::model_spec spec;
+        spec.p = p;
+        spec.q = q;
+        spec.mean = mean;
+        spec.drift = drift;
+        spec.quadratic = quadratic;
+        return an::parameter_names(spec);
+    }, py::arg("p"), py::arg("q"), py::arg("mean"), py::arg("drift"), py::arg("quadratic"),
+          "The names of the model's parameters in the library's slot order.");
     m.def("available_cores", &batch::available_cores,
           "The cores this process may run on (its CPU affinity).");
 
