@@ -2,6 +2,8 @@
 
 #include "number_text.h"
 
+#include "analysis/fitted_values.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -413,7 +415,8 @@ namespace armafit_cli
             if (t >= first)
             {
                 const double e = r.residuals[static_cast<size_t>(t - r.diff)];
-                block += "," + table_number(v - e) + "," + table_number(e) + "\n";
+                block += "," + table_number(fitted_value(r, y.data(), t)) + "," +
+                         table_number(e) + "\n";
             }
             else
                 block += ",,\n";

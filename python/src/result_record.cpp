@@ -1,6 +1,7 @@
 #include "result_record.h"
 
 #include "analysis/criteria.h"
+#include "analysis/fitted_values.h"
 #include "analysis/model_spec.h"
 
 #include <pybind11/numpy.h>
@@ -97,13 +98,13 @@ namespace armafit_python
         d["warnings"] = r.warnings;
 
         // The residuals that the model computes, those of observations diff + first_residual
-        // .. n - 1 of y; the fitted value of an observation is the observation less its
-        // residual, as the tool's residual file has it.
+        // .. n - 1 of y, and the fitted values of the same observations.
         const int64_t first = r.first_residual;
+        std::vector<double> fitted;
+        if (!r.residuals.empty())
+            for (int64_t t = r.diff + first; t < r.n; ++t)
+                fitted.push_back(an::fitted_value(r, y, t));
         std::vector<double> resid(r.residuals.begin() + first, r.residuals.end());
-        std::vector<double> fitted(resid.size());
-        for (size_t i = 0; i < resid.size(); ++i)
-            fitted[i] = y[static_cast<int64_t>(i) + r.diff + first] - resid[i];
         d["resid"] = owned_array(std::move(resid));
         d["fitted"] = owned_array(std::move(fitted));
 
