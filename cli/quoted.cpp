@@ -5,37 +5,35 @@
 
 namespace armafit_cli
 {
+    size_t utf8_length(std::string_view text, size_t i, uint32_t& code)
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        size_t length;
+        uint32_t min;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2, min = 0x80, code = lead & 0x1Fu;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, min = 0x800, code = lead & 0x0Fu;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, min = 0x10000, code = lead & 0x07u;
+        else
+            return 0;
+        if (text.size() - i < length)
+            return 0;
+        for (size_t j = 1; j < length; ++j)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + j]);
+            if ((next & 0xC0) != 0x80)
+                return 0;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return 0;
+        return length;
+    }
+
     namespace
     {
-        // Length of the well-formed UTF-8 sequence at text[i], or 0 (overlong forms,
-        // surrogates and code points above U+10FFFF are not well formed).
-        size_t utf8_length(std::string_view text, size_t i, uint32_t& code)
-        {
-            const unsigned char lead = static_cast<unsigned char>(text[i]);
-            size_t length;
-            uint32_t min;
-            if (lead >= 0xC2 && lead <= 0xDF)
-                length = 2, min = 0x80, code = lead & 0x1Fu;
-            else if (lead >= 0xE0 && lead <= 0xEF)
-                length = 3, min = 0x800, code = lead & 0x0Fu;
-            else if (lead >= 0xF0 && lead <= 0xF4)
-                length = 4, min = 0x10000, code = lead & 0x07u;
-            else
-                return 0;
-            if (text.size() - i < length)
-                return 0;
-            for (size_t j = 1; j < length; ++j)
-            {
-                const unsigned char next = static_cast<unsigned char>(text[i + j]);
-                if ((next & 0xC0) != 0x80)
-                    return 0;
-                code = (code << 6) | (next & 0x3Fu);
-            }
-            if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                return 0;
-            return length;
-        }
-
         // Code points that a terminal acts on rather than shows.
         bool hidden(uint32_t code)
         {

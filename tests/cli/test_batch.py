@@ -294,6 +294,36 @@ class Failures(Fixture):
                 self.assertEqual(len(err.splitlines()), 1, err)
 
 
+class Keys(unittest.TestCase):
+    """Any bytes in a key: CSV keeps them, JSON escapes them, the table shows them safely."""
+
+    def test_odd_keys(self):
+        keys = [b"caf\xc3\xa9", b"tab\there", b"bad \xff byte", b'"quoted, twice"']
+        rows = [b"key,value"]
+        values = [0.5, -1.25, 2.0, 0.75, 1.5, -0.5, 3.0, 1.0]
+        for v in values:
+            for key in keys:
+                field = b'"' + key.replace(b'"', b'""') + b'"'
+                rows.append(field + b"," + repr(v).encode())
+        with tempfile.NamedTemporaryFile("wb", suffix=".csv", delete=False) as f:
+            f.write(b"\n".join(rows) + b"\n")
+            path = f.name
+        try:
+            base = [ARMAFIT, "--by", "key", "--column", "value", "--mean"]
+            csv_out = subprocess.run(base + ["--format", "csv", path], capture_output=True, check=True).stdout
+            parsed = list(csv.reader(io.StringIO(csv_out.decode("utf-8", "surrogateescape"))))
+            self.assertEqual([r[0].encode("utf-8", "surrogateescape") for r in parsed[1:]], keys)
+            jsonl = subprocess.run(base + ["--format", "jsonl", path], capture_output=True, check=True).stdout
+            self.assertEqual([json.loads(line)["key"] for line in jsonl.decode("utf-8").splitlines()],
+                             ["caf\u00e9", "tab\there", "bad \ufffd byte", '"quoted, twice"'])
+            table = subprocess.run(base + [path], capture_output=True, check=True).stdout
+            self.assertIn(b"tab\\there", table)
+            self.assertNotIn(b"\t", table)
+            self.assertIn(b"bad \\xff byte", table)
+        finally:
+            os.unlink(path)
+
+
 class Progress(unittest.TestCase):
     """A progress line on standard error only when it is a terminal and the work is long."""
 
