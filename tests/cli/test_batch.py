@@ -220,6 +220,18 @@ class SameBytes(Fixture):
                     self.assertEqual(len(outputs), 1)
 
 
+    def test_one_series_selection_on_1_and_8_threads(self):
+        # The candidates of one --select spread over the threads; the output stays the same.
+        for fmt in ([], ["--json"]):
+            outputs = set()
+            for jobs in ["1", "8"]:
+                status, out, err = run(["--select", "2,2", "--mean", "--forecast", "2", "--jobs", jobs]
+                                       + fmt + [self.plain[KEYS[4]]])
+                self.assertEqual(status, 0, err)
+                outputs.add(out)
+            self.assertEqual(len(outputs), 1)
+
+
 class Failures(Fixture):
     """A key that cannot be fitted gets its row and one line; the others are untouched."""
 
