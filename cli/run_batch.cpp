@@ -165,7 +165,13 @@ namespace armafit_cli
                 if (forecast_file.file)
                     write_all(forecast_file.file, text->forecast_lines, o.forecast_file);
             },
-            [&](int64_t finished, int64_t) { show_progress(progress, finished, total, fits_per_key); },
+            [&](int64_t finished, int64_t) {
+                // Lines already written reach a reader downstream within the interval, even
+                // while a slow key holds up the ones after it.
+                if (o.format != output_format::table)
+                    std::fflush(stdout);
+                show_progress(progress, finished, total, fits_per_key);
+            },
             100,
             [&](int64_t i, batch_outcome& out) {
                 const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
