@@ -68,6 +68,15 @@ def main():
         fits = armafit.fit_many(frame, order=(1, 0, 1), n_jobs=jobs)
         timings[jobs] = time.perf_counter() - start
     assert fits["error"].isna().all()
+    # The compiled part alone: the series already grouped, one record per series back.
+    options = armafit._many.options_for((1, 0, 1), None, None, (80, 95), True, False, False,
+                                        "bic", False, True, True)
+    offsets = numpy.arange(0, args.n * (args.series + 1), args.n, dtype=numpy.int64)
+    core_timings = {}
+    for jobs in (1, cores):
+        start = time.perf_counter()
+        armafit._core.analyse_many(Y.ravel(), offsets, options, jobs)
+        core_timings[jobs] = time.perf_counter() - start
 
     count = args.statsmodels or args.series
     warnings.simplefilter("ignore")   # convergence chatter of the exact likelihood
@@ -104,10 +113,12 @@ def main():
     print("| method | series | threads | seconds | fits/s | vs statsmodels per fit |")
     print("|---|---|---|---|---|---|")
     statsmodels_rate = count / statsmodels_time
-    for jobs, seconds in timings.items():
-        rate = args.series / seconds
-        print(f"| armafit.fit_many | {args.series} | {jobs} | {seconds:.2f} | {rate:.0f} | "
-              f"{rate / statsmodels_rate:.0f}x |")
+    for name, table in (("armafit.fit_many", timings),
+                        ("of it, armafit._core.analyse_many", core_timings)):
+        for jobs, seconds in table.items():
+            rate = args.series / seconds
+            print(f"| {name} | {args.series} | {jobs} | {seconds:.2f} | {rate:.0f} | "
+                  f"{rate / statsmodels_rate:.0f}x |")
     print(f"| statsmodels ARIMA(y, order=(1, 0, 1)).fit() loop | {count} | 1 | "
           f"{statsmodels_time:.1f} | {statsmodels_rate:.0f} | 1x |")
     print()

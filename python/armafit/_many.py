@@ -47,26 +47,6 @@ def options_for(order, select, forecast, level, mean, drift, quadratic, criterio
     return options
 
 
-def parameter_columns(options):
-    """The parameter columns of the fits frame: those of the largest model any key can get."""
-    p = options["max_p"] if options["select"] else options["p"]
-    q = options["max_q"] if options["select"] else options["q"]
-    return _core.parameter_names(p, q, options["mean"], options["drift"], options["quadratic"])
-
-
-def fit_columns(by, options):
-    return ([by, "model", "p", "d", "q", "n"] + parameter_columns(options) +
-            ["sigma", "neg_log_likelihood", "aic", "bic", "refits", "admissible", "error"])
-
-
-def forecast_columns(by, options):
-    columns = [by, "h", "mean"]
-    for level in options["level"]:
-        label = _frames.level_label(level)
-        columns += ["lower_" + label, "upper_" + label]
-    return columns
-
-
 def _check_time(df, keys, time, rows, codes, name):
     # Within each key the times must increase, so that the rows' order is the time order.
     # rows: the row numbers grouped by key (codes[rows] ascending), each key's in row order.
@@ -99,54 +79,41 @@ def run_many(df, by, value, time, options, n_jobs):
     grouped = numpy.ascontiguousarray(values[rows])
     offsets = numpy.zeros(len(uniques) + 1, dtype=numpy.int64)
     numpy.cumsum(numpy.bincount(codes, minlength=len(uniques)), out=offsets[1:])
-    records = _core.analyse_many(grouped, offsets, options, threads)
-    return _frames_of(by, uniques, numpy.diff(offsets), records, options)
+    columns = _core.analyse_many(grouped, offsets, options, threads)
+    return _frames_of(by, uniques, numpy.diff(offsets), columns)
 
 
-def _frames_of(by, keys, counts, records, options):
+def _frames_of(by, keys, counts, columns):
+    """The fits and forecasts frames from the columns of _core.analyse_many."""
     pandas = _frames.pandas
-    parameters = parameter_columns(options)
-    columns = {name: [] for name in fit_columns(by, options)}
-    long_columns = {name: [] for name in forecast_columns(by, options)}
-    for key, n, record in zip(keys, counts, records):
-        row = dict.fromkeys(columns)
-        row.update({by: key, "n": int(n)})
-        if isinstance(record, str):
-            row["error"] = record
-        else:
-            order = record["order"]
-            row.update(model=record["model"], p=order[0], d=order[1], q=order[2],
-                       sigma=record["sigma"], neg_log_likelihood=record["neg_log_likelihood"],
-                       aic=record["aic"], bic=record["bic"], refits=record["refits"],
-                       admissible=record["admissible"])
-            row.update(zip(record["names"], map(float, record["params"])))
-            if "forecast" in record:
-                forecast = record["forecast"]
-                h = len(forecast["mean"])
-                long_columns[by].extend([key] * h)
-                long_columns["h"].extend(range(1, h + 1))
-                long_columns["mean"].extend(forecast["mean"])
-                for band in forecast["bands"]:
-                    label = _frames.level_label(band["level"])
-                    long_columns["lower_" + label].extend(band["lower"])
-                    long_columns["upper_" + label].extend(band["upper"])
-        for name in columns:
-            columns[name].append(row[name])
-    fits = pandas.DataFrame(columns)
-    for name in parameters + ["sigma", "neg_log_likelihood", "aic", "bic"]:
-        fits[name] = fits[name].astype(float)
-    for name in ("p", "d", "q", "refits"):
-        fits[name] = fits[name].astype("Int64")
-    fits["admissible"] = fits["admissible"].astype("boolean")
-    fits["n"] = fits["n"].astype("int64")
-    fits["model"] = fits["model"].astype(object)
-    fits["error"] = fits["error"].astype(object)
-    forecasts = None
-    if options["h"] > 0:
-        forecasts = pandas.DataFrame(long_columns)
-        forecasts["h"] = forecasts["h"].astype("int64")
-        for name in forecast_columns(by, options)[2:]:
-            forecasts[name] = forecasts[name].astype(float)
+
+    def numbers(name, dtype):
+        # -1 marks a series that failed; pandas' nullable types show it as NA.
+        values = pandas.array(columns[name], dtype="Int64")
+        values[columns[name] < 0] = pandas.NA
+        return values.astype(dtype)
+
+    keys = pandas.Series(keys).reset_index(drop=True)
+    fits = pandas.DataFrame({by: keys, "model": pandas.Series(columns["model"], dtype=object),
+                             "p": numbers("p", "Int64"), "d": numbers("d", "Int64"),
+                             "q": numbers("q", "Int64"),
+                             "n": numpy.asarray(counts, dtype=numpy.int64)})
+    for j, name in enumerate(columns["parameter_names"]):
+        fits[name] = columns["params"][:, j]
+    for name in ("sigma", "neg_log_likelihood", "aic", "bic"):
+        fits[name] = columns[name]
+    fits["refits"] = numbers("refits", "Int64")
+    fits["admissible"] = numbers("admissible", "boolean")
+    fits["error"] = pandas.Series(columns["error"], dtype=object)
+    if "forecast" not in columns:
+        return fits, None
+    long = columns["forecast"]
+    forecasts = pandas.DataFrame({by: keys.iloc[long["series"]].reset_index(drop=True),
+                                  "h": long["h"], "mean": long["mean"]})
+    for band in long["bands"]:
+        label = _frames.level_label(band["level"])
+        forecasts["lower_" + label] = band["lower"]
+        forecasts["upper_" + label] = band["upper"]
     return fits, forecasts
 
 

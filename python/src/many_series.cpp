@@ -3,12 +3,18 @@
 #include "analysis_request.h"
 #include "result_record.h"
 
+#include "analysis/model_spec.h"
+#include "analysis/roots.h"
 #include "batch/analyse_batch.h"
 #include "batch/available_cores.h"
 #include "batch/worker_pool.h"
 
+#include <pybind11/stl.h>
+
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace py = pybind11;
@@ -17,7 +23,91 @@ namespace batch = armafit::batch;
 
 namespace armafit_python
 {
-    py::list analyse_many(const py::array_t<double, py::array::c_style>& values,
+    namespace
+    {
+        const double not_available = std::numeric_limits<double>::quiet_NaN();
+
+        // The columns of every series, filled as the batch delivers them in order; the
+        // forecasts in long format beside them.
+        struct columns
+        {
+            explicit columns(int64_t count, const std::vector<std::string>& names)
+                : size(static_cast<size_t>(count)), width(names.size()),
+                  model(size), error(size), p(size, -1), d(size, -1), q(size, -1),
+                  refits(size, -1), admissible(size, -1), sigma(size, not_available),
+                  value(size, not_available), aic(size, not_available),
+                  bic(size, not_available), params(size * width, not_available)
+            {
+                for (size_t j = 0; j < width; ++j)
+                    column_of[names[j]] = j;
+            }
+
+            void add(int64_t i, batch::batch_outcome& out, int32_t diff)
+            {
+                const size_t at = static_cast<size_t>(i);
+                if (!out.error.empty())
+                {
+                    error[at] = out.error;
+                    return;
+                }
+                const an::fitted_model& f = out.result.fit;
+                model[at] = an::model_name(f.model, diff);
+                p[at] = f.model.p;
+                d[at] = diff;
+                q[at] = f.model.q;
+                refits[at] = f.refits;
+                admissible[at] = an::admissible(f.roots) ? 1 : 0;
+                sigma[at] = f.sigma;
+                value[at] = f.neg_log_likelihood;
+                aic[at] = f.aic;
+                bic[at] = f.bic;
+                // A key's model is the largest one or smaller: its names are among the columns.
+                const std::vector<std::string> names = an::parameter_names(f.model);
+                for (size_t k = 0; k < names.size(); ++k)
+                    params[at * width + column_of.at(names[k])] = f.params[k];
+                const an::analysis_result& r = out.result;
+                for (size_t h = 0; h < r.forecast.size(); ++h)
+                {
+                    forecast_series.push_back(i);
+                    forecast_h.push_back(static_cast<int64_t>(h) + 1);
+                    forecast_mean.push_back(r.forecast[h]);
+                }
+                bands.resize(r.intervals.size());
+                for (size_t b = 0; b < r.intervals.size(); ++b)
+                {
+                    bands[b].level = r.intervals[b].level;
+                    bands[b].lower.insert(bands[b].lower.end(), r.intervals[b].lower.begin(),
+                                          r.intervals[b].lower.end());
+                    bands[b].upper.insert(bands[b].upper.end(), r.intervals[b].upper.begin(),
+                                          r.intervals[b].upper.end());
+                }
+            }
+
+            size_t size, width;
+            std::unordered_map<std::string, size_t> column_of;
+            std::vector<std::string> model, error;
+            std::vector<int64_t> p, d, q, refits, admissible;
+            std::vector<double> sigma, value, aic, bic, params;
+            std::vector<int64_t> forecast_series, forecast_h;
+            std::vector<double> forecast_mean;
+            std::vector<an::interval_band> bands;
+        };
+
+        py::list texts(const std::vector<std::string>& v)
+        {
+            py::list out;
+            for (const std::string& s : v)
+                out.append(s.empty() ? py::object(py::none()) : py::object(py::str(s)));
+            return out;
+        }
+
+        py::array_t<int64_t> integers(const std::vector<int64_t>& v)
+        {
+            return py::array_t<int64_t>(static_cast<py::ssize_t>(v.size()), v.data());
+        }
+    }
+
+    py::dict analyse_many(const py::array_t<double, py::array::c_style>& values,
                           const py::array_t<int64_t, py::array::c_style>& offsets,
                           const py::dict& options, int threads)
     {
@@ -30,7 +120,14 @@ namespace armafit_python
             || !std::is_sorted(at, at + count + 1))
             throw py::value_error("offsets must rise from 0 to the number of values");
 
-        std::vector<batch::batch_outcome> outcomes(static_cast<size_t>(count));
+        an::model_spec largest = request.model;
+        if (request.select)
+        {
+            largest.p = request.max_p;
+            largest.q = request.max_q;
+        }
+        const std::vector<std::string> names = an::parameter_names(largest);
+        columns c(count, names);
         if (count > 0)
         {
             py::gil_scoped_release unlocked;
@@ -41,20 +138,45 @@ namespace armafit_python
                 pool, count,
                 [&](int64_t i) { return batch::series_view{y + at[i], at[i + 1] - at[i]}; },
                 request,
-                [&](int64_t i, batch::batch_outcome& out) {
-                    outcomes[static_cast<size_t>(i)] = std::move(out);
-                });
+                [&](int64_t i, batch::batch_outcome& out) { c.add(i, out, request.diff); });
         }
 
-        py::list records;
-        for (int64_t i = 0; i < count; ++i)
+        py::dict d;
+        d["parameter_names"] = names;
+        d["model"] = texts(c.model);
+        d["error"] = texts(c.error);
+        d["p"] = integers(c.p);
+        d["d"] = integers(c.d);
+        d["q"] = integers(c.q);
+        d["refits"] = integers(c.refits);
+        d["admissible"] = integers(c.admissible);
+        d["sigma"] = owned_array(std::move(c.sigma));
+        d["neg_log_likelihood"] = owned_array(std::move(c.value));
+        d["aic"] = owned_array(std::move(c.aic));
+        d["bic"] = owned_array(std::move(c.bic));
+        d["params"] = owned_array(std::move(c.params))
+                          .attr("reshape")(static_cast<py::ssize_t>(c.size),
+                                           static_cast<py::ssize_t>(c.width));
+        if (request.horizon > 0)
         {
-            batch::batch_outcome& out = outcomes[static_cast<size_t>(i)];
-            if (out.error.empty())
-                records.append(result_record(std::move(out.result), y + at[i]));
-            else
-                records.append(py::str(out.error));
+            py::dict f;
+            f["series"] = integers(c.forecast_series);
+            f["h"] = integers(c.forecast_h);
+            f["mean"] = owned_array(std::move(c.forecast_mean));
+            py::list bands;
+            for (size_t b = 0; b < request.levels.size(); ++b)
+            {
+                py::dict band;
+                band["level"] = request.levels[b];
+                band["lower"] = owned_array(b < c.bands.size() ? std::move(c.bands[b].lower)
+                                                               : std::vector<double>());
+                band["upper"] = owned_array(b < c.bands.size() ? std::move(c.bands[b].upper)
+                                                               : std::vector<double>());
+                bands.append(band);
+            }
+            f["bands"] = bands;
+            d["forecast"] = f;
         }
-        return records;
+        return d;
     }
 }

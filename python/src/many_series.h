@@ -6,15 +6,23 @@
 
 namespace armafit_python
 {
-    // Analyses many series at once on a pool of worker threads, one series per job, with
-    // the same request for each: series i is values[offsets[i] .. offsets[i+1]), read in
-    // place. The interpreter lock is released while the pool works.
+    // Analyses many series at once on a pool of worker threads (the batch runner), one
+    // series per job, with the same request for each: series i is
+    // values[offsets[i] .. offsets[i+1]), read in place. The interpreter lock is released
+    // while the pool works.
     //   requires: the interpreter lock is held; values C-contiguous float64 (not copied);
     //             offsets non-decreasing from 0 to len(values); threads >= 0 (0: every core
     //             the process may use)
-    //   ensures:  one item per series in order: the record of result_record (without
-    //             residuals and fitted values), or the error text of that series alone
-    pybind11::list analyse_many(const pybind11::array_t<double, pybind11::array::c_style>& values,
+    //   ensures:  a dict of columns, one entry per series in order: "model" and "error"
+    //             (lists, None where they do not apply), "p", "d", "q", "refits" and
+    //             "admissible" (int64, -1 for a series that failed), "sigma",
+    //             "neg_log_likelihood", "aic", "bic" (float64, NaN for a failed one),
+    //             "params" (float64, one row per series, one column per name of
+    //             "parameter_names", those of the largest model any series can get, NaN
+    //             where a series' model has no such parameter); with forecasts, "forecast":
+    //             a dict of long columns "series", "h", "mean" and "bands" (level, lower,
+    //             upper per level)
+    pybind11::dict analyse_many(const pybind11::array_t<double, pybind11::array::c_style>& values,
                                 const pybind11::array_t<int64_t, pybind11::array::c_style>& offsets,
                                 const pybind11::dict& options, int threads);
 }
