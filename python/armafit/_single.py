@@ -8,6 +8,11 @@ def request(order=(0, 0, 0), mean=True, drift=False, quadratic=False, start=None
             polish=True, scale=True):
     """The options of one fit as _core.analyse takes them, every argument checked."""
     p, d, q = _arguments.order(order)
+    if start is not None and not hasattr(start, "__len__"):
+        try:
+            start = list(start)
+        except TypeError:
+            raise TypeError(f"start must be None or a sequence of numbers, got {start!r}") from None
     return {"p": p, "d": d, "q": q,
             "mean": _arguments.flag(mean, "mean"), "drift": _arguments.flag(drift, "drift"),
             "quadratic": _arguments.flag(quadratic, "quadratic"), "start": start,

@@ -12,7 +12,7 @@ import dask
 import dask.dataframe
 import numpy
 
-from . import _frames, _many
+from . import _arguments, _many
 
 # The row's place in the input, carried through the shuffle so each key's rows can be put
 # back in their order.
@@ -47,12 +47,12 @@ def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=
     appearance within each partition, partitions in turn), or with forecast=h a pair of
     Dask DataFrames (fits, forecasts) computed together by dask.compute(fits, forecasts).
     """
-    pandas = _many._require_pandas()
+    _many._require_pandas()
     if not isinstance(ddf, dask.dataframe.DataFrame):
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
     options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
                                 criterion, allow_inadmissible, polish, scale)
-    _many._arguments.jobs(n_jobs)
+    _arguments.jobs(n_jobs)
     for argument, name in (("by", by), ("value", value), ("time", time)):
         if name is not None and name not in ddf.columns:
             raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "

@@ -64,7 +64,7 @@ PYBIND11_MODULE(_core, m)
     m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("threads"),
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
-          "of threads; returns one dict (or error text) per series, in order.");
+          "of threads; returns the results as columns, one entry per series in order.");
     m.def("parameter_names", [](int32_t p, int32_t q, bool mean, bool drift, bool quadratic) {
         an::model_spec spec;
         spec.p = p;

@@ -1,0 +1,58 @@
+"""The README's Python examples print what the module prints now: each quoted output block
+is compared, line for line, with the output of the code it follows."""
+
+import pathlib
+
+import numpy
+import pandas
+
+import armafit
+
+root = pathlib.Path(__file__).resolve().parents[2]
+readme = (root / "README.md").read_text()
+python_section = readme[readme.index("## From Python"):readme.index("## Building by hand")]
+
+
+def lines(text):
+    return [line.rstrip() for line in text.strip("\n").splitlines()]
+
+
+def block_from(marker):
+    """The rest of the fenced block whose first line is marker."""
+    start = python_section.index("```\n" + marker) + 4
+    return python_section[start:python_section.index("```", start)]
+
+
+def commented(marker):
+    """The '# '-commented output lines that follow marker in a code block."""
+    rest = python_section[python_section.index(marker) + len(marker):].splitlines()[1:]
+    out = []
+    for line in rest:
+        if not line.startswith("# "):
+            break
+        out.append(line[2:])
+    return out
+
+
+y = numpy.loadtxt(root / "examples" / "data" / "arma11.txt")
+
+
+def test_summary_and_forecast():
+    r = armafit.fit(y, order=(1, 0, 1))
+    assert lines(block_from("ARMA(1,1) with mean   n = 500")) == \
+        lines(r.summary() + "\n" + str(r.forecast(5)))
+
+
+def test_selection():
+    ranking, _ = armafit.select(y, max_p=2, max_q=2, criterion="bic")
+    shown = 'ranking[["rank", "p", "q", "score", "aic", "bic"]].head(3)'
+    assert commented(shown) == lines(str(ranking[["rank", "p", "q", "score", "aic", "bic"]].head(3)))
+
+
+def test_many_series():
+    df = pandas.read_csv(root / "examples" / "data" / "stores.csv", comment="#")
+    fits, forecasts = armafit.fit_many(df, by="store", value="sales", time="date",
+                                       order=(1, 0, 1), forecast=3)
+    shown = 'fits[["store", "model", "n", "sigma", "aic", "error"]]'
+    assert commented(shown) == lines(str(fits[["store", "model", "n", "sigma", "aic", "error"]]))
+    assert commented("forecasts.head(2)") == lines(str(forecasts.head(2)))
