@@ -424,7 +424,7 @@ Many series
                        the bounds loL, hiL of each level L), as CSV, in file F; needed
                        with --format csv. Without it a table lists them after the fits
                        and jsonl puts them in each object.
-                                                                    e.g. --forecast-file f.csv
+                                                       e.g. --forecast-file forecasts.csv
   On a terminal, standard error shows keys done, fits per second and time left while
   the work takes more than a second.
 
