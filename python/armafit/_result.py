@@ -106,10 +106,9 @@ class fit_result:
         return _frames.forecast_frame(self._forecast_record(h, levels), self._index)
 
     def _forecast_record(self, h, levels):
-        # The same analysis again with forecasts: the fit is deterministic, so it is this one,
-        # and the forecasts are those the tool prints for the same options.
-        options = dict(self._options, h=h, level=levels)
-        return _core.analyse(self._series, options)["forecast"]
+        # From the fit and residuals kept at fitting time, bit for bit what the tool prints
+        # for the same options and --forecast h.
+        return _core.forecast(self._record["analysis"], self._series, h, levels)
 
     def summary(self):
         """A readable text table of the fit."""

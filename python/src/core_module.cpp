@@ -58,9 +58,18 @@ PYBIND11_MODULE(_core, m)
     m.attr("__version__") = ARMAFIT_VERSION;
     m.attr("max_diff") = an::max_diff;
 
+    armafit_python::register_analysis(m);
     m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
           "Fits, selects, forecasts and checks one series as options say; returns a dict.");
 
+    m.def("forecast", [](const an::analysis_result& analysis, py::handle y, int64_t h,
+                         const std::vector<double>& levels) {
+        armafit_python::series_view v = armafit_python::read_series(y, "y");
+        if (v.n != analysis.n)
+            throw py::value_error("y is not the series that was analysed");
+        return armafit_python::forecast_record(analysis, v.data, h, levels);
+    }, py::arg("analysis"), py::arg("y"), py::arg("h"), py::arg("levels"),
+          "The forecasts of a kept fit of y and their intervals, without fitting again.");
     m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("threads"),
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "

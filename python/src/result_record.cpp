@@ -2,12 +2,14 @@
 
 #include "analysis/criteria.h"
 #include "analysis/fitted_values.h"
+#include "analysis/forecast_fit.h"
 #include "analysis/model_spec.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace py = pybind11;
@@ -72,6 +74,27 @@ namespace armafit_python
             return d;
         }
 
+        // mean, bands (level, lower, upper) and psi.
+        py::dict forecast_dict(std::vector<double>&& forecast,
+                               std::vector<an::interval_band>&& intervals,
+                               std::vector<double>&& psi)
+        {
+            py::dict f;
+            f["mean"] = owned_array(std::move(forecast));
+            py::list bands;
+            for (an::interval_band& b : intervals)
+            {
+                py::dict band;
+                band["level"] = b.level;
+                band["lower"] = owned_array(std::move(b.lower));
+                band["upper"] = owned_array(std::move(b.upper));
+                bands.append(band);
+            }
+            f["bands"] = bands;
+            f["psi"] = owned_array(std::move(psi));
+            return f;
+        }
+
         py::dict ljung_box_record(const an::ljung_box_test& t)
         {
             py::dict d;
@@ -104,27 +127,26 @@ namespace armafit_python
         if (!r.residuals.empty())
             for (int64_t t = r.diff + first; t < r.n; ++t)
                 fitted.push_back(an::fitted_value(r, y, t));
-        std::vector<double> resid(r.residuals.begin() + first, r.residuals.end());
-        d["resid"] = owned_array(std::move(resid));
         d["fitted"] = owned_array(std::move(fitted));
 
+        // What a forecast of this fit needs later, without fitting again; the residuals
+        // array is a view of the kept ones.
+        auto kept = std::make_shared<an::analysis_result>();
+        kept->n = r.n;
+        kept->diff = r.diff;
+        kept->fitted_n = r.fitted_n;
+        kept->fit = r.fit;
+        kept->residuals = std::move(r.residuals);
+        kept->first_residual = first;
+        py::object owner = py::cast(kept);
+        const size_t computed = kept->residuals.size() - static_cast<size_t>(first);
+        d["resid"] = py::array_t<double>(static_cast<py::ssize_t>(computed),
+                                         kept->residuals.data() + first, owner);
+        d["analysis"] = owner;
+
         if (!r.forecast.empty())
-        {
-            py::dict f;
-            f["mean"] = owned_array(std::move(r.forecast));
-            py::list bands;
-            for (an::interval_band& b : r.intervals)
-            {
-                py::dict band;
-                band["level"] = b.level;
-                band["lower"] = owned_array(std::move(b.lower));
-                band["upper"] = owned_array(std::move(b.upper));
-                bands.append(band);
-            }
-            f["bands"] = bands;
-            f["psi"] = owned_array(std::move(r.psi));
-            d["forecast"] = f;
-        }
+            d["forecast"] = forecast_dict(std::move(r.forecast), std::move(r.intervals),
+                                          std::move(r.psi));
         if (r.selected)
         {
             py::list candidates;
@@ -134,5 +156,22 @@ namespace armafit_python
             d["criterion"] = an::criterion_name(r.rank_by);
         }
         return d;
+    }
+
+    void register_analysis(py::module_& m)
+    {
+        py::class_<an::analysis_result, std::shared_ptr<an::analysis_result>>(
+            m, "analysis", "A fit kept for its forecasts; only armafit reads it.");
+    }
+
+    py::dict forecast_record(const an::analysis_result& analysis, const double* y, int64_t h,
+                             const std::vector<double>& levels)
+    {
+        an::forecast_block f;
+        {
+            py::gil_scoped_release unlocked;
+            f = an::forecast_analysis(analysis, y, h, levels);
+        }
+        return forecast_dict(std::move(f.forecast), std::move(f.intervals), std::move(f.psi));
     }
 }

@@ -14,9 +14,22 @@ namespace armafit_python
     // n, names, params, bse, sigma, neg_log_likelihood, aic, bic, refits, roots,
     // admissible, ljung_box, resid, fitted, warnings, forecast (when forecasts were asked
     // for) and candidates (when the order was selected). Arrays are NumPy arrays that take
-    // over r's vectors, so nothing is copied twice.
-    //   requires: the interpreter lock is held; y holds the r.n observations analysed
+    // over r's vectors, so nothing is copied twice; "analysis" keeps what forecast_record
+    // needs (an analysis_result of the fit and its residuals).
+    //   requires: the interpreter lock is held; y holds the r.n observations analysed;
+    //             analysis_result is bound to Python (register_analysis)
     pybind11::dict result_record(armafit::analysis::analysis_result&& r, const double* y);
+
+    // Registers analysis_result, held by shared_ptr, as an opaque type of module m.
+    void register_analysis(pybind11::module_& m);
+
+    // The forecasts of the fit that result_record kept as analysis, with their intervals at
+    // levels: the "forecast" entry that analyse gives with horizon h, bit for bit, without
+    // fitting again.
+    //   requires: the interpreter lock is held; y the series that was analysed; h >= 1;
+    //             each level in (0, 100)
+    pybind11::dict forecast_record(const armafit::analysis::analysis_result& analysis,
+                                   const double* y, int64_t h, const std::vector<double>& levels);
 
     // A NumPy array that owns v's storage.
     pybind11::array_t<double> owned_array(std::vector<double>&& v);

@@ -4,7 +4,7 @@
 #include "default_start.h"
 #include "differencing.h"
 #include "fit_model.h"
-#include "forecast.h"
+#include "forecast_fit.h"
 #include "scaling.h"
 
 #include <cmath>
@@ -194,15 +194,11 @@ namespace armafit
 
             if (request.horizon > 0)
             {
-                const coefficients c = model_coefficients(m, out.fit.params.data());
-                out.forecast = integrate(forecast(m.p, m.q, w, nw, c, residuals.data(), request.horizon),
-                                         y, n, d);
-                const std::vector<double> phi(out.fit.params.begin(), out.fit.params.begin() + m.p);
-                const std::vector<double> theta(out.fit.params.begin() + m.p,
-                                                out.fit.params.begin() + m.p + m.q);
-                out.psi = psi_weights(phi, theta, d, request.horizon);
-                out.intervals = prediction_intervals(out.forecast, out.psi, out.fit.sigma,
-                                                     request.levels);
+                forecast_block f = forecast_fit(out.fit, w, nw, residuals.data(), y, n, d,
+                                                request.horizon, request.levels);
+                out.forecast = std::move(f.forecast);
+                out.psi = std::move(f.psi);
+                out.intervals = std::move(f.intervals);
             }
             if (request.keep_residuals)
             {
