@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace py = pybind11;
@@ -67,6 +68,11 @@ PYBIND11_MODULE(_core, m)
         armafit_python::series_view v = armafit_python::read_series(y, "y");
         if (v.n != analysis.n)
             throw py::value_error("y is not the series that was analysed");
+        if (h < 1)
+            throw py::value_error("h must be at least 1, got " + std::to_string(h));
+        for (double level : levels)
+            if (!(level > 0.0 && level < 100.0))
+                throw py::value_error("level must lie strictly between 0 and 100 (percent)");
         return armafit_python::forecast_record(analysis, v.data, h, levels);
     }, py::arg("analysis"), py::arg("y"), py::arg("h"), py::arg("levels"),
           "The forecasts of a kept fit of y and their intervals, without fitting again.");
