@@ -54,8 +54,12 @@ namespace armafit_python
             for (py::ssize_t i = 0; i < a.shape(0); ++i)
             {
                 py::object item = a.attr("__getitem__")(i);
-                if (item.is_none() || py::isinstance<py::str>(item)
-                    || !py::hasattr(item, "__float__"))
+                // None and pandas' NA mark a missing observation, as NaN does.
+                if (item.is_none()
+                    || py::str(item.get_type().attr("__name__")).cast<std::string>() == "NAType")
+                    throw py::value_error(label + "[" + std::to_string(i) + "] is missing; "
+                                          "every value must be a finite number");
+                if (py::isinstance<py::str>(item) || !py::hasattr(item, "__float__"))
                     throw py::type_error(label + "[" + std::to_string(i) + "] is not a number: "
                                          + describe(item));
             }

@@ -24,7 +24,8 @@ namespace armafit_python
     //             else is converted to float64 once
     //   throws:   pybind11::type_error naming `name` when y is not real numbers;
     //             pybind11::value_error naming `name` when y is not one-dimensional, is
-    //             empty, or holds a value that is not finite (the first such index)
+    //             empty, or holds a value that is missing (None, pandas' NA) or not
+    //             finite (the first such index)
     series_view read_series(pybind11::handle y, const char* name);
 }
 

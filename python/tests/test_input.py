@@ -90,7 +90,12 @@ class TestErrors:
 
     @pytest.mark.parametrize("call,error,pattern", [
         (lambda: armafit.fit("123", order=(1, 0, 0)), TypeError, r"^y must be a sequence"),
-        (lambda: armafit.fit([1.0, None, 2.0]), TypeError, r"^y\[1\] is not a number"),
+        (lambda: armafit.fit([1.0, None, 2.0]), ValueError, r"^y\[1\] is missing"),
+        (lambda: armafit.fit(pandas.Series([1.0, 2.0, None], dtype="Float64")), ValueError,
+         r"^y\[2\] is missing"),
+        (lambda: armafit.fit([1.0, "2", 3.0]), TypeError, r"^y must hold real numbers"),
+        (lambda: armafit.fit(numpy.array([1.0, "2", 3.0], dtype=object)), TypeError,
+         r"^y\[1\] is not a number: '2'"),
         (lambda: armafit.fit(["a", "b"]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit([True, False, True]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit(numpy.ones((4, 2))), ValueError, r"^y must be one-dimensional"),
