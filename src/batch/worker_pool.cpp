@@ -83,7 +83,12 @@ namespace armafit
                             remove_range(queue, r.get());
                     }
                 }
-                pool.task_done.notify_all();
+                if (r->done.empty())
+                    pool.task_done.notify_all();
+                else if (error || (r->running == 0 && r->next >= r->end))
+                    // The caller of run_in_order looks for finished jobs every millisecond;
+                    // waking it for each one would cost a switch of threads per job.
+                    pool.delivery_ready.notify_all();
             }
 
             void work(worker_pool& pool)
@@ -207,6 +212,7 @@ namespace armafit
             r->window_end = window;
             typedef std::chrono::steady_clock clock;
             const clock::duration interval = std::chrono::milliseconds(std::max(interval_ms, 1));
+            const clock::duration poll = std::min<clock::duration>(interval, std::chrono::milliseconds(1));
             clock::time_point last_call = clock::now();
             int64_t delivered = 0;
             std::unique_lock<std::mutex> l(pool.lock);
@@ -230,7 +236,7 @@ namespace armafit
                             pool.work_ready.notify_all();
                     }
                     else
-                        pool.task_done.wait_for(l, interval);
+                        pool.delivery_ready.wait_for(l, poll);
                     // On time even while deliveries keep coming.
                     if (waiting && clock::now() - last_call >= interval)
                     {
@@ -249,7 +255,7 @@ namespace armafit
                     l.lock();
                 remove_range(pool.jobs, r.get());
                 r->end = r->next;
-                pool.task_done.wait(l, [&] { return r->running == 0; });
+                pool.delivery_ready.wait(l, [&] { return r->running == 0; });
                 throw;
             }
         }

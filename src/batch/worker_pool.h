@@ -38,8 +38,9 @@ namespace armafit
 
             // The rest is the pool's own.
             std::mutex lock;
-            std::condition_variable work_ready; // a range was added
-            std::condition_variable task_done;  // a task finished, or a range was added
+            std::condition_variable work_ready;     // a range was added
+            std::condition_variable task_done;      // a subtask finished, or a range was added
+            std::condition_variable delivery_ready; // a job failed, or its range ran dry
             std::deque<std::shared_ptr<task_range>> subtasks;
             std::deque<std::shared_ptr<task_range>> jobs;
             bool stopping = false;
