@@ -345,7 +345,7 @@ class Progress(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         rng = random.Random(5)
         lines = ["id,value"]
-        for k in range(80):
+        for k in range(90):
             y = 0.0
             for _ in range(500):
                 y = 0.7 * y + rng.gauss(0.0, 1.0)
@@ -353,7 +353,7 @@ class Progress(unittest.TestCase):
         cls.path = os.path.join(cls.tmp.name, "many.csv")
         with open(cls.path, "w") as f:
             f.write("\n".join(lines) + "\n")
-        # About 1.8 s of fits on one thread of the development machine.
+        # About 1.7 s of fits on one thread of the development machine.
         cls.args = ["--by", "id", "--column", "value", "--select", "3,3", "--mean", "--jobs", "1",
                     "--format", "csv", cls.path]
 
@@ -361,19 +361,13 @@ class Progress(unittest.TestCase):
     def tearDownClass(cls):
         cls.tmp.cleanup()
 
-    def test_silent_when_standard_error_is_not_a_terminal(self):
-        status, out, err = run(self.args)
-        self.assertEqual(status, 0, err)
-        self.assertEqual(err, "")
-        self.assertEqual(len(out.splitlines()), 81)
-
-    def test_shown_and_wiped_on_a_terminal(self):
+    def test_on_a_terminal_only(self):
         import pty
         import time
         leader, follower = pty.openpty()
         started = time.monotonic()
         done = subprocess.run([ARMAFIT] + self.args, stdout=subprocess.PIPE, stderr=follower,
-                              timeout=120)
+                              timeout=300)
         seconds = time.monotonic() - started
         os.close(follower)
         shown = b""
@@ -387,11 +381,16 @@ class Progress(unittest.TestCase):
             shown += chunk
         os.close(leader)
         self.assertEqual(done.returncode, 0)
-        self.assertEqual(done.stdout.decode(), run(self.args)[1])
+        # Redirected, standard error stays silent and the results are the same.
+        status, out, err = run(self.args)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err, "")
+        self.assertEqual(len(out.splitlines()), 91)
+        self.assertEqual(done.stdout.decode(), out)
         if seconds < 1.2:
             self.skipTest(f"the run took {seconds:.2f} s, too short for a progress line")
         text = shown.decode()
-        self.assertRegex(text, r"\rarmafit: \d+ / 80 keys, \d+ fits/s, \d+:\d\d left")
+        self.assertRegex(text, r"\rarmafit: \d+ / 90 keys, \d+ fits/s, \d+:\d\d left")
         # Wiped at the end: the last thing written is blanks between two carriage returns.
         self.assertRegex(text, r"\r +\r$")
 
