@@ -2,8 +2,9 @@
 #   Rscript bench/compare_r.R COMPARE_FITS ARMAFIT_TOOL WORK_DIR [LENGTHS]
 # For every series it fits the same ARMA model with R (default optim settings, and a tight
 # reltol), with one min_wrapper call from the tool's default start, and with the armafit
-# tool (default polishing); it times each and judges every fit by the conditional sum of
-# squares that compare_fits computes with one loop. Prints a Markdown table and a summary.
+# tool (default scaling and polishing); it times each and judges every fit by the
+# conditional sum of squares that compare_fits computes with one loop. Prints a Markdown
+# table and a summary.
 args <- commandArgs(trailingOnly = TRUE)
 compare_fits <- args[1]
 tool <- args[2]
@@ -62,15 +63,18 @@ fit_r <- function(case, control) {
 
 fit_tool <- function(case, file) {
   arguments <- c("--ar", case$p, "--ma", case$q, if (case$mean) "--mean", "--json", file)
-  # A whole run of the tool: process start, reading the file, the fit and its polish.
-  t <- timed(function() system2(tool, arguments, stdout = TRUE))
+  # A whole run of the tool: process start, reading the file, the fit, its polish and the
+  # standard errors and diagnostics it prints; its warnings (e.g. an explosive AR root) would
+  # repeat per call, so what it writes to stderr is dropped.
+  t <- timed(function() system2(tool, arguments, stdout = TRUE, stderr = FALSE))
   out <- t$result
   text <- paste(out, collapse = " ")
   inner <- sub('.*"parameters": \\{([^}]*)\\}.*', "\\1", text)
   values <- if (nchar(inner) == 0) numeric(0) else
     as.numeric(sub('.*: *', "", strsplit(inner, ",")[[1]]))
   list(par = values, seconds = t$seconds,
-       refits = as.integer(sub('.*"refits": *([0-9]+).*', "\\1", text)))
+       refits = as.integer(sub('.*"refits": *([0-9]+).*', "\\1", text)),
+       newton_steps = as.integer(sub('.*"newton_steps": *([0-9]+).*', "\\1", text)))
 }
 
 fit_single <- function(case, file) {
@@ -92,8 +96,8 @@ ms <- function(s) sprintf("%.3g", 1000 * s)
 rows <- list()
 cat("| series | n | R default ms | R tight ms | min_wrapper ms | armafit tool ms |",
     "R tight / min_wrapper | R tight / tool | CSS of R tight | R default | one min_wrapper |",
-    "armafit tool | refits |\n")
-cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+    "armafit tool | refits | Newton steps |\n")
+cat("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
 for (i in seq_along(cases)) {
   case <- cases[[i]]
   file <- file.path(work, sprintf("series_%02d.txt", i))
@@ -105,11 +109,11 @@ for (i in seq_along(cases)) {
   s <- css(case, file, list(r_default$par, r_tight$par, single$par, polished$par))
   rows[[i]] <- list(label = case$label, n = length(case$y), s = s,
                     codes = c(r_default$code, r_tight$code), refits = polished$refits)
-  cat(sprintf("| %s | %d | %s | %s | %s | %s | %.1f | %.1f | %.10g | %.1e | %.1e | %.1e | %d |\n",
+  cat(sprintf("| %s | %d | %s | %s | %s | %s | %.1f | %.1f | %.10g | %.1e | %.1e | %.1e | %d | %d |\n",
               case$label, length(case$y), ms(r_default$seconds), ms(r_tight$seconds),
               ms(single$seconds), ms(polished$seconds), r_tight$seconds / single$seconds,
               r_tight$seconds / polished$seconds, s[2], relative(s[1], s[2]),
-              relative(s[3], s[2]), relative(s[4], s[2]), polished$refits))
+              relative(s[3], s[2]), relative(s[4], s[2]), polished$refits, polished$newton_steps))
 }
 
 cat("\nCSS columns after the first: (CSS - CSS of R tight) / CSS of R tight; negative is a lower sum than R's.\n")
