@@ -83,6 +83,21 @@ namespace armafit_cli
         return !in_quotes;
     }
 
+    bool view_fields(std::string_view line, char separator, size_t count, std::string_view* out)
+    {
+        if (line.find('"') != std::string_view::npos)
+            return false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const size_t at = line.find(separator);
+            out[i] = trim_blanks(line.substr(0, at));
+            if (at == std::string_view::npos)
+                return i + 1 == count;
+            line.remove_prefix(at + 1);
+        }
+        return true;
+    }
+
     char detect_separator(std::string_view first_line)
     {
         return first_line.find('\t') != std::string_view::npos ? '\t' : ',';

@@ -29,6 +29,12 @@ namespace armafit_cli
     //   ensures: false when a quote is left open at the end of the line
     bool split_fields(std::string_view line, char separator, field_list& out);
 
+    // The first count fields of line, blanks around them dropped, as views into line,
+    // without copying them: the fast path for a line that has no quote.
+    //   ensures: false when line holds a quote or fewer than count fields (split_fields
+    //            then tells what it holds); else the same fields as split_fields
+    bool view_fields(std::string_view line, char separator, size_t count, std::string_view* out);
+
     // The separator when none is given: tab when the first line holds one, else comma.
     char detect_separator(std::string_view first_line);
 

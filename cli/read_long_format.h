@@ -5,8 +5,17 @@
 
 #include "batch/group_by_key.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+namespace armafit
+{
+    namespace batch
+    {
+        struct worker_pool;
+    }
+}
 
 namespace armafit_cli
 {
@@ -35,16 +44,24 @@ namespace armafit_cli
     //   With a time column, its fields are numbers when the first row's is one (then
     //   every row's must be a finite number), else text compared byte by byte (ISO 8601
     //   dates and times compare in time order); each key's times must strictly increase.
+    //   A regular file (not standard input) is read in parts on the threads of pool, when
+    //   given: parts of part_bytes (0: the file shared out over the threads, at least
+    //   1 MiB each), each split at a line end, each thread grouping its part's rows; the
+    //   parts are then joined in file order.
     //   ensures: the keys in order of first appearance, each with its values in file
     //            order and at least one value; memory about the values' size, one copy of
     //            each key and, with a time column, of its last time; one warning on
-    //            standard error when values underflowed (kept as 0 or subnormal)
+    //            standard error when values underflowed (kept as 0 or subnormal); the
+    //            same keys, values and messages (the first fault by line) whatever the
+    //            parts and threads
     //   throws:  input_error naming the file and line at fault: those of read_series, the
     //            same column chosen twice, text that is not a number, a time that does not
     //            increase ("FILE:LINE: time "T" of key "K" is not after "T0" on line L"),
     //            or "FILE: no observations" when no row follows the header
     std::vector<armafit::keyed_series> read_long_format(const std::string& path,
-                                                        const long_format_layout& layout);
+                                                        const long_format_layout& layout,
+                                                        armafit::batch::worker_pool* pool = nullptr,
+                                                        uint64_t part_bytes = 0);
 }
 
 #endif

@@ -89,7 +89,10 @@ namespace armafit_cli
         layout.value = o.column;
         layout.time = o.time;
         layout.separator = o.separator;
-        std::vector<armafit::keyed_series> keys = read_long_format(o.file, layout);
+        // The threads that read the file fit its keys afterwards.
+        const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
+        armafit::batch::worker_pool pool(threads);
+        std::vector<armafit::keyed_series> keys = read_long_format(o.file, layout, &pool);
         const int64_t total = static_cast<int64_t>(keys.size());
 
         closing_file forecast_file;
@@ -105,9 +108,6 @@ namespace armafit_cli
         const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>()};
         const int64_t fits_per_key =
             o.select ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1) : 1;
-        const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
-        armafit::batch::worker_pool pool(threads);
-
         const bool stdout_terminal = isatty(STDOUT_FILENO) != 0;
         progress_line progress = start_progress(total);
         std::vector<std::vector<std::string>> table_rows, forecast_rows;

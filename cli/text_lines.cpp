@@ -4,6 +4,7 @@
 #include "quoted.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,9 @@ namespace armafit_cli
         // Large enough that the calls cost nothing beside the parsing, small enough to
         // vanish beside the series.
         const size_t block_size = size_t(1) << 20;
+        // A part is read by one of many threads at once: smaller blocks keep their buffers'
+        // sum small beside the series.
+        const size_t part_block_size = size_t(1) << 18;
 
         int keep_open(std::FILE*) { return 0; }
 
@@ -37,12 +41,35 @@ namespace armafit_cli
             }
             if (in.end == in.capacity)
             {
-                const size_t grown = std::max(block_size, 2 * in.capacity);
+                const size_t grown = std::max(in.block, 2 * in.capacity);
                 std::unique_ptr<char[]> bigger(new char[grown]);
                 if (in.end > 0)
                     std::memcpy(bigger.get(), in.buffer.get(), in.end);
                 in.buffer = std::move(bigger);
                 in.capacity = grown;
+            }
+            if (in.part_of >= 0)
+            {
+                const size_t wanted = static_cast<size_t>(
+                    std::min<uint64_t>(in.capacity - in.end, in.limit - in.offset));
+                size_t got = 0;
+                while (got < wanted)
+                {
+                    const ssize_t n = pread(in.part_of, in.buffer.get() + in.end + got,
+                                            wanted - got, static_cast<off_t>(in.offset + got));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0)
+                        cannot_read(in, errno);
+                    if (n == 0)
+                        cannot_read(in, EIO); // the file shrank while it was read
+                    got += static_cast<size_t>(n);
+                }
+                in.offset += got;
+                in.at_eof = in.offset == in.limit;
+                in.end += got;
+                in.lf_known = in.cr_known = false;
+                return;
             }
             errno = 0;
             const size_t got = std::fread(in.buffer.get() + in.end, 1, in.capacity - in.end,
@@ -91,6 +118,7 @@ namespace armafit_cli
     {
         text_lines in;
         in.shown = path == "-" ? "<stdin>" : printable(path);
+        in.block = block_size;
         if (path == "-")
             in.file = std::unique_ptr<std::FILE, int (*)(std::FILE*)>(stdin, keep_open);
         else
@@ -143,6 +171,63 @@ namespace armafit_cli
             // No line end in the buffer, or a CR as its last byte, which may be half a CRLF.
             refill(in);
         }
+    }
+
+    text_lines open_part(const text_lines& whole, uint64_t from, uint64_t to)
+    {
+        text_lines in;
+        in.shown = whole.shown;
+        in.size = whole.size;
+        in.part_of = fileno(whole.file.get());
+        in.offset = in.consumed = from;
+        in.limit = to;
+        // A part shorter than a block needs no more than its bytes (and a byte for the test
+        // that the buffer is not full).
+        in.block = static_cast<size_t>(std::min<uint64_t>(part_block_size, to - from + 1));
+        in.at_eof = from == to;
+        return in;
+    }
+
+    uint64_t next_line_start(const text_lines& whole, uint64_t at)
+    {
+        text_lines in = open_part(whole, at, whole.size);
+        in.block = 4096;
+        while (in.begin < in.end || !in.at_eof)
+        {
+            if (in.begin == in.end)
+            {
+                refill(in);
+                continue;
+            }
+            const char* p = in.buffer.get() + in.begin;
+            const char* found = nullptr;
+            for (const char* q = p; q < in.buffer.get() + in.end; ++q)
+                if (*q == '\n' || *q == '\r')
+                {
+                    found = q;
+                    break;
+                }
+            if (!found)
+            {
+                in.begin = in.end;
+                continue;
+            }
+            const uint64_t pos = in.consumed + static_cast<uint64_t>(found - in.buffer.get());
+            if (*found == '\n' || pos + 1 == whole.size)
+                return pos + 1;
+            // A CR: the line end is one byte or two, as the next byte says.
+            char next = 0;
+            if (found + 1 < in.buffer.get() + in.end)
+                next = found[1];
+            else
+            {
+                in.begin = in.end;
+                refill(in);
+                next = in.buffer.get()[in.begin];
+            }
+            return pos + (next == '\n' ? 2 : 1);
+        }
+        return whole.size;
     }
 
     std::string where(const text_lines& in)

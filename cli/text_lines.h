@@ -18,8 +18,12 @@ namespace armafit_cli
         uint64_t size = 0;          // the file's size in bytes when known, else 0
         uint64_t consumed = 0;      // bytes before the unread part of the buffer
 
-        // The rest is the reader's own.
+        // The rest is the reader's own. A reader of a part of a file (open_part) reads
+        // with pread from offset up to limit through the whole file's descriptor instead.
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> file{nullptr, nullptr};
+        int part_of = -1;
+        uint64_t offset = 0, limit = 0;
+        size_t block = 0;
         std::unique_ptr<char[]> buffer;
         size_t capacity = 0, begin = 0, end = 0;
         size_t next_lf = 0, next_cr = 0; // positions found by the last searches
@@ -38,6 +42,22 @@ namespace armafit_cli
     //   ensures: false at the end of the file, with line untouched
     //   throws:  input_error "NAME: cannot read: REASON"
     bool next_line(text_lines& in, std::string_view& line);
+
+    // The bytes [from, to) of the regular file that whole reads, for another thread to read
+    // line by line beside it (pread does not move the file's position, so readers of
+    // parts may run at once). Its lines are counted from 0; no byte-order mark is looked for.
+    //   requires: whole reads a regular file (whole.size > 0), from <= to <= whole.size,
+    //             from at the start of a line; whole outlives the part
+    text_lines open_part(const text_lines& whole, uint64_t from, uint64_t to);
+
+    // The offset of the first line that starts after at in the regular file that whole
+    // reads: past the first LF, CR or CRLF at or after at (a CRLF is never split), or
+    // whole.size when no line end follows.
+    //   throws: input_error "NAME: cannot read: REASON"
+    uint64_t next_line_start(const text_lines& whole, uint64_t at);
+
+    // The offset in the file of the first byte that next_line has not returned yet.
+    inline uint64_t unread_offset(const text_lines& in) { return in.consumed + in.begin; }
 
     // "NAME:LINE" of the line last returned, for messages.
     std::string where(const text_lines& in);
