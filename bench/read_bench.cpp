@@ -1,8 +1,11 @@
 // Reads one file with the armafit tool's reader and prints the observations, the wall time
 // and the process's peak resident memory, beside the size of the doubles themselves.
-//     read_bench FILE [COLUMN [KEY]]   with KEY: the long-format reader, grouping by KEY
+//     read_bench FILE [COLUMN [KEY [JOBS]]]   with KEY: the long-format reader, grouping by
+//     KEY, on JOBS threads (default 1; the pool is started before the clock)
 #include "read_long_format.h"
 #include "read_series.h"
+
+#include "batch/worker_pool.h"
 
 #include <sys/resource.h>
 
@@ -13,9 +16,9 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 4)
+    if (argc < 2 || argc > 5)
     {
-        std::fprintf(stderr, "usage: read_bench FILE [COLUMN [KEY]]\n");
+        std::fprintf(stderr, "usage: read_bench FILE [COLUMN [KEY [JOBS]]]\n");
         return 2;
     }
     armafit_cli::column_choice column;
@@ -26,16 +29,17 @@ int main(int argc, char** argv)
     }
     try
     {
+        armafit::batch::worker_pool pool(argc == 5 ? std::stoi(argv[4]) : 1);
         const auto start = std::chrono::steady_clock::now();
         size_t n = 0, keys = 1;
-        if (argc == 4)
+        if (argc >= 4)
         {
             armafit_cli::long_format_layout layout;
             layout.value = column;
             layout.key.given = true;
             layout.key.name = argv[3];
             const std::vector<armafit::keyed_series> series =
-                armafit_cli::read_long_format(argv[1], layout);
+                armafit_cli::read_long_format(argv[1], layout, &pool);
             keys = series.size();
             for (const armafit::keyed_series& s : series)
                 n += s.values.size();

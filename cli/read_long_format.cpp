@@ -19,6 +19,10 @@ namespace armafit_cli
     {
         // Parts smaller than this are not worth a thread of their own.
         const uint64_t smallest_part = uint64_t(1) << 20;
+        // Many keys in turn put each key in every part, and each part keeps a copy of each
+        // of its keys: such files are read in this many parts, so that memory stays near
+        // the values' size even for short series.
+        const uint64_t few_parts = 2;
 
         // One time of a key: a number or text, and its line.
         struct last_time
@@ -258,6 +262,34 @@ namespace armafit_cli
             }
         }
 
+        // Whether the first rows (at from) hold many keys in turn: then every key has rows in
+        // every part, and each part keeps its own copy of every key, which for many short
+        // series costs more memory than their values. Rows that cannot be read end the look.
+        bool keys_in_turn(const text_lines& whole, uint64_t from, const reading& r)
+        {
+            text_lines in = open_part(whole, from, std::min(whole.size, from + (uint64_t(1) << 16)));
+            std::string_view line;
+            field_list fields;
+            std::vector<std::string_view> views;
+            armafit::key_groups keys;
+            size_t rows = 0;
+            try
+            {
+                while (next_line(in, line))
+                {
+                    if (trim_blanks(line).empty())
+                        continue;
+                    take_fields(line, r, fields, views, in);
+                    armafit::group_of(keys, views[r.c.key]);
+                    ++rows;
+                }
+            }
+            catch (const input_error&)
+            {
+            }
+            return rows >= 64 && keys.series.size() * 8 > rows;
+        }
+
         // The offsets at which the parts start, each at the start of a line, and the file's
         // size at the end.
         std::vector<uint64_t> part_bounds(const text_lines& whole, uint64_t from,
@@ -466,13 +498,16 @@ namespace armafit_cli
         const uint64_t from = unread_offset(in);
         const int threads = pool ? pool->threads() : 1;
         const uint64_t rest = in.size > from ? in.size - from : 0;
-        if (part_bytes == 0)
+        const bool automatic = part_bytes == 0;
+        if (automatic)
             part_bytes = std::max(smallest_part, (rest + threads - 1) / uint64_t(threads));
         // Standard input and pipes are read as they come, in one part.
         std::vector<part_result> parts(1);
         std::vector<uint64_t> bounds;
         if (path != "-" && in.size > 0 && rest > part_bytes)
         {
+            if (automatic && uint64_t(threads) > few_parts && keys_in_turn(in, from, r))
+                part_bytes = std::max(part_bytes, (rest + few_parts - 1) / few_parts);
             bounds = part_bounds(in, from, part_bytes);
             if (r.c.timed)
                 find_time_kind(in, from, r);
