@@ -204,4 +204,36 @@ namespace
             expect_same(serial, read(f.path, l, &pool, bytes),
                         "parts of " + std::to_string(bytes) + " bytes");
     }
+
+    TEST(read_in_parts, files_over_a_mebibyte_split_over_the_threads)
+    {
+        // Parts chosen by the reader: a few keys in long interleaved runs (one part per
+        // thread) and many keys in turn (two parts), with times, and a fault on the last line.
+        armafit::batch::worker_pool pool(4);
+        for (int keys : {7, 20000})
+        {
+            std::string text = "key,t,value\n";
+            const int rows = 150000;
+            for (int i = 0; i < rows; ++i)
+                text += "k" + std::to_string(i % keys) + "," + std::to_string(i) + "," +
+                        std::to_string(i % 1000) + "e-3\n";
+            ASSERT_GT(text.size(), size_t(2) << 20);
+            temp_file good(text);
+            const long_format_layout l = layout("key", "value", "t");
+            const outcome serial = read(good.path, l, nullptr, 0);
+            ASSERT_EQ(serial.fault, "") << keys;
+            ASSERT_EQ(serial.series.size(), static_cast<size_t>(keys));
+            expect_same(serial, read(good.path, l, &pool, 0), std::to_string(keys) + " keys");
+
+            // The row after the last repeats key 0's first time: line 1 is the header.
+            temp_file bad(text + "k0,0,1\n");
+            const int64_t last_k0 = 1 + ((rows - 1) / keys) * keys + 1;
+            const std::string expected = bad.path + ":" + std::to_string(rows + 2) +
+                                         ": time \"0\" of key \"k0\" is not after \"" +
+                                         std::to_string(last_k0 - 2) + "\" on line " +
+                                         std::to_string(last_k0);
+            EXPECT_EQ(read(bad.path, l, nullptr, 0).fault, expected) << keys;
+            EXPECT_EQ(read(bad.path, l, &pool, 0).fault, expected) << keys;
+        }
+    }
 }
