@@ -3,6 +3,7 @@
 #include "read_long_format.h"
 
 #include "input_error.h"
+#include "temp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,7 @@ namespace
     using armafit_cli::long_format_layout;
     using armafit_cli::read_long_format;
 
-    // A file with the given bytes, removed at the end of the test.
-    struct temp_file
-    {
-        std::string path;
-        explicit temp_file(const std::string& bytes)
-        {
-            char name[] = "/tmp/long_format_XXXXXX";
-            const int fd = mkstemp(name);
-            EXPECT_GE(fd, 0);
-            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-            close(fd);
-            path = name;
-        }
-        ~temp_file() { std::remove(path.c_str()); }
-    };
+    using armafit_test::temp_file;
 
     column_choice by_name(const std::string& name)
     {

@@ -5,6 +5,7 @@
 #include "read_long_format.h"
 
 #include "input_error.h"
+#include "temp_file.h"
 
 #include "batch/worker_pool.h"
 
@@ -23,20 +24,7 @@ namespace
     using armafit_cli::column_choice;
     using armafit_cli::long_format_layout;
 
-    struct temp_file
-    {
-        std::string path;
-        explicit temp_file(const std::string& bytes)
-        {
-            char name[] = "/tmp/read_parts_XXXXXX";
-            const int fd = mkstemp(name);
-            EXPECT_GE(fd, 0);
-            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-            close(fd);
-            path = name;
-        }
-        ~temp_file() { std::remove(path.c_str()); }
-    };
+    using armafit_test::temp_file;
 
     long_format_layout layout(const std::string& key, const std::string& value,
                               const std::string& time = "")
