@@ -105,7 +105,10 @@ namespace armafit_cli
         {
             if (!known || found < in.begin)
             {
-                const void* p = std::memchr(in.buffer.get() + in.begin, ch, in.end - in.begin);
+                // A part not read yet has no buffer, and memchr must not see a null pointer.
+                const void* p = in.begin == in.end ? nullptr
+                                                   : std::memchr(in.buffer.get() + in.begin, ch,
+                                                                 in.end - in.begin);
                 found = p ? static_cast<size_t>(static_cast<const char*>(p) - in.buffer.get())
                           : in.end;
                 known = true;
