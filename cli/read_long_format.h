@@ -45,9 +45,10 @@ namespace armafit_cli
     //   every row's must be a finite number), else text compared byte by byte (ISO 8601
     //   dates and times compare in time order); each key's times must strictly increase.
     //   A regular file (not standard input) is read in parts on the threads of pool, when
-    //   given: parts of part_bytes (0: the file shared out over the threads, at least
-    //   1 MiB each), each split at a line end, each thread grouping its part's rows; the
-    //   parts are then joined in file order.
+    //   given: parts of part_bytes, each cut at a line end, each thread grouping its part's
+    //   rows, then joined in file order. part_bytes 0: the file shared out over the
+    //   threads, at least 1 MiB a part, and two parts only when its first rows hold many
+    //   keys in turn (each part keeps a copy of each of its keys).
     //   ensures: the keys in order of first appearance, each with its values in file
     //            order and at least one value; memory about the values' size, one copy of
     //            each key and, with a time column, of its last time; one warning on
