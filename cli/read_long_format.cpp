@@ -186,6 +186,10 @@ namespace armafit_cli
                 take_fields(line, r, fields, views, in);
                 const size_t g = armafit::group_of(groups, views[c.key]);
                 armafit::keyed_series& s = groups.series[g];
+                // Keys in runs tend to have runs of one length: the key before's size is a
+                // good first size, which saves each thread growing every key's array.
+                if (s.values.empty() && g > 0)
+                    s.values.reserve(groups.series[g - 1].values.size());
                 const std::string_view text = views[c.value];
                 const number_reading n = read_number(text);
                 double value = n.value;
