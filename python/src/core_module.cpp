@@ -35,11 +35,12 @@ namespace
         an::analysis_result result;
         {
             py::gil_scoped_release unlocked;
-            if (request.select)
+            const int threads = batch::available_cores();
+            if (request.select && threads > 1)
             {
-                // The candidates of a selection spread over the cores, as the tool's do; the
-                // ranking is the same on any number of threads.
-                batch::worker_pool pool(batch::available_cores());
+                // The candidates of a selection spread over the cores, as the tool's do: this
+                // thread and a pool of the others. The ranking is the same on any number.
+                batch::worker_pool pool(threads - 1);
                 result = an::analyse_series(
                     v.data, v.n, request, an::progress_callback(),
                     [&pool](int64_t count, const std::function<void(int64_t)>& body) {
@@ -81,13 +82,13 @@ PYBIND11_MODULE(_core, m)
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
           "of threads; returns the results as columns, one entry per series in order.");
     m.def("parameter_names", [](int32_t p, int32_t q, bool mean, bool drift, bool quadratic) {
-        an::model_spec spec;
-        spec.p = p;
-        spec.q = q;
-        spec.mean = mean;
-        spec.drift = drift;
-        spec.quadratic = quadratic;
-        return an::parameter_names(spec);
+        an::model_spec model;
+        model.p = p;
+        model.q = q;
+        model.mean = mean;
+        model.drift = drift;
+        model.quadratic = quadratic;
+        return an::parameter_names(model);
     }, py::arg("p"), py::arg("q"), py::arg("mean"), py::arg("drift"), py::arg("quadratic"),
           "The names of the model's parameters in the library's slot order.");
     m.def("available_cores", &batch::available_cores,
