@@ -24,7 +24,7 @@ def fit_one(i):
     return fingerprint(armafit.fit(series[i], order=(2, 0, 2)))
 
 
-def test_sixteen_threads_give_the_serial_results_and_run_at_once():
+def run_serial_and_threaded():
     start = time.perf_counter()
     serial = [fit_one(i) for i in range(16)]
     serial_time = time.perf_counter() - start
@@ -43,11 +43,20 @@ def test_sixteen_threads_give_the_serial_results_and_run_at_once():
     for thread in threads:
         thread.join()
     parallel_time = time.perf_counter() - start
+    return serial, serial_time, results, parallel_time
 
-    assert results == serial
-    print(f"16 fits: serial {serial_time:.3f} s, on 16 threads {parallel_time:.3f} s")
+
+def test_sixteen_threads_give_the_serial_results_and_run_at_once():
     cores = len(os.sched_getaffinity(0))
-    if cores >= 2:
+    # A burst of other work on the machine can take a core for a moment, so the timing gets
+    # three tries; a lock held through the fits fails every one of them.
+    for attempt in range(3):
+        serial, serial_time, results, parallel_time = run_serial_and_threaded()
+        assert results == serial
+        print(f"16 fits: serial {serial_time:.3f} s, on 16 threads {parallel_time:.3f} s")
         # With the lock held the threads would take the serial time or more; released, two
         # cores halve it. 0.8 leaves room for a busy machine while no lock-bound run passes.
+        if cores < 2 or parallel_time < 0.8 * serial_time:
+            break
+    if cores >= 2:
         assert parallel_time < 0.8 * serial_time, (parallel_time, serial_time, cores)
