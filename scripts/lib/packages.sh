@@ -35,6 +35,9 @@ ensure_architecture() {
   fi
 }
 
-# What building the library and its tests needs on Debian 12.
-armafit_build_packages=(cmake make g++ gcc libdlib-dev libgtest-dev libmpfr-dev libgmp-dev libboost-dev python3
+# What the demo's build needs: the library, the example host and the tool (dlib and
+# Boost.Math are header-only), and nothing of the tests or the Python module.
+armafit_demo_packages=(cmake make g++ gcc libdlib-dev libboost-dev)
+# What building the library, the Python module and the tests needs on Debian 12.
+armafit_build_packages=("${armafit_demo_packages[@]}" libgtest-dev libmpfr-dev libgmp-dev python3
   python3-dev python3-numpy pybind11-dev python3-pybind11)
