@@ -322,22 +322,36 @@ class matching(unittest.TestCase):
         with self.assertRaises(ValueError):
             read_sessions("<!-- output not rerun: old -->\n```\nno commands\n```\n")
 
-    def test_a_digit_changed_in_the_readme_fails(self):
+    def test_one_digit_changed_fails(self):
+        # The README's first command, shown with its own output, then with the last digit of
+        # its first long figure changed: the least a drift can change.
         with open(README) as f:
-            block = next(s for s in read_sessions(f.read()) if not s.skip_reason)
-        self.assertEqual(check_session(block), [])
-        one = block.commands[0]
-        index = next(i for i, line in enumerate(one.shown) if re.search(r"\d", line))
-        line = one.shown[index]
-        at = re.search(r"\d", line).start()
-        one.shown[index] = line[:at] + str((int(line[at]) + 1) % 10) + line[at + 1:]
-        failures = check_session(block)
+            words = read_sessions(f.read())[0].commands[0].words
+        with tempfile.TemporaryDirectory() as directory:
+            os.symlink(os.path.join(os.path.dirname(os.path.abspath(README)), "examples"),
+                       os.path.join(directory, "examples"))
+            output, status = run_command(words, directory, 0)
+        self.assertEqual(status, 0)
+
+        def block_showing(lines):
+            block = session(1, None, ["```", "$ " + shlex.join(words)] + lines + ["```"])
+            block.commands.append(command(2, words))
+            block.commands[0].shown = lines[:]
+            return block
+
+        self.assertEqual(check_session(block_showing(output)), [])
+        index, figure = next((i, m) for i, line in enumerate(output)
+                             for m in [re.search(r"\d{12,}", line)] if m)
+        at = figure.end() - 1
+        line = output[index]
+        changed = line[:at] + str((int(line[at]) + 1) % 10) + line[at + 1:]
+        failures = check_session(block_showing(output[:index] + [changed] + output[index + 1:]))
         self.assertEqual(len(failures), 2)
-        self.assertIn(f"README line {one.line_number}", failures[0])
-        changed = one.shown_from + index
+        self.assertIn("README line 2,", failures[0])
         diff = failures[1].splitlines()
-        self.assertIn(f"@@ -{changed - 3},7 +{changed - 3},7 @@", diff)
-        self.assertIn(f"-{one.shown[index]}", diff)
+        hunk_start = max(index, 1)  # the changed line is line index + 3; three lines of context
+        self.assertEqual(diff[2][:len(f"@@ -{hunk_start},")], f"@@ -{hunk_start},")
+        self.assertIn(f"-{changed}", diff)
         self.assertIn(f"+{line}", diff)
 
     def test_unknown_commands_and_unshown_status_fail(self):
