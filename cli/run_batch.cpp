@@ -187,8 +187,8 @@ namespace armafit_cli
                     text->failed = true;
                     text->messages += "armafit: key " + quoted(key) + ": " + out.error + "\n";
                 }
-                for (const std::string& w : out.result.warnings)
-                    text->messages += "armafit: warning: key " + quoted(key) + ": " + w + "\n";
+                for (const analysis::analysis_warning& w : out.result.warnings)
+                    text->messages += "armafit: warning: key " + quoted(key) + ": " + w.text + "\n";
                 non_finite_list non_finite;
                 switch (o.format)
                 {

@@ -17,10 +17,10 @@ using namespace armafit::analysis;
 
 namespace
 {
-    bool has_warning(const analysis_result& a, const std::string& part)
+    bool has_warning(const analysis_result& a, warning_kind kind, const std::string& part)
     {
-        for (const std::string& w : a.warnings)
-            if (w.find(part) != std::string::npos)
+        for (const analysis_warning& w : a.warnings)
+            if (w.kind == kind && w.text.find(part) != std::string::npos)
                 return true;
         return false;
     }
@@ -63,11 +63,13 @@ namespace
                 EXPECT_TRUE(std::isnan(a.fit.params[0]));
             else
                 EXPECT_EQ(a.fit.params[0], start);
-            EXPECT_TRUE(has_warning(a, "the start of ar1 is not a number or outside [-1e102, 1e102], "
-                                       "so no search ran"));
+            EXPECT_TRUE(has_warning(a, warning_kind::start_not_searched,
+                                    "the start of ar1 is not a number or outside [-1e102, 1e102], "
+                                    "so no search ran"));
             // Curvature at a start that was never searched from is no standard error.
             EXPECT_FALSE(a.se.available);
-            EXPECT_TRUE(has_warning(a, "no standard errors: the start is not an estimate"));
+            EXPECT_TRUE(has_warning(a, warning_kind::no_standard_errors,
+                                    "no standard errors: the start is not an estimate"));
         }
         analysis_request r;
         r.model.p = 1;
