@@ -29,7 +29,7 @@ namespace armafit_cli
         for (const std::string& name : analysis::parameter_names(columns.largest))
             header.push_back(name);
         for (const char* name : {"sigma", "neg_log_likelihood", "aic", "bic", "refits", "admissible",
-                                 "ljung_box_p", "error"})
+                                 "ljung_box_p", "error", "warnings"})
             header.push_back(name);
         return header;
     }
@@ -41,7 +41,7 @@ namespace armafit_cli
         std::vector<std::string> cells(batch_header(columns).size());
         cells[0] = key;
         cells[4] = std::to_string(outcome.n);
-        cells.back() = outcome.error;
+        cells[cells.size() - 2] = outcome.error;
         if (!outcome.error.empty())
             return cells;
         const analysis::analysis_result& r = outcome.result;
@@ -77,13 +77,13 @@ namespace armafit_cli
         return cells;
     }
 
-    std::string batch_json_line(const std::string& key, const batch_outcome& outcome,
-                                non_finite_list& non_finite)
+    std::string batch_json_start(const std::string& key, const batch_outcome& outcome,
+                                 non_finite_list& non_finite)
     {
         std::string out = "{\"key\": " + json_string(key) + ", ";
         if (!outcome.error.empty())
             return out + "\"n\": " + std::to_string(outcome.n) + ", \"error\": " +
-                   json_string(outcome.error) + "}\n";
+                   json_string(outcome.error);
         const analysis::analysis_result& r = outcome.result;
         std::string members = fit_json_members(r, "", key + ": ", non_finite);
         // The members come one per line; JSON Lines wants the object on one.
@@ -96,7 +96,15 @@ namespace armafit_cli
                    "\", \"ranking_criterion\": " +
                    checked(r.candidates.front().score, key + ": ranking_criterion", non_finite,
                            json_number);
-        return out + "}\n";
+        return out;
+    }
+
+    std::string batch_json_end(const std::vector<key_warning>& warnings)
+    {
+        std::string out = ", \"warnings\": [";
+        for (size_t i = 0; i < warnings.size(); ++i)
+            out += (i ? ", " : "") + json_string(warnings[i].text);
+        return out + "]}\n";
     }
 
     std::vector<std::string> forecast_header(const batch_columns& columns)

@@ -2,6 +2,7 @@
 #define ARMAFIT_CLI_BATCH_REPORT_H
 
 #include "report.h"
+#include "warning_summary.h"
 
 #include "batch/analyse_batch.h"
 
@@ -21,21 +22,28 @@ namespace armafit_cli
     };
 
     // key, model, p, q, n, ar1 .. arP, ma1 .. maQ, the deterministic terms that are on,
-    // sigma, neg_log_likelihood, aic, bic, refits, admissible, ljung_box_p, error.
+    // sigma, neg_log_likelihood, aic, bic, refits, admissible, ljung_box_p, error, warnings.
     std::vector<std::string> batch_header(const batch_columns& columns);
 
     // One key's row, as the header names it: numbers as the single-series table prints
     // them; a parameter that the key's model lacks, and a Ljung-Box p-value that was not
-    // computed, empty; for a key that failed only key, n and error.
+    // computed, empty; for a key that failed only key, n and error. The warnings cell is
+    // left empty: the caller fills it (joined_texts) once every value of the key is
+    // formatted, since values that are not finite are warned about too.
     //   ensures: as many cells as batch_header
     std::vector<std::string> batch_cells(const batch_columns& columns, const std::string& key,
                                          const batch_outcome& outcome, non_finite_list& non_finite);
 
-    // One key as one line of JSON: "key", then the members of the single-series JSON
-    // object of the fit (with a selection, of the best candidate, and how it was ranked);
-    // for a key that failed "key", "n" and "error".
-    std::string batch_json_line(const std::string& key, const batch_outcome& outcome,
-                                non_finite_list& non_finite);
+    // One key as one line of JSON, up to its warnings: "{", "key", then the members of the
+    // single-series JSON object of the fit (with a selection, of the best candidate, and
+    // how it was ranked); for a key that failed "key", "n" and "error". batch_json_end
+    // closes it once every value of the key is formatted.
+    std::string batch_json_start(const std::string& key, const batch_outcome& outcome,
+                                 non_finite_list& non_finite);
+
+    // The end of a key's JSON line: ', "warnings": [...]' with each text a string ([] for
+    // none), the closing brace and the line end.
+    std::string batch_json_end(const std::vector<key_warning>& warnings);
 
     // key, h, value, then loL and hiL for each interval level L: the long format of the
     // forecasts.

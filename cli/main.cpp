@@ -117,8 +117,8 @@ namespace
             throw input_error(e.what());
         }
         bar.clear();
-        for (const std::string& w : r.warnings)
-            warn(w);
+        for (const analysis::analysis_warning& w : r.warnings)
+            warn(w.text);
         if (!o.residuals_file.empty())
             write_residuals(o.residuals_file, r, y);
         non_finite_list non_finite;

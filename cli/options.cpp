@@ -154,6 +154,8 @@ namespace armafit_cli
                 flag(), o.polish = false;
             else if (name == "--no-scale")
                 flag(), o.scale = false;
+            else if (name == "--verbose")
+                flag(), o.verbose = true;
             else if (name == "--allow-inadmissible")
                 flag(), o.allow_inadmissible = true;
             else if (name == "--diff")
@@ -407,7 +409,11 @@ Many series
                        alone, and gets one row, in order of first appearance. A key
                        that cannot be fitted (too short, a value that is not finite)
                        gets its error in its row and one line on standard error; the
-                       others are fitted, and the exit status is 3.
+                       others are fitted, and the exit status is 3. A key's warnings
+                       (not invertible, ...) go in its row (csv: the last field,
+                       joined by "; "; jsonl: an array; not in a table); standard
+                       error gets, after the results, one line per kind of warning
+                       with the number of keys and the first three.
                                                                     e.g. --by store
   --time T             a column that must increase within each key (numbers, or text
                        such as ISO 8601 dates compared as text); only checked.
@@ -425,6 +431,9 @@ Many series
                        with --format csv. Without it a table lists them after the fits
                        and jsonl puts them in each object.
                                                        e.g. --forecast-file forecasts.csv
+  --verbose            with --by: every warning of every key on standard error too,
+                       one line each as it is written, in place of the lines per kind.
+                       A single series prints each warning in any case.
   On a terminal, standard error shows keys done, fits per second and time left while
   the work takes more than a second.
 

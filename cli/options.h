@@ -56,6 +56,7 @@ namespace armafit_cli
         int jobs = 0;                  // worker threads; 0 means every available core
         output_format format = output_format::table;
         std::string forecast_file;     // with by: the long-format forecasts go here, as CSV
+        bool verbose = false;          // with by: each key's warnings on standard error too
         bool json = false;
         bool help = false;
         bool version = false;

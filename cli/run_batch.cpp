@@ -5,6 +5,7 @@
 #include "progress_line.h"
 #include "quoted.h"
 #include "read_long_format.h"
+#include "warning_summary.h"
 
 #include "batch/analyse_batch.h"
 #include "batch/available_cores.h"
@@ -43,8 +44,10 @@ namespace armafit_cli
                 throw std::runtime_error(name + ": " + std::strerror(errno));
         }
 
-        // The warning about a key's values that are not finite, or "".
-        std::string non_finite_warning(const std::string& key, const non_finite_list& names)
+        // The warning about a key's values that are not finite, or "": as the key's series
+        // alone gets it.
+        std::string non_finite_text(const std::string& key, const non_finite_list& names,
+                                    bool json)
         {
             if (names.empty())
                 return std::string();
@@ -55,21 +58,96 @@ namespace armafit_cli
                 list += (i ? ", " : "") + names[i].substr(prefix);
             if (names.size() > shown)
                 list += " and " + std::to_string(names.size() - shown) + " more";
-            return "armafit: warning: key " + quoted(key) + ": " +
-                   (names.size() == 1 ? "a value is" : "values are") + " not finite (" + list + ")\n";
+            return std::string(names.size() == 1 ? "a value is" : "values are") + " not finite (" +
+                   list + ")" + (json ? "; printed as null" : "");
+        }
+
+        // A key's warnings: those of its analysis in their order, then the one about its
+        // values that are not finite.
+        std::vector<key_warning> warnings_of(const armafit::batch::batch_outcome& out,
+                                             const std::string& key, const non_finite_list& names,
+                                             bool json)
+        {
+            std::vector<key_warning> warnings;
+            for (const analysis::analysis_warning& w : out.result.warnings)
+                warnings.push_back({false, w.kind, w.text});
+            const std::string text = non_finite_text(key, names, json);
+            if (!text.empty())
+                warnings.push_back({true, analysis::warning_kind{}, text});
+            return warnings;
         }
 
         // One key's output, made on the worker that analysed it, so that formatting spreads
         // over the threads; the calling thread only writes it out in order.
         struct key_text
         {
-            std::string messages;  // for standard error: its error, warnings
+            std::string messages;  // for standard error: its error (with --verbose, warnings)
             bool failed = false;
+            std::vector<key_warning> warnings;
             std::string row;       // its CSV or JSON line
             std::vector<std::string> cells;                       // its table row
             std::string forecast_lines;                           // for --forecast-file
             std::vector<std::vector<std::string>> forecast_cells; // for the table
         };
+
+        // The text of one key: its row (a table's cells), its forecasts, its warnings and
+        // what goes to standard error as it is delivered.
+        key_text key_text_of(const options& o, const batch_columns& columns, const std::string& key,
+                             const batch_outcome& out, bool forecast_to_file)
+        {
+            key_text text;
+            if (!out.error.empty())
+            {
+                text.failed = true;
+                text.messages += "armafit: key " + quoted(key) + ": " + out.error + "\n";
+            }
+            non_finite_list non_finite;
+            std::string row_start;              // jsonl, until its warnings are known
+            std::vector<std::string> csv_cells; // likewise
+            switch (o.format)
+            {
+            case output_format::table:
+                text.cells = batch_cells(columns, key, out, non_finite);
+                // The table keeps its width: its warnings go to standard error only.
+                text.cells.pop_back();
+                // A table goes to a terminal: no byte of a key may move the cursor.
+                text.cells[0] = printable(key);
+                break;
+            case output_format::csv:
+                csv_cells = batch_cells(columns, key, out, non_finite);
+                break;
+            case output_format::jsonl:
+                row_start = batch_json_start(key, out, non_finite);
+                break;
+            }
+            // The JSON object holds the forecasts too: their values are warned about once.
+            non_finite_list in_json;
+            if (forecast_to_file || o.format == output_format::table)
+                for (std::vector<std::string>& row :
+                     forecast_cells(key, out, o.format == output_format::jsonl ? in_json : non_finite))
+                {
+                    if (forecast_to_file)
+                        text.forecast_lines += csv_line(row);
+                    else
+                    {
+                        row[0] = printable(key);
+                        text.forecast_cells.push_back(std::move(row));
+                    }
+                }
+            // Only now is every value of the key formatted, and its warnings known.
+            text.warnings = warnings_of(out, key, non_finite, o.format == output_format::jsonl);
+            if (o.format == output_format::csv)
+            {
+                csv_cells.back() = joined_texts(text.warnings);
+                text.row = csv_line(csv_cells);
+            }
+            else if (o.format == output_format::jsonl)
+                text.row = row_start + batch_json_end(text.warnings);
+            if (o.verbose)
+                for (const key_warning& w : text.warnings)
+                    text.messages += "armafit: warning: key " + quoted(key) + ": " + w.text + "\n";
+            return text;
+        }
 
         struct closing_file
         {
@@ -121,6 +199,7 @@ namespace armafit_cli
         {
         case output_format::table:
             table_rows.push_back(batch_header(columns));
+            table_rows.back().pop_back(); // warnings: see key_text_of
             forecast_rows.push_back(forecast_header(columns));
             break;
         case output_format::csv:
@@ -133,6 +212,7 @@ namespace armafit_cli
             write_all(forecast_file.file, csv_line(forecast_header(columns)), o.forecast_file);
 
         int64_t failed = 0;
+        warning_summary summary;
         std::vector<std::unique_ptr<key_text>> texts(keys.size());
         // A key whose file rows already failed (a value that is not finite) is not analysed.
         static const double no_value = 0.0;
@@ -154,6 +234,7 @@ namespace armafit_cli
                     clear_progress(progress);
                 failed += text->failed ? 1 : 0;
                 write_all(stderr, text->messages, "standard error");
+                count_warnings(summary, s.key, text->warnings);
                 if (o.format == output_format::table)
                 {
                     table_rows.push_back(std::move(text->cells));
@@ -181,40 +262,8 @@ namespace armafit_cli
                     out.error = s.error;
                     out.n = static_cast<int64_t>(s.values.size());
                 }
-                std::unique_ptr<key_text> text(new key_text);
-                if (!out.error.empty())
-                {
-                    text->failed = true;
-                    text->messages += "armafit: key " + quoted(key) + ": " + out.error + "\n";
-                }
-                for (const std::string& w : out.result.warnings)
-                    text->messages += "armafit: warning: key " + quoted(key) + ": " + w + "\n";
-                non_finite_list non_finite;
-                switch (o.format)
-                {
-                case output_format::table:
-                    text->cells = batch_cells(columns, key, out, non_finite);
-                    // A table goes to a terminal: no byte of a key may move the cursor.
-                    text->cells[0] = printable(key);
-                    break;
-                case output_format::csv:
-                    text->row = csv_line(batch_cells(columns, key, out, non_finite));
-                    break;
-                case output_format::jsonl:
-                    text->row = batch_json_line(key, out, non_finite);
-                    break;
-                }
-                for (std::vector<std::string>& row : forecast_cells(key, out, non_finite))
-                {
-                    if (forecast_file.file)
-                        text->forecast_lines += csv_line(row);
-                    else if (o.format == output_format::table)
-                    {
-                        row[0] = printable(key);
-                        text->forecast_cells.push_back(std::move(row));
-                    }
-                }
-                text->messages += non_finite_warning(key, non_finite);
+                std::unique_ptr<key_text> text(
+                    new key_text(key_text_of(o, columns, key, out, forecast_file.file != nullptr)));
                 // The analysis is not needed again: only its text waits for delivery.
                 out = batch_outcome();
                 texts[static_cast<size_t>(i)] = std::move(text);
@@ -228,6 +277,9 @@ namespace armafit_cli
                 text += "\n" + aligned_table(forecast_rows);
             write_all(stdout, text, "standard output");
         }
+        // After the results, so that the few lines that sum up a batch are the last seen.
+        if (!o.verbose)
+            write_all(stderr, summary_lines(summary), "standard error");
         if (forecast_file.file)
         {
             std::FILE* f = forecast_file.file;

@@ -13,9 +13,13 @@ namespace armafit_cli
     // and writes one row (or JSON line) per key to standard output in order of first
     // appearance, streamed as keys finish in that order (the aligned table is written at
     // the end); forecasts go after the table or to o.forecast_file. A key that fails gets
-    // its error in its row and one line on standard error. A progress line goes to
-    // standard error when it is a terminal and the work takes over a second.
-    //   ensures: the same bytes whatever o.jobs is
+    // its error in its row and one line on standard error. A key's warnings go in its
+    // csv or jsonl row; standard error gets, after the results, one line per kind of
+    // warning with its count of keys and the first of them (o.verbose: instead one line
+    // per key and warning, as its row goes out). A progress line goes to standard error
+    // when it is a terminal and the work takes over a second.
+    //   ensures: the same bytes on standard output and error (the progress line aside)
+    //            whatever o.jobs is
     //   returns: 0 when every key was fitted, else some_keys_failed
     //   throws:  input_error for a malformed file or a forecast file that cannot be
     //            written, before any output; std::runtime_error when writing fails

@@ -105,6 +105,7 @@ def _frames_of(by, keys, counts, columns):
     fits["refits"] = numbers("refits", "Int64")
     fits["admissible"] = numbers("admissible", "boolean")
     fits["error"] = pandas.Series(columns["error"], dtype=object)
+    fits["warnings"] = pandas.Series(columns["warnings"], dtype=object)
     if "forecast" not in columns:
         return fits, None
     long = columns["forecast"]
@@ -131,8 +132,9 @@ def fit_many(df, by="unique_id", value="y", time=None, order=(0, 0, 0), select=N
 
     Returns the fits, one row per key in order of first appearance: by, model, p, d, q, n,
     the parameters (NaN where a key's model has no such term), sigma, neg_log_likelihood,
-    aic, bic, refits, admissible and error (None, or why that key could not be fitted; the
-    other keys are fitted all the same). With forecast=h, returns (fits, forecasts), the
+    aic, bic, refits, admissible, error (None, or why that key could not be fitted; the
+    other keys are fitted all the same) and warnings (the list that armafit.fit gives the
+    key's series alone, [] for none). With forecast=h, returns (fits, forecasts), the
     forecasts in long format: by, h, mean, lower_L and upper_L for each level.
     """
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,

@@ -33,7 +33,7 @@ namespace armafit_python
         {
             explicit columns(int64_t count, const std::vector<std::string>& names)
                 : size(static_cast<size_t>(count)), width(names.size()),
-                  model(size), error(size), p(size, -1), d(size, -1), q(size, -1),
+                  model(size), error(size), warnings(size), p(size, -1), d(size, -1), q(size, -1),
                   refits(size, -1), admissible(size, -1), sigma(size, not_available),
                   value(size, not_available), aic(size, not_available),
                   bic(size, not_available), params(size * width, not_available)
@@ -51,6 +51,8 @@ namespace armafit_python
                     return;
                 }
                 const an::fitted_model& f = out.result.fit;
+                for (an::analysis_warning& w : out.result.warnings)
+                    warnings[at].push_back(std::move(w.text));
                 model[at] = an::model_name(f.model, diff);
                 p[at] = f.model.p;
                 d[at] = diff;
@@ -86,6 +88,7 @@ namespace armafit_python
             size_t size, width;
             std::unordered_map<std::string, size_t> column_of;
             std::vector<std::string> model, error;
+            std::vector<std::vector<std::string>> warnings; // each key's, as fit gives them
             std::vector<int64_t> p, d, q, refits, admissible;
             std::vector<double> sigma, value, aic, bic, params;
             std::vector<int64_t> forecast_series, forecast_h;
@@ -145,6 +148,7 @@ namespace armafit_python
         d["parameter_names"] = names;
         d["model"] = texts(c.model);
         d["error"] = texts(c.error);
+        d["warnings"] = c.warnings;
         d["p"] = integers(c.p);
         d["d"] = integers(c.d);
         d["q"] = integers(c.q);

@@ -118,7 +118,10 @@ namespace armafit_python
         d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
                                               : std::vector<double>(k, not_available));
         d["ljung_box"] = ljung_box_record(r.ljung_box);
-        d["warnings"] = r.warnings;
+        py::list warnings;
+        for (const an::analysis_warning& w : r.warnings)
+            warnings.append(w.text);
+        d["warnings"] = warnings;
 
         // The residuals that the model computes, those of observations diff + first_residual
         // .. n - 1 of y, and the fitted values of the same observations.

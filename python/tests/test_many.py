@@ -37,7 +37,7 @@ def assert_row_is_the_fit(row, fit, names):
     assert bits([row.sigma, row.neg_log_likelihood, row.aic, row.bic]) == \
         bits([fit.sigma, fit.neg_log_likelihood, fit.aic, fit.bic])
     assert row.refits == fit.refits and row.admissible == fit.admissible
-    assert row.error is None
+    assert row.error is None and row.warnings == fit.warnings
 
 
 def test_two_thousand_keys_equal_each_key_fitted_alone():
@@ -75,6 +75,7 @@ def test_a_failing_key_gets_its_error_and_the_others_are_fitted():
     assert "too short" in by_key.loc["short", "error"] and by_key.loc["short", "n"] == 3
     assert "not a finite number" in by_key.loc["c", "error"]
     assert by_key.loc[["short", "c"], "model"].isna().all() and by_key.loc[["short", "c"], "ar1"].isna().all()
+    assert by_key.loc["short", "warnings"] == [] and by_key.loc["c", "warnings"] == []
     for row in fits[fits["error"].isna()].itertuples():
         alone = armafit.fit(frame.loc[frame["unique_id"] == row.unique_id, "y"], order=(1, 0, 1))
         assert_row_is_the_fit(row, alone, ["ar1", "ma1", "mean"])
@@ -110,6 +111,7 @@ class TestSameAsTheTool:
         assert sorted(fits["unique_id"]) == sorted(keys)
         for row, report in zip(fits.itertuples(), reports):
             assert row.n == report["n"]
+            assert row.warnings == report["warnings"]
             if "error" in report:
                 assert row.error == report["error"]
                 continue

@@ -64,7 +64,7 @@ namespace armafit
             }
 
             void warn_about_fit(const fitted_model& f, const std::vector<double>& start, int32_t d,
-                                std::vector<std::string>& warnings)
+                                std::vector<analysis_warning>& warnings)
             {
                 const std::string name = model_name(f.model, d);
                 const std::vector<std::string> names = parameter_names(f.model);
@@ -76,17 +76,20 @@ namespace armafit
                     for (size_t i = 0; i < start.size(); ++i)
                         if (!(start[i] >= -1e102 && start[i] <= 1e102))
                             which += (which.empty() ? "" : ", ") + names[i];
-                    warnings.push_back("the start of " + which +
-                                       " is not a number or outside [-1e102, 1e102], so no "
-                                       "search ran: the values shown are the start and the "
-                                       "objective there");
+                    warnings.push_back({warning_kind::start_not_searched,
+                                        "the start of " + which +
+                                            " is not a number or outside [-1e102, 1e102], so "
+                                            "no search ran: the values shown are the start "
+                                            "and the objective there"});
                 }
                 if (!f.roots.stationary)
-                    warnings.push_back(name + " is not stationary: an AR root has modulus " +
-                                       short_number(f.roots.ar_modulus) + " (below 1.01)");
+                    warnings.push_back({warning_kind::not_stationary,
+                                        name + " is not stationary: an AR root has modulus " +
+                                            short_number(f.roots.ar_modulus) + " (below 1.01)"});
                 if (!f.roots.invertible)
-                    warnings.push_back(name + " is not invertible: an MA root has modulus " +
-                                       short_number(f.roots.ma_modulus) + " (below 1.01)");
+                    warnings.push_back({warning_kind::not_invertible,
+                                        name + " is not invertible: an MA root has modulus " +
+                                            short_number(f.roots.ma_modulus) + " (below 1.01)"});
             }
         }
 
@@ -144,9 +147,10 @@ namespace armafit
                     const int64_t k = free_parameters(m);
                     if (nw <= k + 1)
                         out.warnings.push_back(
-                            "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
-                            " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
-                            std::to_string(k + 1) + "); fitted anyway");
+                            {warning_kind::too_short,
+                             "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
+                                 " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
+                                 std::to_string(k + 1) + "); fitted anyway"});
                     if (request.start.empty())
                         start = default_start(m, ws, nw);
                     else
@@ -176,7 +180,8 @@ namespace armafit
                 if (out.se.available)
                     scale_terms(m, out.se.values, e);
                 else
-                    out.warnings.push_back("no standard errors: " + out.se.reason);
+                    out.warnings.push_back(
+                        {warning_kind::no_standard_errors, "no standard errors: " + out.se.reason});
 
                 // The residuals, once: for the Ljung-Box test, the forecasts and the caller.
                 residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));

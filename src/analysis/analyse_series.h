@@ -1,6 +1,7 @@
 #ifndef ARMAFIT_ANALYSIS_ANALYSE_SERIES_H
 #define ARMAFIT_ANALYSIS_ANALYSE_SERIES_H
 
+#include "analysis_warning.h"
 #include "criteria.h"
 #include "fitted_model.h"
 #include "ljung_box.h"
@@ -59,7 +60,7 @@ namespace armafit
             int32_t max_p = 0;
             int32_t max_q = 0;
             std::vector<candidate> candidates; // in ranking order
-            std::vector<std::string> warnings; // one line each, for the user
+            std::vector<analysis_warning> warnings; // in the order found
         };
 
         // The whole single-series pipeline: check the request, difference, scale, fit (or

@@ -35,7 +35,7 @@ namespace armafit
         std::vector<candidate> select_order(const model_spec& terms, int32_t P, int32_t Q,
                                             const double* y, int64_t n, int e, bool polish,
                                             criterion rank_by, bool allow_inadmissible,
-                                            std::vector<std::string>& warnings,
+                                            std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each)
         {
@@ -80,16 +80,18 @@ namespace armafit
                                      std::string(criterion_name(rank_by)) +
                                      " on the common sample is not a number)");
             if (!any_admissible && !allow_inadmissible)
-                warnings.push_back("no candidate is admissible (each has an AR or MA root of "
-                                   "modulus below 1.01); the inadmissible ones are ranked");
+                warnings.push_back({warning_kind::none_admissible,
+                                    "no candidate is admissible (each has an AR or MA root of "
+                                    "modulus below 1.01); the inadmissible ones are ranked"});
             for (candidate& c : all)
                 c.ranked = c.estimable && (allow_inadmissible || !any_admissible ||
                                            admissible(c.fit.roots));
             for (const candidate& c : all)
                 if (!c.estimable)
-                    warnings.push_back(model_name(c.fit.model) +
-                                       " could not be estimated (its criterion is not a number); "
-                                       "left out of the ranking");
+                    warnings.push_back({warning_kind::candidate_not_estimable,
+                                        model_name(c.fit.model) +
+                                            " could not be estimated (its criterion is not a "
+                                            "number); left out of the ranking"});
 
             // Ranked first, then the estimable inadmissible ones, then the rest; each group
             // by score, ties (and NaN) in the order of fitting.

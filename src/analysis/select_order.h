@@ -1,6 +1,7 @@
 #ifndef ARMAFIT_ANALYSIS_SELECT_ORDER_H
 #define ARMAFIT_ANALYSIS_SELECT_ORDER_H
 
+#include "analysis_warning.h"
 #include "criteria.h"
 #include "fitted_model.h"
 
@@ -53,7 +54,7 @@ namespace armafit
         std::vector<candidate> select_order(const model_spec& terms, int32_t P, int32_t Q,
                                             const double* y, int64_t n, int e, bool polish,
                                             criterion rank_by, bool allow_inadmissible,
-                                            std::vector<std::string>& warnings,
+                                            std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each = index_runner());
     }

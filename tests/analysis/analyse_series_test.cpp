@@ -17,10 +17,10 @@ using namespace armafit::analysis;
 
 namespace
 {
-    bool has_warning(const analysis_result& a, const std::string& part)
+    bool has_warning(const analysis_result& a, warning_kind kind, const std::string& part)
     {
-        for (const std::string& w : a.warnings)
-            if (w.find(part) != std::string::npos)
+        for (const analysis_warning& w : a.warnings)
+            if (w.kind == kind && w.text.find(part) != std::string::npos)
                 return true;
         return false;
     }
@@ -63,11 +63,13 @@ namespace
                 EXPECT_TRUE(std::isnan(a.fit.params[0]));
             else
                 EXPECT_EQ(a.fit.params[0], start);
-            EXPECT_TRUE(has_warning(a, "the start of ar1 is not a number or outside [-1e102, 1e102], "
-                                       "so no search ran"));
+            EXPECT_TRUE(has_warning(a, warning_kind::start_not_searched,
+                                    "the start of ar1 is not a number or outside [-1e102, 1e102], "
+                                    "so no search ran"));
             // Curvature at a start that was never searched from is no standard error.
             EXPECT_FALSE(a.se.available);
-            EXPECT_TRUE(has_warning(a, "no standard errors: the start is not an estimate"));
+            EXPECT_TRUE(has_warning(a, warning_kind::no_standard_errors,
+                                    "no standard errors: the start is not an estimate"));
         }
         analysis_request r;
         r.model.p = 1;
@@ -173,6 +175,44 @@ namespace
         const analysis_result all = analyse_series(y, r);
         for (size_t i = 0; i < all.candidates.size(); ++i)
             EXPECT_EQ(all.candidates[i].rank, static_cast<int64_t>(i + 1));
+    }
+
+    // Each warning carries the kind that its text names: a batch counts the kinds alone.
+    TEST(analyse_series, gives_each_warning_its_kind)
+    {
+        const std::vector<std::pair<warning_kind, std::string>> says = {
+            {warning_kind::start_not_searched, "so no search ran"},
+            {warning_kind::too_short, " is too short for "},
+            {warning_kind::not_stationary, " is not stationary: an AR root has modulus "},
+            {warning_kind::not_invertible, " is not invertible: an MA root has modulus "},
+            {warning_kind::no_standard_errors, "no standard errors: "},
+            {warning_kind::none_admissible, "no candidate is admissible"},
+            {warning_kind::candidate_not_estimable, " could not be estimated"},
+        };
+        analysis_request arma11, ar2, ar1;
+        arma11.model.p = arma11.model.q = 1;
+        arma11.model.mean = true;
+        ar2.model.p = 2;
+        ar1.model.p = 1;
+        ar1.start = {std::numeric_limits<double>::infinity()};
+        // Short white noise fitted as ARMA(1,1) comes out not invertible or not stationary
+        // now and then; three values for three parameters are too short.
+        std::vector<analysis_result> results{analyse_series({1.0, 2.0, 3.0}, ar2),
+                                             analyse_series(analysis_test::lcg(30, 4), ar1)};
+        for (uint64_t seed = 1; seed <= 40; ++seed)
+            results.push_back(analyse_series(analysis_test::lcg(25, seed), arma11));
+        std::vector<bool> seen(says.size(), false);
+        for (const analysis_result& a : results)
+            for (const analysis_warning& w : a.warnings)
+                for (size_t k = 0; k < says.size(); ++k)
+                    if (w.kind == says[k].first)
+                    {
+                        EXPECT_NE(w.text.find(says[k].second), std::string::npos) << w.text;
+                        seen[k] = true;
+                    }
+        // The kinds of one fit; those of a selection are not reached here.
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_TRUE(seen[k]) << says[k].second;
     }
 
     TEST(analyse_series, keeps_the_residuals_that_it_forecasts_from)

@@ -75,9 +75,10 @@ namespace
         EXPECT_EQ(a.fit.params[1], 5.0);
         EXPECT_FALSE(a.se.available);
         bool warned = false;
-        for (const std::string& w : a.warnings)
-            warned = warned || w == "no standard errors: the objective's Hessian is singular or "
-                                    "not positive definite at the fit";
+        for (const analysis_warning& w : a.warnings)
+            warned = warned || (w.kind == warning_kind::no_standard_errors &&
+                                w.text == "no standard errors: the objective's Hessian is "
+                                          "singular or not positive definite at the fit");
         EXPECT_TRUE(warned);
 
         // A series no longer than the parameters with sigma: no standard errors either.

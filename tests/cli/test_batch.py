@@ -76,6 +76,19 @@ def write_plain(directory, name, values):
     return path
 
 
+def warnings_of(err):
+    """The warnings of a single-series run, from its standard error, without their prefix."""
+    prefix = "armafit: warning: "
+    lines = err.splitlines()
+    assert all(line.startswith(prefix) for line in lines), err
+    return [line[len(prefix):] for line in lines]
+
+
+def quoted_key(key):
+    """A printable ASCII key as the tool's messages quote it."""
+    return '"' + key.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 # What the single-series JSON of a selection says of its best candidate, by the batch's name.
 SELECTION_FIELDS = ["model", "ar", "ma", "diff", "mean", "drift", "quadratic", "n", "n_fitted",
                     "scale_exponent", "parameters", "standard_errors", "sigma", "refits",
@@ -133,6 +146,8 @@ class AgreesWithSingle(Fixture):
                     key = line.pop("key")
                     status, single_out, err = run(model + ["--json", self.plain[key]])
                     self.assertEqual(status, 0, err)
+                    # The warnings that the series alone gets on standard error.
+                    self.assertEqual(line.pop("warnings"), warnings_of(err), f"{name}, key {key!r}")
                     single = json.loads(single_out)
                     if isinstance(single, list):
                         best = single[0]
@@ -334,6 +349,136 @@ class Keys(unittest.TestCase):
             self.assertIn(b"bad \\xff byte", table)
         finally:
             os.unlink(path)
+
+
+class Warnings(unittest.TestCase):
+    """A batch's warnings go in the rows, and standard error sums them up once per kind."""
+
+    # The kinds in the order the summary lists them: how a key's warning alone reads, and
+    # what the summary line says of them all.
+    KINDS = [
+        ("so no search ran", "no search ran, the start is not a number or outside [-1e102, 1e102]"),
+        ("is too short for", "too short for the model, fitted anyway"),
+        ("is not stationary:", "not stationary, an AR root of modulus below 1.01"),
+        ("is not invertible:", "not invertible, an MA root of modulus below 1.01"),
+        ("no standard errors:", "no standard errors"),
+        ("no candidate is admissible", "no candidate of the selection is admissible"),
+        ("could not be estimated", "a candidate of the selection could not be estimated"),
+        (" not finite (", "values printed that are not finite"),
+    ]
+    MODEL = ["--ar", "1", "--ma", "1", "--mean", "--no-scale"]
+
+    @classmethod
+    def setUpClass(cls):
+        import importlib.util
+        spec = importlib.util.spec_from_file_location("simulate_arma", SIMULATE)
+        simulate_arma = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(simulate_arma)
+        cls.tmp = tempfile.TemporaryDirectory()
+        d = cls.tmp.name
+        # Short white noise fitted as ARMA(1,1): a third of the fits come out not invertible,
+        # some not stationary. The first key is beyond the range of a start (no search, no
+        # standard errors, values that are not finite); "short" cannot be fitted.
+        big = [(-1.0) ** i * 1e200 * (1 + i % 3) for i in range(20)]
+        cls.series = [('w "big", x', big), ("short", [1.0, 2.0])]
+        cls.series += [(f"k{i:03d}", simulate_arma.simulate([], [], 0.0, 1.0, 25, 100 + i))
+                       for i in range(150)]
+        cls.keys = [key for key, _ in cls.series]
+        cls.long = write_long(d, "warned.csv", cls.series, with_time=False, order_seed=3)
+        # Each key alone: its warnings under the table and under --json (the latter says
+        # that what is not finite is printed as null). A batch refuses the short key, which
+        # alone is fitted anyway.
+        cls.alone = {"short": None}
+        for i, (key, values) in enumerate(cls.series):
+            if key == "short":
+                continue
+            path = write_plain(d, f"alone{i}.txt", values)
+            status, _, table_err = run(cls.MODEL + [path])
+            assert status == 0, table_err
+            _, _, json_err = run(cls.MODEL + ["--json", path])
+            cls.alone[key] = (warnings_of(table_err), warnings_of(json_err))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def batch(self, args):
+        status, out, err = run(["--by", "id", "--column", "value"] + self.MODEL + args + [self.long])
+        self.assertEqual(status, 3, err)
+        return out, err
+
+    def expected_summary(self):
+        lines = []
+        for needle, what in self.KINDS:
+            keys = [key for key in self.keys
+                    if self.alone[key] and any(needle in w for w in self.alone[key][0])]
+            if not keys:
+                continue
+            shown = ", ".join(quoted_key(k) for k in keys[:3])
+            lines.append(f"armafit: warning: {len(keys)} key{'s' if len(keys) > 1 else ''}: {what} "
+                         f"({'first ' if len(keys) > 3 else ''}{shown})")
+        return lines
+
+    def test_the_fixture_warns_of_several_kinds(self):
+        # Else the tests below would pass on a batch that hardly warns.
+        counts = [line.split()[2] for line in self.expected_summary()]
+        self.assertGreaterEqual(len(counts), 4, counts)
+        self.assertTrue(any(int(c) > 3 for c in counts), counts)
+
+    def test_rows_carry_what_each_key_alone_reports(self):
+        out, _ = self.batch(["--format", "csv", "--jobs", "3"])
+        rows = list(csv.reader(io.StringIO(out)))
+        self.assertEqual(rows[0][-2:], ["error", "warnings"])
+        self.assertEqual([r[0] for r in rows[1:]], self.keys)
+        for row in rows[1:]:
+            alone = self.alone[row[0]]
+            self.assertEqual(row[-1], "; ".join(alone[0]) if alone else "", row[0])
+            self.assertEqual(row[-2] == "", alone is not None, row[0])
+        out, _ = self.batch(["--format", "jsonl", "--jobs", "3"])
+        lines = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([line["key"] for line in lines], self.keys)
+        for line in lines:
+            alone = self.alone[line["key"]]
+            self.assertEqual(line["warnings"], alone[1] if alone else [], line["key"])
+            self.assertEqual(list(line)[-1], "warnings")
+
+    # ARMA(1,1) with mean: ar1, ma1, mean and sigma.
+    SHORT = ('armafit: key "short": n = 2 is too short for ARMA(1,1) with mean (4 parameters '
+             'with sigma need n > 4)')
+
+    def test_one_line_per_kind_after_the_errors(self):
+        failed = [self.SHORT]
+        expected = failed + self.expected_summary()
+        for fmt in ["table", "csv", "jsonl"]:
+            with self.subTest(format=fmt):
+                out, err = self.batch(["--format", fmt])
+                self.assertEqual(err.splitlines(), expected)
+                if fmt == "table":
+                    # The table is as it was: no column of warnings.
+                    self.assertEqual(out.splitlines()[0].split()[-1], "error")
+
+    def test_verbose_gives_each_key_its_lines(self):
+        for fmt, which in [("csv", 0), ("jsonl", 1), ("table", 0)]:
+            with self.subTest(format=fmt):
+                quiet, _ = self.batch(["--format", fmt])
+                out, err = self.batch(["--format", fmt, "--verbose", "--jobs", "4"])
+                self.assertEqual(out, quiet)
+                expected = []
+                for key in self.keys:
+                    if self.alone[key] is None:
+                        expected.append(self.SHORT)
+                    else:
+                        expected += [f"armafit: warning: key {quoted_key(key)}: {w}"
+                                     for w in self.alone[key][which]]
+                self.assertEqual(err.splitlines(), expected)
+
+    def test_same_bytes_on_any_jobs(self):
+        for fmt in ["table", "csv", "jsonl"]:
+            for verbose in ([], ["--verbose"]):
+                with self.subTest(format=fmt, verbose=verbose):
+                    outputs = {self.batch(["--format", fmt, "--jobs", jobs] + verbose)
+                               for jobs in ["1", "8", "8"]}
+                    self.assertEqual(len(outputs), 1)
 
 
 class Progress(unittest.TestCase):
