@@ -32,8 +32,8 @@ namespace armafit_cli
                                          const batch_outcome& outcome, non_finite_list& non_finite);
 
     // One key as one line of JSON: "key", then the members of the single-series JSON
-    // object of the fit (with a selection, of the best candidate, and how it was ranked);
-    // for a key that failed "key", "n" and "error".
+    // object of the fit (with a selection, of the best candidate, selection members
+    // included); for a key that failed "key", "n" and "error". docs/output.md lists them.
     std::string batch_json_line(const std::string& key, const batch_outcome& outcome,
                                 non_finite_list& non_finite);
 
