@@ -221,6 +221,7 @@ class Documented(unittest.TestCase):
             ("ARMA(1,1) with mean, forecasts", ARMA11, ["--ar", "1", "--ma", "1", "--mean", "--forecast", "3"],
              context(1, 1, mean=True, forecast=True)),
             ("ARMA(2,0), no forecast", ARMA11, ["--ar", "2"], context(2, 0)),
+            ("no parameters", ARMA11, [], context()),
             ("ARIMA(1,1,0) with drift and quadratic", VISITORS,
              ["--ar", "1", "--diff", "1", "--mean", "--drift", "--quadratic", "--forecast", "2", "--level", "50,90,99"],
              context(1, 0, mean=True, drift=True, quadratic=True, forecast=True, levels=(50, 90, 99))),
