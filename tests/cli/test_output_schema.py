@@ -297,6 +297,9 @@ class Documented(unittest.TestCase):
                                 self.assertTrue(csv_has_type(cell, kinds[column]), "%s %s %r" % (row[0], column, cell))
                     tiny = dict(zip(header, rows[-1]))
                     self.assertEqual([c for c in header if tiny[c]], ["key", "n", "error"])
+                    # The table has the same columns, warnings aside.
+                    table = run(BATCH + args + ["--format", "table", path], expect=3)
+                    self.assertEqual(table.splitlines()[0].split(), [c for c in expected if c != "warnings"])
 
     def test_forecast_and_residual_files(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -322,9 +325,9 @@ class Documented(unittest.TestCase):
                 for column, cell in zip(rows[0], row):
                     if cell:
                         self.assertTrue(csv_has_type(cell, kinds[column]), "%s %r" % (column, cell))
-            # The first p observations have no residual.
-            self.assertEqual([row[2:] for row in rows[1:4]], [["", ""], ["", ""], rows[3][2:]])
-            self.assertTrue(rows[3][3])
+            # The first p = 2 observations have no residual, the third has both.
+            self.assertEqual([row[2:] for row in rows[1:3]], [["", ""], ["", ""]])
+            self.assertTrue(rows[3][2] and rows[3][3])
 
     def test_help_and_readme_name_the_page(self):
         lines = [line for line in run(["--help"]).splitlines() if "docs/output.md" in line]
