@@ -90,13 +90,7 @@ namespace armafit_cli
         for (char& ch : members)
             if (ch == '\n')
                 ch = ' ';
-        out += members;
-        if (r.selected)
-            out += ", \"ranked_by\": \"common_sample." + std::string(analysis::criterion_name(r.rank_by)) +
-                   "\", \"ranking_criterion\": " +
-                   checked(r.candidates.front().score, key + ": ranking_criterion", non_finite,
-                           json_number);
-        return out;
+        return out + members;
     }
 
     std::string batch_json_end(const std::vector<key_warning>& warnings)

@@ -35,9 +35,9 @@ namespace armafit_cli
                                          const batch_outcome& outcome, non_finite_list& non_finite);
 
     // One key as one line of JSON, up to its warnings: "{", "key", then the members of the
-    // single-series JSON object of the fit (with a selection, of the best candidate, and
-    // how it was ranked); for a key that failed "key", "n" and "error". batch_json_end
-    // closes it once every value of the key is formatted.
+    // single-series JSON object of the fit (with a selection, of the best candidate, selection
+    // members included); for a key that failed "key", "n" and "error". batch_json_end closes
+    // it once every value of the key is formatted. docs/output.md lists the members.
     std::string batch_json_start(const std::string& key, const batch_outcome& outcome,
                                  non_finite_list& non_finite);
 

@@ -456,6 +456,7 @@ Output
                        is not finite.                               e.g. --json
   --help, -h           this text.
   --version            the version of armafit.
+  Every JSON member and CSV column, its type and when it is there: docs/output.md.
 
 The table gives each parameter (ar1.., ma1.., mean, drift, quadratic) with its standard
 error from the observed information (a central-difference Hessian of the objective at the

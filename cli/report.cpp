@@ -202,8 +202,8 @@ namespace armafit_cli
             return out + "}";
         }
 
-        std::string full_sample_members(const fitted_model& f, const std::string& indent,
-                                        const std::string& prefix, non_finite_list& non_finite)
+        std::string criteria_members(const fitted_model& f, const std::string& indent,
+                                     const std::string& prefix, non_finite_list& non_finite)
         {
             std::string out = indent + "\"neg_log_likelihood\": ";
             out += checked_json(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite);
@@ -317,20 +317,70 @@ namespace armafit_cli
             }
             return out + aligned_table(cells) + "\nbest\n";
         }
+
+        // The members of fit f; analysed: f is r.fit, whose standard errors, Ljung-Box test
+        // and forecasts r holds. Any other fit (a candidate not chosen) gets null for those,
+        // so that every fit object has the same members.
+        std::string fit_members(const analysis_result& r, const fitted_model& f, bool analysed,
+                                const std::string& indent, const std::string& prefix,
+                                non_finite_list& non_finite)
+        {
+            // One statement per member: the order of the warnings follows the output.
+            std::string out = model_members(f, r, indent, prefix, non_finite) + ",\n";
+            out += analysed ? standard_error_member(r, indent, prefix, non_finite)
+                            : indent + "\"standard_errors\": null";
+            out += ",\n" + indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
+            out += criteria_members(f, indent, prefix, non_finite) + ",\n";
+            out += search_members(f, indent) + ",\n";
+            if (analysed)
+                return out + diagnostic_members(r, indent, prefix, non_finite);
+            out += indent + "\"ljung_box\": null";
+            if (!r.forecast.empty())
+                out += ",\n" + indent + "\"forecast\": null,\n" + indent + "\"intervals\": null";
+            return out;
+        }
+
+        // What a selection adds to the members of candidate i's fit: how it ranks, and its
+        // criteria on the full sample (as at the top level) and on the common sample.
+        std::string selection_members(const analysis_result& r, size_t i, const std::string& indent,
+                                      const std::string& prefix, non_finite_list& non_finite)
+        {
+            const candidate& c = r.candidates[i];
+            std::string out = indent + "\"rank\": " + (c.ranked ? std::to_string(c.rank) : std::string("null"));
+            out += ",\n" + indent + "\"best\": " + json_bool(i == 0);
+            out += ",\n" + indent + "\"ranked_by\": " + json_text(std::string("common_sample.") + criterion_name(r.rank_by));
+            out += ",\n" + indent + "\"ranking_criterion\": " +
+                   checked_json(c.score, prefix + "ranking_criterion", non_finite);
+            out += ",\n" + indent + "\"estimable\": " + json_bool(c.estimable);
+            out += ",\n" + indent + "\"admissible\": " + json_bool(admissible(c.fit.roots));
+            // The full-sample figures are the top-level ones, already checked there.
+            const fitted_model& f = c.fit;
+            out += ",\n" + indent + "\"full_sample\": {\"observations\": " + std::to_string(r.fitted_n);
+            out += ", \"neg_log_likelihood\": " + json_number(f.neg_log_likelihood);
+            out += ", \"aic\": " + json_number(f.aic) + ", \"bic\": " + json_number(f.bic) + "}";
+            const common_sample& cs = c.common;
+            out += ",\n" + indent + "\"common_sample\": {\"observations\": " + std::to_string(cs.observations);
+            out += ", \"sum_of_squares\": " + checked_json(cs.sum_of_squares, prefix + "common sum_of_squares", non_finite);
+            out += ", \"sigma\": " + checked_json(cs.sigma, prefix + "common sigma", non_finite);
+            out += ", \"log_likelihood\": " + checked_json(cs.log_likelihood, prefix + "common log_likelihood", non_finite);
+            out += ", \"aic\": " + checked_json(cs.aic, prefix + "common aic", non_finite);
+            out += ", \"bic\": " + checked_json(cs.bic, prefix + "common bic", non_finite) + "}";
+            return out;
+        }
+
+        std::string candidate_members(const analysis_result& r, size_t i, const std::string& indent,
+                                      const std::string& prefix, non_finite_list& non_finite)
+        {
+            return fit_members(r, r.candidates[i].fit, i == 0, indent, prefix, non_finite) + ",\n" +
+                   selection_members(r, i, indent, prefix, non_finite);
+        }
     }
 
     std::string fit_json_members(const analysis_result& r, const std::string& indent,
                                  const std::string& prefix, non_finite_list& non_finite)
     {
-        const fitted_model& f = r.fit;
-        // One statement per member: the order of the warnings follows the output.
-        std::string out = model_members(f, r, indent, prefix, non_finite) + ",\n";
-        out += standard_error_member(r, indent, prefix, non_finite) + ",\n";
-        out += indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
-        out += full_sample_members(f, indent, prefix, non_finite) + ",\n";
-        out += search_members(f, indent) + ",\n";
-        out += diagnostic_members(r, indent, prefix, non_finite);
-        return out;
+        return r.selected ? candidate_members(r, 0, indent, prefix, non_finite)
+                          : fit_members(r, r.fit, true, indent, prefix, non_finite);
     }
 
     std::string aligned_table(const std::vector<std::vector<std::string>>& cells)
@@ -366,41 +416,14 @@ namespace armafit_cli
     {
         if (!r.selected)
             return "{\n" + fit_json_members(r, "  ", "", non_finite) + "\n}\n";
-        const std::string ranking = criterion_name(r.rank_by);
         std::string out = "[\n";
         for (size_t i = 0; i < r.candidates.size(); ++i)
         {
-            const candidate& c = r.candidates[i];
-            const std::string prefix = candidate_name(c, r.diff) + " ";
-            const std::string in = "    ";
-            out += "  {\n";
-            out += in + "\"rank\": " + (c.ranked ? std::to_string(c.rank) : std::string("null")) + ",\n";
-            out += in + "\"best\": " + json_bool(i == 0) + ",\n";
-            out += in + "\"ranked_by\": " + json_text("common_sample." + ranking) + ",\n";
-            out += in + "\"ranking_criterion\": " +
-                   checked_json(c.score, prefix + "ranking_criterion", non_finite) + ",\n";
-            out += in + "\"estimable\": " + json_bool(c.estimable) + ",\n";
-            out += in + "\"admissible\": " + json_bool(admissible(c.fit.roots)) + ",\n";
-            out += model_members(c.fit, r, in, prefix, non_finite) + ",\n";
-            if (i == 0)
-                out += standard_error_member(r, in, prefix, non_finite) + ",\n";
-            out += in + "\"sigma\": " + checked_json(c.fit.sigma, prefix + "sigma", non_finite) + ",\n";
-            out += search_members(c.fit, in) + ",\n";
-            out += in + "\"full_sample\": {\"observations\": " + std::to_string(r.fitted_n) + ",\n" +
-                   full_sample_members(c.fit, in + "  ", prefix + "full ", non_finite) + "},\n";
-            const common_sample& cs = c.common;
-            out += in + "\"common_sample\": {\"observations\": " + std::to_string(cs.observations);
-            out += ", \"sum_of_squares\": " + checked_json(cs.sum_of_squares, prefix + "common sum_of_squares", non_finite);
-            out += ", \"sigma\": " + checked_json(cs.sigma, prefix + "common sigma", non_finite);
-            out += ", \"log_likelihood\": " + checked_json(cs.log_likelihood, prefix + "common log_likelihood", non_finite);
-            out += ", \"aic\": " + checked_json(cs.aic, prefix + "common aic", non_finite);
-            out += ", \"bic\": " + checked_json(cs.bic, prefix + "common bic", non_finite) + "}";
-            if (i == 0)
-                out += ",\n" + diagnostic_members(r, in, prefix, non_finite);
+            const std::string prefix = candidate_name(r.candidates[i], r.diff) + " ";
+            out += "  {\n" + candidate_members(r, i, "    ", prefix, non_finite);
             out += i + 1 < r.candidates.size() ? "\n  },\n" : "\n  }\n";
         }
-        out += "]\n";
-        return out;
+        return out + "]\n";
     }
 
     bool write_residuals_csv(std::FILE* out, const analysis_result& r, const std::vector<double>& y)

@@ -20,12 +20,15 @@ namespace armafit_cli
     std::string result_table(const analysis_result& r, non_finite_list& non_finite);
 
     // The same as JSON: one object for a fit, an array of candidate objects in ranking
-    // order for a selection (the best one carrying the fit's diagnostics and forecasts).
+    // order for a selection. A candidate has every member of a fit's object (null for the
+    // diagnostics and forecasts of all but the best), then those of its ranking and
+    // samples; docs/output.md lists them all.
     std::string result_json(const analysis_result& r, non_finite_list& non_finite);
 
-    // The members of the JSON object of the analysed fit, without braces, each line
-    // starting with indent; prefix names its values in warnings. For front ends that
-    // wrap the object in their own (one per key of a batch, say).
+    // The members of the JSON object of the analysed fit (with a selection, of the best
+    // candidate), without braces, each line starting with indent; prefix names its values
+    // in warnings. For front ends that wrap the object in their own (one per key of a
+    // batch, say).
     std::string fit_json_members(const analysis_result& r, const std::string& indent,
                                  const std::string& prefix, non_finite_list& non_finite);
 

@@ -467,7 +467,9 @@ class Select(unittest.TestCase):
             self.assertEqual([float(r[column]) for r in rows], aics)
             self.assertEqual(table_block(out)["model"], best["model"])
             self.assertEqual(table_forecast(out), best["forecast"])
-            self.assertNotIn("forecast", ranked[1])
+            # Forecasts come from the best candidate alone; the others say so with null.
+            self.assertEqual([(c["forecast"], c["intervals"]) for c in ranked[1:]],
+                             [(None, None)] * (len(ranked) - 1))
 
 
 def psi_weights(phi, theta, d, H):

@@ -89,13 +89,6 @@ def quoted_key(key):
     return '"' + key.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-# What the single-series JSON of a selection says of its best candidate, by the batch's name.
-SELECTION_FIELDS = ["model", "ar", "ma", "diff", "mean", "drift", "quadratic", "n", "n_fitted",
-                    "scale_exponent", "parameters", "standard_errors", "sigma", "refits",
-                    "searched", "roots", "ljung_box", "forecast", "intervals", "ranked_by",
-                    "ranking_criterion"]
-
-
 class Fixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -150,15 +143,11 @@ class AgreesWithSingle(Fixture):
                     self.assertEqual(line.pop("warnings"), warnings_of(err), f"{name}, key {key!r}")
                     single = json.loads(single_out)
                     if isinstance(single, list):
-                        best = single[0]
-                        self.assertTrue(best["best"])
-                        for field in SELECTION_FIELDS:
-                            self.assertEqual(line.get(field), best.get(field), f"{name}, key {key!r}, {field}")
-                        for field in ["neg_log_likelihood", "aic", "bic"]:
-                            self.assertEqual(line[field], best["full_sample"][field])
-                    else:
-                        # Every member of the single fit's object, and nothing else.
-                        self.assertEqual(line, single, f"{name}, key {key!r}")
+                        # With a selection, the object of its best candidate.
+                        single = single[0]
+                        self.assertTrue(single["best"])
+                    # Every member of the single fit's object, and nothing else.
+                    self.assertEqual(line, single, f"{name}, key {key!r}")
 
     def test_one_call_is_one_min_wrapper_call(self):
         out, _ = self.batch(["--ar", "1", "--ma", "1", "--mean", "--no-polish", "--no-scale",
