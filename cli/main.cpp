@@ -96,7 +96,7 @@ namespace
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         std::unique_ptr<armafit::batch::worker_pool> pool;
         analysis::index_runner run_each;
-        if (o.select && threads > 1)
+        if ((o.select || o.automatic) && threads > 1)
         {
             pool.reset(new armafit::batch::worker_pool(threads - 1));
             run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {

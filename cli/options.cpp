@@ -104,7 +104,8 @@ namespace armafit_cli
     {
         options o;
         bool ar_given = false, ma_given = false, criterion_given = false, levels_given = false;
-        bool format_given = false;
+        bool format_given = false, diff_given = false, max_diff_given = false;
+        bool max_order_given = false;
         std::vector<std::string> files;
         bool options_ended = false;
         for (int i = 1; i < argc; ++i)
@@ -159,8 +160,11 @@ namespace armafit_cli
             else if (name == "--allow-inadmissible")
                 flag(), o.allow_inadmissible = true;
             else if (name == "--diff")
+            {
                 o.diff = static_cast<int32_t>(
                     parse_count(name, take_value(), armafit::analysis::max_diff, "difference order"));
+                diff_given = true;
+            }
             else if (name == "--level")
             {
                 const std::string text = take_value();
@@ -221,10 +225,38 @@ namespace armafit_cli
             else if (name == "--criterion")
             {
                 const std::string text = take_value();
-                if (text != "aic" && text != "bic")
-                    throw input_error(name + ": expected aic or bic, not " + quoted(text));
-                o.by_aic = text == "aic";
+                if (text == "aic")
+                    o.rank_by = armafit::analysis::criterion::aic;
+                else if (text == "aicc")
+                    o.rank_by = armafit::analysis::criterion::aicc;
+                else if (text == "bic")
+                    o.rank_by = armafit::analysis::criterion::bic;
+                else
+                    throw input_error(name + ": expected aic, aicc or bic, not " + quoted(text));
                 criterion_given = true;
+            }
+            else if (name == "--auto")
+                flag(), o.automatic = true;
+            else if (name == "--max-diff")
+            {
+                o.max_diff = static_cast<int32_t>(
+                    parse_count(name, take_value(), armafit::analysis::max_diff, "difference order"));
+                max_diff_given = true;
+            }
+            else if (name == "--max-order")
+            {
+                const std::string text = take_value();
+                const std::vector<std::string> parts = split_commas(text);
+                if (parts.size() != 1 && parts.size() != 3)
+                    throw input_error(name + ": expected N (p, q and p + q up to N) or P,Q,T, not " +
+                                      quoted(text));
+                std::vector<int32_t> n;
+                for (const std::string& part : parts)
+                    n.push_back(static_cast<int32_t>(parse_count(name, part, max_order, "order")));
+                o.max_order.max_p = n[0];
+                o.max_order.max_q = n.size() == 3 ? n[1] : n[0];
+                o.max_order.max_total = n.size() == 3 ? n[2] : n[0];
+                max_order_given = true;
             }
             else if (name == "--column")
                 o.column = parse_column(name, take_value());
@@ -268,8 +300,27 @@ namespace armafit_cli
             throw input_error("--select chooses the orders itself: drop --ar, --ma and --start");
         if (o.separator != 0 && !o.column.given)
             throw input_error("--sep splits the fields of --column, which is not given");
-        if (criterion_given && !o.select)
-            throw input_error("--criterion ranks the fits of --select, which is not given");
+        if (o.automatic)
+        {
+            const std::string chosen = o.select                      ? "--select"
+                                     : ar_given || ma_given          ? "--ar and --ma"
+                                     : o.start_given                 ? "--start"
+                                     : diff_given                    ? "--diff"
+                                     : o.model.mean || o.model.drift ? "--mean and --drift"
+                                     : o.model.quadratic             ? "--quadratic"
+                                     : o.allow_inadmissible          ? "--allow-inadmissible"
+                                                                     : "";
+            if (!chosen.empty())
+                throw input_error("--auto chooses the differencing, the constant and the orders "
+                                  "itself (admissible models only): drop " + chosen);
+            if (!criterion_given)
+                o.rank_by = armafit::analysis::criterion::aicc;
+        }
+        if ((max_diff_given || max_order_given) && !o.automatic)
+            throw input_error(std::string(max_diff_given ? "--max-diff" : "--max-order") +
+                              " limits the search of --auto, which is not given");
+        if (criterion_given && !o.select && !o.automatic)
+            throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
         if (o.allow_inadmissible && !o.select)
             throw input_error("--allow-inadmissible changes the ranking of --select, which is not given");
         if (levels_given && o.horizon == 0)
@@ -329,7 +380,10 @@ namespace armafit_cli
         r.select = o.select;
         r.max_p = o.select_p;
         r.max_q = o.select_q;
-        r.rank_by = o.by_aic ? armafit::analysis::criterion::aic : armafit::analysis::criterion::bic;
+        r.rank_by = o.rank_by;
+        r.automatic = o.automatic;
+        r.max_diff = o.max_diff;
+        r.max_order = o.max_order;
         r.allow_inadmissible = o.allow_inadmissible;
         r.horizon = o.horizon;
         r.levels = o.levels;
@@ -476,7 +530,7 @@ Worked example, a trending monthly series: choose the order of its first differe
 forecast half a year with 80% and 95% intervals and keep the residuals for a look:
   armafit --select 2,2 --diff 1 --mean examples/data/visitors.txt
       rank  model         k  ...  common_bic         ...
-      1     ARIMA(1,1,0)  2  ...  522.0991312702939  ...  <- best
+      1     ARIMA(1,1,0)  2  ...  522.0991312703525  ...  <- best
   armafit --ar 1 --diff 1 --mean --forecast 6 --residuals residuals.csv \
           examples/data/visitors.txt
       model               ARIMA(1,1,0) with mean

@@ -44,7 +44,12 @@ namespace armafit_cli
         bool select = false;
         int32_t select_p = 0;
         int32_t select_q = 0;
-        bool by_aic = false; // rank by BIC unless --criterion aic
+        // What --select and --auto rank by: BIC for --select, AICc for --auto, unless
+        // --criterion says.
+        armafit::analysis::criterion rank_by = armafit::analysis::criterion::bic;
+        bool automatic = false;     // --auto: d, the constant and the orders chosen
+        int32_t max_diff = armafit::analysis::max_diff_default;
+        armafit::analysis::order_limits max_order{5, 5, 5};
         bool allow_inadmissible = false;
         int64_t horizon = 0;
         std::vector<double> levels{80.0, 95.0}; // percent

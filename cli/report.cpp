@@ -108,6 +108,7 @@ namespace armafit_cli
             out += row("refits", std::to_string(f.refits));
             out += row("newton_steps", std::to_string(f.newton_steps));
             out += row("searched", names.empty() ? "none (no parameters)" : f.searched ? "yes" : "no");
+            out += row("starts", std::to_string(f.starts) + " (kept: " + start_kind_name(f.start) + ")");
             out += row("ar_root_modulus", root_table(f.roots.ar_modulus, m.p));
             out += row("ma_root_modulus", root_table(f.roots.ma_modulus, m.q));
             out += row("admissible", admissibility(f.roots));
@@ -212,12 +213,22 @@ namespace armafit_cli
             return out;
         }
 
-        std::string search_members(const fitted_model& f, const std::string& indent)
+        std::string search_members(const fitted_model& f, const std::string& indent,
+                                   const std::string& prefix, non_finite_list& non_finite)
         {
             const model_spec& m = f.model;
+            const std::vector<std::string> names = parameter_names(m);
+            std::string start = "{";
+            for (size_t i = 0; i < names.size() && i < f.start_values.size(); ++i)
+                start += std::string(i ? ", " : "") + json_text(names[i]) + ": " +
+                         checked_json(f.start_values[i], prefix + names[i] + " start", non_finite);
+            start += "}";
             return indent + "\"refits\": " + std::to_string(f.refits) + ",\n" + indent +
                    "\"newton_steps\": " + std::to_string(f.newton_steps) + ",\n" + indent +
                    "\"searched\": " + json_bool(f.searched) + ",\n" + indent +
+                   "\"starts\": " + std::to_string(f.starts) + ",\n" + indent +
+                   "\"start\": " + json_text(start_kind_name(f.start)) + ",\n" + indent +
+                   "\"start_values\": " + start + ",\n" + indent +
                    "\"roots\": {\"ar_min_modulus\": " + root_json(f.roots.ar_modulus, m.p) +
                    ", \"ma_min_modulus\": " + root_json(f.roots.ma_modulus, m.q) +
                    ", \"stationary\": " + json_bool(f.roots.stationary) +
@@ -258,9 +269,11 @@ namespace armafit_cli
             return out;
         }
 
-        std::string candidate_name(const candidate& c, int32_t diff)
+        std::string candidate_name(const candidate& c, int32_t diff, bool with_terms = false)
         {
             const model_spec& m = c.fit.model;
+            if (with_terms)
+                return model_name(m, diff);
             return diff > 0 ? "ARIMA(" + std::to_string(m.p) + "," + std::to_string(diff) + "," +
                                   std::to_string(m.q) + ")"
                             : "ARMA(" + std::to_string(m.p) + "," + std::to_string(m.q) + ")";
@@ -284,11 +297,16 @@ namespace armafit_cli
             terms.p = terms.q = 0;
             std::string terms_text = model_name(terms);
             terms_text = terms_text.substr(std::string("ARMA(0,0)").size());
+            if (r.automatic)
+                terms_text = !r.choice.constant_tried ? ""
+                             : r.diff == 0            ? " with and without mean"
+                                                      : " with and without drift (a mean of the differences)";
             const std::string family =
                 r.diff > 0 ? "ARIMA(p," + std::to_string(r.diff) + ",q)" : "ARMA(p,q)";
             const std::string ranking = std::string("common_") + criterion_name(r.rank_by);
             std::string out = "order selection: " + family + terms_text + ", p <= " +
                               std::to_string(r.max_p) + ", q <= " + std::to_string(r.max_q) +
+                              (r.automatic ? ", p + q <= " + std::to_string(r.choice.searched.max_total) : "") +
                               ", ranked by " + ranking + "\n";
             const int64_t common = r.candidates.front().common.observations;
             out += "common_*: on the common sample, observations " + std::to_string(r.max_p) +
@@ -299,23 +317,104 @@ namespace armafit_cli
                    " observations\n\n";
 
             std::vector<std::vector<std::string>> cells;
-            cells.push_back({"rank", "model", "k", "common_sigma", "common_aic", "common_bic",
-                             "full_nll", "full_aic", "full_bic", "refits", ""});
+            cells.push_back({"rank", "model", "k", "common_sigma", "common_aic",
+                             r.rank_by == criterion::aicc ? "common_aicc" : "common_bic",
+                             "full_nll", "full_aic", "full_bic", "refits", "starts", ""});
             for (size_t i = 0; i < r.candidates.size(); ++i)
             {
                 const candidate& c = r.candidates[i];
-                const std::string name = candidate_name(c, r.diff);
+                const std::string name = candidate_name(c, r.diff, r.automatic);
                 cells.push_back({c.ranked ? std::to_string(c.rank) : "-", name,
                                  std::to_string(free_parameters(c.fit.model)),
                                  checked_table(c.common.sigma, name + " common_sigma", non_finite),
                                  checked_table(c.common.aic, name + " common_aic", non_finite),
-                                 checked_table(c.common.bic, name + " common_bic", non_finite),
+                                 r.rank_by == criterion::aicc
+                                     ? checked_table(c.common.aicc, name + " common_aicc", non_finite)
+                                     : checked_table(c.common.bic, name + " common_bic", non_finite),
                                  checked_table(c.fit.neg_log_likelihood, name + " full_nll", non_finite),
                                  checked_table(c.fit.aic, name + " full_aic", non_finite),
                                  checked_table(c.fit.bic, name + " full_bic", non_finite),
-                                 std::to_string(c.fit.refits), candidate_note(c, i == 0)});
+                                 std::to_string(c.fit.refits),
+                                 std::to_string(c.fit.starts) + " " + start_kind_name(c.fit.start),
+                                 candidate_note(c, i == 0)});
             }
             return out + aligned_table(cells) + "\nbest\n";
+        }
+
+        std::string constant_name(const analysis_result& r, bool kept)
+        {
+            if (!r.choice.constant_tried)
+                return "none";
+            return kept ? (r.diff == 0 ? "mean" : "drift") : "none";
+        }
+
+        std::string limits_json(const order_limits& l)
+        {
+            return "{\"max_p\": " + std::to_string(l.max_p) + ", \"max_q\": " + std::to_string(l.max_q) +
+                   ", \"max_total\": " + std::to_string(l.max_total) + "}";
+        }
+
+        // How the automatic search chose the model; null without it.
+        std::string choice_member(const analysis_result& r, const std::string& indent,
+                                  const std::string& prefix, non_finite_list& non_finite)
+        {
+            if (!r.automatic)
+                return "null";
+            const automatic_choice& c = r.choice;
+            const std::string in = indent + "  ";
+            std::string out = "{\n" + in + "\"criterion\": " + json_text(criterion_name(r.rank_by)) + ",\n";
+            out += in + "\"max_diff\": " + std::to_string(c.max_diff) + ",\n";
+            out += in + "\"kpss\": [";
+            for (size_t i = 0; i < c.kpss.size(); ++i)
+            {
+                const kpss_test& t = c.kpss[i];
+                // A constant series has no statistic: printed null, with no warning.
+                out += std::string(i ? ", " : "") + "{\"diff\": " + std::to_string(i) +
+                       ", \"observations\": " + std::to_string(t.n) + ", \"lags\": " +
+                       std::to_string(t.lags) + ", \"statistic\": " + json_number(t.statistic) +
+                       ", \"p_value\": " + checked_json(t.p_value, prefix + "kpss p_value", non_finite) +
+                       ", \"p_value_bound\": " +
+                       (t.p_below_table ? json_text("below") : t.p_above_table ? json_text("above") : "null") +
+                       ", \"stationary\": " + json_bool(t.stationary) + "}";
+            }
+            out += "],\n" + in + "\"diff\": " + std::to_string(r.diff) + ",\n";
+            out += in + "\"constant_tried\": " + json_bool(c.constant_tried) + ",\n";
+            out += in + "\"constant\": " + json_text(constant_name(r, c.constant_kept)) + ",\n";
+            out += in + "\"max_order\": " + limits_json(c.wanted) + ",\n";
+            out += in + "\"searched_order\": " + limits_json(c.searched) + ",\n";
+            out += in + "\"candidates\": " + std::to_string(r.candidates.size()) + "\n" + indent + "}";
+            return out;
+        }
+
+        std::string choice_table(const analysis_result& r)
+        {
+            const automatic_choice& c = r.choice;
+            std::string out = "automatic choice: d by KPSS tests of level stationarity at " +
+                              table_number(100.0 * kpss_level) + "% (up to " +
+                              std::to_string(c.max_diff) + " differences)\n";
+            std::vector<std::vector<std::string>> cells;
+            cells.push_back({"kpss_of", "n", "lags", "statistic", "p_value", "stationary"});
+            for (size_t i = 0; i < c.kpss.size(); ++i)
+            {
+                const kpss_test& t = c.kpss[i];
+                const std::string of = i == 0 ? "series" : i == 1 ? "diff once" : "diff twice";
+                const std::string p = (t.p_below_table ? "< " : t.p_above_table ? "> " : "") +
+                                      table_number(t.p_value);
+                cells.push_back({of, std::to_string(t.n), std::to_string(t.lags),
+                                 std::isnan(t.statistic) ? "none (constant)" : table_number(t.statistic),
+                                 p, t.stationary ? "yes" : "no"});
+            }
+            out += aligned_table(cells);
+            out += "d = " + std::to_string(r.diff) + "; constant: ";
+            if (c.constant_tried)
+                out += std::string(r.diff == 0 ? "mean" : "drift") + " fitted with and without, " +
+                       (c.constant_kept ? "kept" : "left out") + " by common_" + criterion_name(r.rank_by) + "\n";
+            else
+                out += "none at d = 2\n";
+            out += "orders searched: p <= " + std::to_string(c.searched.max_p) + ", q <= " +
+                   std::to_string(c.searched.max_q) + ", p + q <= " + std::to_string(c.searched.max_total) +
+                   ", " + std::to_string(r.candidates.size()) + " candidates\n\n";
+            return out;
         }
 
         // The members of fit f; analysed: f is r.fit, whose standard errors, Ljung-Box test
@@ -331,7 +430,8 @@ namespace armafit_cli
                             : indent + "\"standard_errors\": null";
             out += ",\n" + indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
             out += criteria_members(f, indent, prefix, non_finite) + ",\n";
-            out += search_members(f, indent) + ",\n";
+            out += search_members(f, indent, prefix, non_finite) + ",\n";
+            out += indent + "\"choice\": " + (analysed ? choice_member(r, indent, prefix, non_finite) : "null") + ",\n";
             if (analysed)
                 return out + diagnostic_members(r, indent, prefix, non_finite);
             out += indent + "\"ljung_box\": null";
@@ -364,6 +464,7 @@ namespace armafit_cli
             out += ", \"sigma\": " + checked_json(cs.sigma, prefix + "common sigma", non_finite);
             out += ", \"log_likelihood\": " + checked_json(cs.log_likelihood, prefix + "common log_likelihood", non_finite);
             out += ", \"aic\": " + checked_json(cs.aic, prefix + "common aic", non_finite);
+            out += ", \"aicc\": " + checked_json(cs.aicc, prefix + "common aicc", non_finite);
             out += ", \"bic\": " + checked_json(cs.bic, prefix + "common bic", non_finite) + "}";
             return out;
         }
@@ -405,6 +506,8 @@ namespace armafit_cli
     std::string result_table(const analysis_result& r, non_finite_list& non_finite)
     {
         std::string out;
+        if (r.automatic)
+            out += choice_table(r);
         if (r.selected)
             out += selection_table(r, non_finite);
         out += fit_table(r, non_finite);
@@ -419,7 +522,7 @@ namespace armafit_cli
         std::string out = "[\n";
         for (size_t i = 0; i < r.candidates.size(); ++i)
         {
-            const std::string prefix = candidate_name(r.candidates[i], r.diff) + " ";
+            const std::string prefix = candidate_name(r.candidates[i], r.diff, r.automatic) + " ";
             out += "  {\n" + candidate_members(r, i, "    ", prefix, non_finite);
             out += i + 1 < r.candidates.size() ? "\n  },\n" : "\n  }\n";
         }

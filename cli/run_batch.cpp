@@ -34,6 +34,12 @@ namespace armafit_cli
                 m.p = o.select_p;
                 m.q = o.select_q;
             }
+            if (o.automatic)
+            {
+                m.p = std::min(o.max_order.max_p, o.max_order.max_total);
+                m.q = std::min(o.max_order.max_q, o.max_order.max_total);
+                m.mean = true; // a mean at d = 0, a drift at d = 1
+            }
             return m;
         }
 
@@ -185,7 +191,9 @@ namespace armafit_cli
         const analysis::analysis_request request = analysis_request_of(o);
         const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>()};
         const int64_t fits_per_key =
-            o.select ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1) : 1;
+            o.select      ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1)
+            : o.automatic ? 2 * analysis::candidate_count(o.max_order)
+                          : 1;
         const bool stdout_terminal = isatty(STDOUT_FILENO) != 0;
         progress_line progress = start_progress(total);
         std::vector<std::vector<std::string>> table_rows, forecast_rows;

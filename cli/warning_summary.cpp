@@ -29,6 +29,12 @@ namespace armafit_cli
                 return "no candidate of the selection is admissible";
             case analysis::warning_kind::candidate_not_estimable:
                 return "a candidate of the selection could not be estimated";
+            case analysis::warning_kind::kpss_near_level:
+                return "a KPSS p-value within 0.01 of 0.05, the chosen d a near thing";
+            case analysis::warning_kind::near_unit_root:
+                return "the chosen model has a root of modulus below 1.05";
+            case analysis::warning_kind::weak_drift:
+                return "a drift kept with |t| below 2";
             }
             return "warning";
         }

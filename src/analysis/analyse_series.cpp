@@ -51,6 +51,18 @@ namespace armafit
                     if (!(level > 0.0 && level < 100.0))
                         throw analysis_error("interval level " + short_number(level) +
                                              ": expected a percentage between 0 and 100");
+                if (r.automatic && (r.select || !r.start.empty()))
+                    throw analysis_error("the automatic search chooses the model itself: no "
+                                         "order selection or starting values can be given");
+                if (r.automatic && (r.max_diff < 0 || r.max_diff > max_diff))
+                    throw analysis_error("most differences " + std::to_string(r.max_diff) +
+                                         ": expected 0, 1 or 2");
+                if (r.automatic && (r.max_order.max_p < 0 || r.max_order.max_q < 0 ||
+                                    r.max_order.max_total < 0))
+                    throw analysis_error("negative order");
+                if (r.automatic && n < 4)
+                    throw analysis_error("the automatic search needs at least 4 observations, not " +
+                                         std::to_string(n));
                 if (r.select && !r.start.empty())
                     throw analysis_error("order selection starts every candidate from its "
                                          "default start; no starting values can be given");
@@ -61,6 +73,45 @@ namespace armafit
                                          std::to_string(free_parameters(r.model)));
                 if (r.select)
                     check_selection_limits(r.model, r.max_p, r.max_q, n - r.diff);
+            }
+
+            // The automatic search's warnings about its own choices, once the fit's
+            // standard errors are known.
+            void warn_about_choice(const analysis_result& out, std::vector<analysis_warning>& warnings)
+            {
+                const automatic_choice& c = out.choice;
+                for (size_t i = 0; i < c.kpss.size(); ++i)
+                {
+                    const kpss_test& t = c.kpss[i];
+                    if (std::fabs(t.p_value - kpss_level) < kpss_margin)
+                        warnings.push_back(
+                            {warning_kind::kpss_near_level,
+                             "the KPSS test of the series" +
+                                 std::string(i == 0 ? "" : i == 1 ? " differenced once" : " differenced twice") +
+                                 " is a near thing: p = " + short_number(t.p_value) +
+                                 ", within " + short_number(kpss_margin) + " of " +
+                                 short_number(kpss_level) + "; d = " + std::to_string(c.diff) +
+                                 " may be one off"});
+                }
+                const fitted_model& f = out.fit;
+                const std::string name = model_name(f.model, out.diff);
+                const double smallest = std::fmin(f.roots.ar_modulus, f.roots.ma_modulus);
+                if (smallest < near_unit_root_modulus)
+                    warnings.push_back({warning_kind::near_unit_root,
+                                        "the chosen " + name + " has a root of modulus " +
+                                            short_number(smallest) + " (below " +
+                                            short_number(near_unit_root_modulus) +
+                                            "): close to a unit root"});
+                if (out.diff == 1 && f.model.mean && out.se.available)
+                {
+                    const size_t slot = static_cast<size_t>(first_term_slot(f.model));
+                    const double t = f.params[slot] / out.se.values[slot];
+                    if (std::fabs(t) < 2.0)
+                        warnings.push_back({warning_kind::weak_drift,
+                                            "the drift of the chosen " + name +
+                                                " is kept by the criterion with |t| = " +
+                                                short_number(std::fabs(t)) + " (below 2)"});
+                }
             }
 
             void warn_about_fit(const fitted_model& f, const std::vector<double>& start, int32_t d,
@@ -101,7 +152,13 @@ namespace armafit
             analysis_result out;
             out.n = n;
             out.diff = request.diff;
-            const int32_t d = request.diff;
+            if (request.automatic)
+            {
+                out.automatic = true;
+                out.choice = choose_differencing(y, n, request.max_diff);
+                out.diff = out.choice.diff;
+            }
+            const int32_t d = out.diff;
 
             // w: the series that the model describes; ws: the copy that is fitted.
             std::vector<double> differenced;
@@ -129,13 +186,39 @@ namespace armafit
                 }
 
                 std::vector<double> start;
-                if (request.select)
+                if (request.automatic)
+                {
+                    automatic_choice& c = out.choice;
+                    const std::vector<model_spec> sets = constant_choices(d);
+                    c.wanted = request.max_order;
+                    c.searched = limits_for_length(request.max_order, sets.size() > 1, nw);
+                    c.constant_tried = sets.size() > 1;
+                    model_spec largest = sets.back();
+                    largest.p = c.searched.max_p;
+                    largest.q = std::min(c.searched.max_total, c.searched.max_p + c.searched.max_q) -
+                                c.searched.max_p;
+                    check_selection_limits(largest, largest.p, largest.q, nw);
+                    out.selected = true;
+                    out.rank_by = request.rank_by;
+                    out.max_p = c.searched.max_p;
+                    out.max_q = c.searched.max_q;
+                    out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                  request.rank_by, false, out.warnings,
+                                                  progress, run_each);
+                    out.fit = out.candidates.front().fit;
+                    m = out.fit.model;
+                    c.constant_kept = m.mean;
+                }
+                else if (request.select)
                 {
                     out.selected = true;
                     out.rank_by = request.rank_by;
                     out.max_p = request.max_p;
                     out.max_q = request.max_q;
-                    out.candidates = select_order(m, request.max_p, request.max_q, ws, nw, e,
+                    order_limits limits;
+                    limits.max_p = request.max_p;
+                    limits.max_q = request.max_q;
+                    out.candidates = select_order({m}, limits, ws, nw, e,
                                                   request.polish, request.rank_by,
                                                   request.allow_inadmissible, out.warnings,
                                                   progress, run_each);
@@ -158,7 +241,9 @@ namespace armafit
                         start = request.start;
                         scale_terms(m, start, -e);
                     }
-                    out.fit = on_original_scale(fit_model(m, ws, nw, start, request.polish), nw, e);
+                    fit_result f = fit_model(m, ws, nw, start, request.polish);
+                    f.start = request.start.empty() ? start_kind::default_start : start_kind::given;
+                    out.fit = on_original_scale(f, nw, e);
                 }
                 warn_about_fit(out.fit, start, d, out.warnings);
                 fitted_params = fitted_scale_params(out.fit, e);
@@ -188,6 +273,8 @@ namespace armafit
                 evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
                          residuals.data());
             }
+            if (out.automatic)
+                warn_about_choice(out, out.warnings);
             if (e != 0)
                 for (double& r : residuals)
                     r = std::ldexp(r, e);

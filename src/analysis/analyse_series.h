@@ -7,8 +7,9 @@
 #include "ljung_box.h"
 #include "model_spec.h"
 #include "prediction_intervals.h"
-#include "select_order.h"
 #include "standard_errors.h"
+#include "choice/automatic_search.h"
+#include "choice/select_order.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,9 @@ namespace armafit
 {
     namespace analysis
     {
+        // The most differences an automatic search tries unless told otherwise.
+        const int32_t max_diff_default = 2;
+
         // What to do with one series.
         struct analysis_request
         {
@@ -32,6 +36,12 @@ namespace armafit
             int32_t max_q = 0;
             criterion rank_by = criterion::bic;
             bool allow_inadmissible = false;
+            // Choose d (KPSS, up to max_diff), the constant (none, or a mean at d = 0 and a
+            // drift at d = 1, as rank_by says) and the orders within max_order; model and
+            // diff are then not read.
+            bool automatic = false;
+            int32_t max_diff = max_diff_default;
+            order_limits max_order{5, 5, 5};
             int64_t horizon = 0;          // forecasts of the H observations after the last
             std::vector<double> levels{80.0, 95.0}; // interval levels in percent
             bool keep_residuals = false;  // return the one-step residuals
@@ -60,11 +70,14 @@ namespace armafit
             int32_t max_p = 0;
             int32_t max_q = 0;
             std::vector<candidate> candidates; // in ranking order
+            bool automatic = false;            // d, the constant and the order were chosen:
+            automatic_choice choice;           // how
             std::vector<analysis_warning> warnings; // in the order found
         };
 
-        // The whole single-series pipeline: check the request, difference, scale, fit (or
-        // select the order), polish, standard errors, root check, residuals (computed once
+        // The whole single-series pipeline: check the request, (automatic: choose d by
+        // KPSS tests), difference, scale, fit (or select the order; automatic: over the
+        // constant choices and max_order), polish, standard errors, root check, residuals (computed once
         // and shared by the Ljung-Box test, the forecasts and the result), forecasts
         // integrated back with their intervals. Uses no global state besides the calling
         // thread's own fit context, so threads may analyse different series at once. The

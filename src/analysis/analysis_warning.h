@@ -18,7 +18,10 @@ namespace armafit
             not_invertible,          // an MA root of modulus below 1.01
             no_standard_errors,      // the curvature at the fit gave none
             none_admissible,         // selection: every candidate has such a root
-            candidate_not_estimable  // selection: a candidate's criterion is not a number
+            candidate_not_estimable, // selection: a candidate's criterion is not a number
+            kpss_near_level,         // automatic: a KPSS p-value within 0.01 of 0.05
+            near_unit_root,          // automatic: the chosen model has a root below 1.05
+            weak_drift               // automatic: a drift kept with |t| < 2
         };
 
         // One warning about an analysis: its kind and one line for the user.

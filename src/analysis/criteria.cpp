@@ -12,7 +12,12 @@ namespace armafit
     {
         const char* criterion_name(criterion c)
         {
-            return c == criterion::aic ? "aic" : "bic";
+            return c == criterion::aic ? "aic" : (c == criterion::aicc ? "aicc" : "bic");
+        }
+
+        double criterion_value(const common_sample& c, criterion rank_by)
+        {
+            return rank_by == criterion::aic ? c.aic : (rank_by == criterion::aicc ? c.aicc : c.bic);
         }
 
         double aic(double neg_log_likelihood, int64_t k)
@@ -34,7 +39,7 @@ namespace armafit
             if (c.observations == 0)
             {
                 const double nan = std::numeric_limits<double>::quiet_NaN();
-                c.sum_of_squares = c.sigma = c.log_likelihood = c.aic = c.bic = nan;
+                c.sum_of_squares = c.sigma = c.log_likelihood = c.aic = c.aicc = c.bic = nan;
                 return c;
             }
             double S = 0.0;
@@ -49,6 +54,11 @@ namespace armafit
             c.log_likelihood = -0.5 * m * (log_two_pi + cr_log(variance) + 1.0) -
                                log_scale_shift(c.observations, e_scale);
             c.aic = -2.0 * c.log_likelihood + 2.0 * parameters;
+            // The small-sample correction: a fit with no residual degrees of freedom left
+            // beyond its parameters ranks last rather than not at all.
+            const double spare = m - parameters - 1.0;
+            c.aicc = spare > 0.0 ? c.aic + 2.0 * parameters * (parameters + 1.0) / spare
+                                 : std::numeric_limits<double>::infinity();
             c.bic = -2.0 * c.log_likelihood + parameters * cr_log(m);
             return c;
         }

@@ -10,10 +10,11 @@ namespace armafit
         enum class criterion
         {
             aic,
+            aicc,
             bic
         };
 
-        // "aic" or "bic".
+        // "aic", "aicc" or "bic".
         const char* criterion_name(criterion c);
 
         // 2 value + 2 (k + 1): sigma counts as a parameter.
@@ -30,8 +31,13 @@ namespace armafit
             double sigma = 0.0;          // sqrt(S' / (n - P))
             double log_likelihood = 0.0; // maximised Gaussian log-likelihood of them
             double aic = 0.0;            // -2 L' + 2 (k + 1)
+            double aicc = 0.0;           // aic + 2 (k + 1)(k + 2) / (n - P - k - 2); +inf
+                                         // when n - P <= k + 2
             double bic = 0.0;            // -2 L' + (k + 1) ln(n - P)
         };
+
+        // The measure of c that criterion rank_by names.
+        double criterion_value(const common_sample& c, criterion rank_by);
 
         // The common-sample measures from the residuals e (as evaluate() wrote them, with
         // offset M) of a series that was fitted as y * 2^-e_scale; S' and sigma' are scaled

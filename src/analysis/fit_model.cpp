@@ -30,7 +30,23 @@ namespace armafit
                 params.resize(k);
                 f.params = params;
                 f.searched = start_is_searched(start);
+                f.start_values = start;
                 return f;
+            }
+        }
+
+        const char* start_kind_name(start_kind kind)
+        {
+            switch (kind)
+            {
+            case start_kind::given:
+                return "given";
+            case start_kind::hannan_rissanen:
+                return "hannan_rissanen";
+            case start_kind::nested:
+                return "nested";
+            default:
+                return "default";
             }
         }
 
@@ -59,6 +75,7 @@ namespace armafit
                 if (!(next.value < best.value))
                     break;
                 next.refits = refit;
+                next.start_values = best.start_values;
                 next.searched = best.searched;
                 best = next;
             }

@@ -10,6 +10,18 @@ namespace armafit
 {
     namespace analysis
     {
+        // Where a fit's search began.
+        enum class start_kind
+        {
+            default_start,   // default_start: zeros, the sample mean for the mean
+            given,           // the caller's values
+            hannan_rissanen, // regressions on a long autoregression's residuals
+            nested           // the fit one order smaller, a zero for the new coefficient
+        };
+
+        // "default", "given", "hannan_rissanen" or "nested".
+        const char* start_kind_name(start_kind kind);
+
         // One fitted model as min_wrapper reported it, after polishing.
         struct fit_result
         {
@@ -21,6 +33,9 @@ namespace armafit
             int newton_steps = 0;       // Newton steps kept after the refits
             bool searched = false;      // false: no search ran (k = 0, or a start that is
                                         // NaN, infinite or outside +-1e102), params = start
+            int starts = 1;             // searches run from different starts, the best kept
+            start_kind start = start_kind::default_start; // the start of the one kept
+            std::vector<double> start_values; // that start, slot order
         };
 
         // The most refits that polishing runs.

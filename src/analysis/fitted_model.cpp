@@ -23,6 +23,10 @@ namespace armafit
             out.refits = f.refits;
             out.newton_steps = f.newton_steps;
             out.searched = f.searched;
+            out.starts = f.starts;
+            out.start = f.start;
+            out.start_values = f.start_values;
+            scale_terms(f.model, out.start_values, e);
             out.roots = check_roots(f.model, f.params);
             return out;
         }

@@ -25,6 +25,9 @@ namespace armafit
             int refits = 0;
             int newton_steps = 0;
             bool searched = false;
+            int starts = 1;
+            start_kind start = start_kind::default_start;
+            std::vector<double> start_values; // where the kept search began, slot order
             root_check roots;
         };
 

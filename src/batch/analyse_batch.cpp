@@ -27,7 +27,8 @@ namespace armafit
                 // such a fit would pass for a result among the others, so the key fails.
                 const int64_t parameters = analysis::free_parameters(largest) + 1;
                 const int64_t fitted = n - request.diff;
-                if (n >= 1 && fitted <= parameters)
+                // The automatic search cuts its orders to the series' length itself.
+                if (n >= 1 && fitted <= parameters && !request.automatic)
                 {
                     out.error = "n = " + std::to_string(n) + " is too short for " +
                                 analysis::model_name(largest, request.diff) + " (" +

@@ -443,7 +443,9 @@ class Select(unittest.TestCase):
                     k1 = float(len(params) + 1)
                     expected = {"observations": m, "sum_of_squares": S,
                                 "sigma": math.sqrt(variance), "log_likelihood": ll,
-                                "aic": -2.0 * ll + 2.0 * k1, "bic": -2.0 * ll + k1 * exact_log(m)}
+                                "aic": -2.0 * ll + 2.0 * k1,
+                                "aicc": (-2.0 * ll + 2.0 * k1) + 2.0 * k1 * (k1 + 1.0) / (m - k1 - 1.0),
+                                "bic": -2.0 * ll + k1 * exact_log(m)}
                     self.assertEqual(r["common_sample"], expected)
 
     def test_aic_ranking_and_the_table(self):
@@ -680,7 +682,7 @@ class Errors(unittest.TestCase):
                 ("order not a number", ["--ar", "one", good], '--ar: not a whole number: "one"'),
                 ("no file", ["--ar", "1"], "no input file (see --help)"),
                 ("bad criterion", ["--select", "1,1", "--criterion", "hq", good],
-                 '--criterion: expected aic or bic, not "hq"'),
+                 '--criterion: expected aic, aicc or bic, not "hq"'),
                 ("UTF-16 little-endian", ["le.txt"], "le.txt: UTF-16 text; save it as UTF-8"),
                 ("UTF-16 big-endian", ["be.txt"], "be.txt: UTF-16 text; save it as UTF-8"),
                 ("UTF-16 without a byte-order mark", ["bare.txt"],
@@ -903,7 +905,7 @@ class Output(unittest.TestCase):
             self.assertIn("      " + quoted_line, out)
             self.assertIn(quoted_line, fit)
         status, ranking, err = run(["--select", "2,2", "--diff", "1", "--mean", visitors])
-        self.assertRegex(ranking, r"\n1 +ARIMA\(1,1,0\) +2 .* 522\.0991312702939 .*<- best\n")
+        self.assertRegex(ranking, r"\n1 +ARIMA\(1,1,0\) +2 .* 522\.0991312703525 .*<- best\n")
         self.assertEqual(run(["--version"]), (0, "armafit %s\n" % VERSION, ""))
 
 

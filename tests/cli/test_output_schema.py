@@ -200,12 +200,19 @@ class Documented(unittest.TestCase):
             self.check_members(fit["ljung_box"], "ljung_box", ctx, where + " ljung_box")
         for band in fit.get("intervals") or []:
             self.check_members(band, "intervals items", ctx, where + " intervals")
+        self.check_members(fit["start_values"], "parameters and standard_errors", ctx, where + " start_values")
+        if fit["choice"] is not None:
+            self.check_members(fit["choice"], "choice", ctx, where + " choice")
+            for test in fit["choice"]["kpss"]:
+                self.check_members(test, "kpss items", ctx, where + " kpss")
+            for limits in ("max_order", "searched_order"):
+                self.assertEqual(list(fit["choice"][limits]), ["max_p", "max_q", "max_total"])
         if select:
             self.check_members(fit["full_sample"], "full_sample", ctx, where + " full_sample")
             self.check_members(fit["common_sample"], "common_sample", ctx, where + " common_sample")
 
     def test_the_doc_has_every_table(self):
-        for table in ("Fit members", "parameters and standard_errors", "roots", "ljung_box",
+        for table in ("Fit members", "parameters and standard_errors", "roots", "choice", "kpss items", "ljung_box",
                       "intervals items", "Selection members", "full_sample", "common_sample",
                       "Batch rows", "CSV columns", "--forecast-file", "--residuals"):
             self.assertTrue(TABLES.get(table), table)
@@ -239,11 +246,23 @@ class Documented(unittest.TestCase):
                     self.check_fit(c, context(c["ar"], c["ma"], **terms), "%s: %s" % (name, c["model"]),
                                    select=True)
 
+    def test_auto(self):
+        for name, path, args in [("visitors, forecasts", VISITORS, ["--forecast", "2"]),
+                                 ("arma11, at most d = 0, by bic", ARMA11, ["--max-diff", "0", "--criterion", "bic"])]:
+            with self.subTest(name):
+                ranked = json.loads(run(["--auto"] + args + ["--json", path]))
+                self.assertEqual(len(ranked), 42)  # 21 orders with p + q <= 5, each with and without
+                self.assertIsNotNone(ranked[0]["choice"])
+                for c in ranked:
+                    self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast="--forecast" in args),
+                                   "%s: %s" % (name, c["model"]), select=True)
+
     def test_batch_jsonl(self):
         cases = [
             ("ARMA(1,1) with mean, forecasts", ["--ar", "1", "--ma", "1", "--mean", "--forecast", "2"], False,
              dict(mean=True, forecast=True)),
             ("select 2,1 with drift", ["--select", "2,1", "--mean", "--drift"], True, dict(mean=True, drift=True)),
+            ("auto", ["--auto", "--max-order", "2"], True, dict()),
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = with_a_failing_key(tmp)
@@ -254,7 +273,7 @@ class Documented(unittest.TestCase):
                     self.assertEqual([r["key"] for r in rows], list(store_series()) + ["tiny"])
                     tail = ["warnings"]
                     for row in rows[:-1]:
-                        ctx = context(row["ar"], row["ma"], **terms)
+                        ctx = context(row["ar"], row["ma"], **dict(dict(mean=row["mean"]), **terms))
                         self.check_fit(row, ctx, "%s: %s" % (name, row["key"]), select=select,
                                        head=["key"], tail=tail)
                     failed = rows[-1]
@@ -329,7 +348,7 @@ class Documented(unittest.TestCase):
 
 # The fit members that the tool computes for the analysed fit alone: a --select candidate
 # other than the best has null for them.
-ANALYSED_ONLY = ["standard_errors", "ljung_box", "forecast", "intervals"]
+ANALYSED_ONLY = ["standard_errors", "choice", "ljung_box", "forecast", "intervals"]
 
 
 class Agreement(unittest.TestCase):
@@ -346,8 +365,15 @@ class Agreement(unittest.TestCase):
             single_terms = [t for t in terms if t not in ("--criterion", "aic")]
             for c in ranked:
                 with self.subTest(name, model=c["model"]):
+                    # A candidate kept the best of several starts: the single fit from that
+                    # start is the same fit.
+                    start = [] if c["start"] == "default" else ["--start", ",".join(str(v) for v in c["start_values"].values())]
                     single = printed(run(["--ar", str(c["ar"]), "--ma", str(c["ma"])] + single_terms +
-                                         ["--json", path]))
+                                         start + ["--json", path]))
+                    self.assertEqual((single["starts"], single["start"]), (1, "given" if start else "default"))
+                    for member in ("starts", "start") if start else ("starts",):
+                        single.pop(member)
+                        c.pop(member)
                     self.assertEqual([m for m in single if m not in c], [])
                     fit = {m: c[m] for m in single}
                     if not c["best"]:
@@ -366,7 +392,8 @@ class Agreement(unittest.TestCase):
     def test_each_batch_row_is_the_single_run_of_its_series(self):
         series = store_series()
         cases = [("ARMA(1,1) with mean, forecasts", ["--ar", "1", "--ma", "1", "--mean", "--forecast", "2"]),
-                 ("select 2,1", ["--select", "2,1", "--mean", "--forecast", "2"])]
+                 ("select 2,1", ["--select", "2,1", "--mean", "--forecast", "2"]),
+                 ("auto", ["--auto", "--max-order", "2", "--forecast", "2"])]
         with tempfile.TemporaryDirectory() as tmp:
             for name, args in cases:
                 rows = [printed(line) for line in run(BATCH + args + ["--format", "jsonl", STORES]).splitlines()]
@@ -383,6 +410,7 @@ class Agreement(unittest.TestCase):
     def test_csv_rows_say_what_jsonl_rows_say(self):
         cases = [("ARMA(2,1) with mean", ["--ar", "2", "--ma", "1", "--mean"]),
                  ("select 2,2 with mean", ["--select", "2,2", "--mean"]),
+                 ("auto", ["--auto", "--max-order", "2"]),
                  ("ARIMA(1,1,0) with drift", ["--ar", "1", "--diff", "1", "--drift"])]
         with tempfile.TemporaryDirectory() as tmp:
             path = with_a_failing_key(tmp)

@@ -1,7 +1,10 @@
 #include "select_order.h"
 
-#include "analysis_error.h"
-#include "default_start.h"
+#include "fit_from_starts.h"
+#include "hannan_rissanen.h"
+
+#include "analysis/analysis_error.h"
+#include "analysis/default_start.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,30 +35,73 @@ namespace armafit
                                      std::to_string(parameters) + " parameters with sigma");
         }
 
-        std::vector<candidate> select_order(const model_spec& terms, int32_t P, int32_t Q,
-                                            const double* y, int64_t n, int e, bool polish,
-                                            criterion rank_by, bool allow_inadmissible,
+        int64_t candidate_count(const order_limits& limits)
+        {
+            int64_t count = 0;
+            for (int32_t p = 0; p <= limits.max_p; ++p)
+                for (int32_t q = 0; q <= limits.max_q; ++q)
+                    count += p + q <= limits.max_total ? 1 : 0;
+            return count;
+        }
+
+        std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
+                                            const order_limits& limits, const double* y,
+                                            int64_t n, int e, bool polish, criterion rank_by,
+                                            bool allow_inadmissible,
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each)
         {
-            const int64_t total = (int64_t{P} + 1) * (int64_t{Q} + 1);
+            // Candidate i: term set i / per_set, then the order p, then q.
+            std::vector<model_spec> models;
+            for (const model_spec& terms : term_sets)
+                for (int32_t p = 0; p <= limits.max_p; ++p)
+                    for (int32_t q = 0; q <= limits.max_q; ++q)
+                        if (p + q <= limits.max_total)
+                        {
+                            model_spec m = terms;
+                            m.p = p;
+                            m.q = q;
+                            models.push_back(m);
+                        }
+            const int64_t total = static_cast<int64_t>(models.size());
+            const int64_t per_set = candidate_count(limits);
             std::vector<candidate> all(static_cast<size_t>(total));
+            std::vector<fit_result> fits(static_cast<size_t>(total)); // on the fitted scale
+            // The index of ARMA(p, q) in the term set of candidate `base`'s, or -1.
+            auto index_of = [&](int64_t base, int32_t p, int32_t q) -> int64_t {
+                if (p < 0 || q < 0)
+                    return -1;
+                const int64_t set_start = base / per_set * per_set;
+                for (int64_t j = set_start; j < set_start + per_set; ++j)
+                    if (models[static_cast<size_t>(j)].p == p && models[static_cast<size_t>(j)].q == q)
+                        return j;
+                return -1;
+            };
             std::mutex progress_lock;
             int64_t done = 0;
-            // Candidate i is ARMA(i / (Q + 1), i % (Q + 1)): the order p, then q.
             auto fit_candidate = [&](int64_t i) {
-                model_spec m = terms;
-                m.p = static_cast<int32_t>(i / (int64_t{Q} + 1));
-                m.q = static_cast<int32_t>(i % (int64_t{Q} + 1));
-                const fit_result f = fit_model(m, y, n, default_start(m, y, n), polish);
+                const model_spec& m = models[static_cast<size_t>(i)];
+                std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y, n)}};
+                std::vector<double> hr = hannan_rissanen_start(m, y, n);
+                if (!hr.empty())
+                    starts.push_back({start_kind::hannan_rissanen, hr});
+                const int64_t fewer_ar = index_of(i, m.p - 1, m.q), fewer_ma = index_of(i, m.p, m.q - 1);
+                int64_t nested = fewer_ar;
+                if (fewer_ma >= 0 && (nested < 0 || fits[static_cast<size_t>(fewer_ma)].value <
+                                                        fits[static_cast<size_t>(nested)].value))
+                    nested = fewer_ma;
+                if (nested >= 0 && fits[static_cast<size_t>(nested)].searched)
+                    starts.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
+                const fit_result f = fit_from_starts(m, y, n, starts, polish);
+                fits[static_cast<size_t>(i)] = f;
                 std::vector<double> e_array(static_cast<size_t>(residual_count(m.p, m.q, n)));
                 evaluate(m.p, m.q, y, n, model_coefficients(m, f.params.data()), e_array.data());
                 candidate& c = all[static_cast<size_t>(i)];
                 c.fit = on_original_scale(f, n, e);
-                c.common = judge_on_common_sample(e_array.data(), residual_offset(m.p, m.q), n, P,
-                                                  free_parameters(m), e);
-                c.score = rank_by == criterion::aic ? c.common.aic : c.common.bic;
+                c.common = judge_on_common_sample(e_array.data(), residual_offset(m.p, m.q), n,
+                                                  limits.max_p, free_parameters(m), e);
+                c.score = criterion_value(c.common, rank_by);
                 c.estimable = !std::isnan(c.score);
                 if (progress)
                 {
@@ -63,11 +109,22 @@ namespace armafit
                     progress(++done, total);
                 }
             };
-            if (run_each)
-                run_each(total, fit_candidate);
-            else
+            // Waves of equal p + q: every nested start is ready before its wave begins.
+            const int32_t largest = std::min(limits.max_total, limits.max_p + limits.max_q);
+            for (int32_t order = 0; order <= largest; ++order)
+            {
+                std::vector<int64_t> wave;
                 for (int64_t i = 0; i < total; ++i)
-                    fit_candidate(i);
+                    if (models[static_cast<size_t>(i)].p + models[static_cast<size_t>(i)].q == order)
+                        wave.push_back(i);
+                const int64_t size = static_cast<int64_t>(wave.size());
+                auto body = [&](int64_t j) { fit_candidate(wave[static_cast<size_t>(j)]); };
+                if (run_each && size > 1)
+                    run_each(size, body);
+                else
+                    for (int64_t j = 0; j < size; ++j)
+                        body(j);
+            }
 
             bool any_admissible = false, any_estimable = false;
             for (const candidate& c : all)

@@ -1,0 +1,58 @@
+#include "automatic_search.h"
+
+#include "analysis/differencing.h"
+
+#include <algorithm>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        automatic_choice choose_differencing(const double* y, int64_t n, int32_t max_diff)
+        {
+            automatic_choice c;
+            c.max_diff = max_diff;
+            std::vector<double> w(y, y + n);
+            for (int32_t d = 0;; ++d)
+            {
+                const int64_t m = static_cast<int64_t>(w.size());
+                if (m < 3)
+                    return c;
+                c.kpss.push_back(kpss(w.data(), m));
+                c.diff = d;
+                if (c.kpss.back().stationary || d == max_diff)
+                    return c;
+                w = difference(w.data(), m, 1);
+            }
+        }
+
+        std::vector<model_spec> constant_choices(int32_t d)
+        {
+            std::vector<model_spec> sets(1);
+            if (d < 2)
+            {
+                model_spec with;
+                with.mean = true;
+                sets.push_back(with);
+            }
+            return sets;
+        }
+
+        order_limits limits_for_length(const order_limits& wanted, bool with_constant, int64_t n)
+        {
+            order_limits l = wanted;
+            l.max_total = std::min(l.max_total, l.max_p + l.max_q);
+            auto fits = [&]() {
+                const int64_t parameters = int64_t{l.max_total} + (with_constant ? 1 : 0) + 1;
+                return parameters < n - l.max_p;
+            };
+            while (!fits() && l.max_total > 0)
+            {
+                --l.max_total;
+                l.max_p = std::min(l.max_p, l.max_total);
+                l.max_q = std::min(l.max_q, l.max_total);
+            }
+            return l;
+        }
+    }
+}

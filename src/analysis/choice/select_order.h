@@ -1,0 +1,79 @@
+#ifndef ARMAFIT_ANALYSIS_CHOICE_SELECT_ORDER_H
+#define ARMAFIT_ANALYSIS_CHOICE_SELECT_ORDER_H
+
+#include "analysis/analysis_warning.h"
+#include "analysis/criteria.h"
+#include "analysis/fitted_model.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // Called after each candidate's fit with the fits done and the total.
+        typedef std::function<void(int64_t done, int64_t total)> progress_callback;
+
+        // Runs body(i) for every i in [0, count), one after another or on several threads
+        // at once, and returns when all have run. Empty: one after another, here.
+        typedef std::function<void(int64_t count, const std::function<void(int64_t)>& body)>
+            index_runner;
+
+        // One candidate of an order selection.
+        struct candidate
+        {
+            fitted_model fit;
+            common_sample common;  // judged on observations P .. n-1
+            double score = 0.0;    // the ranking criterion: common.aic, common.aicc or common.bic
+            bool estimable = true; // score is a number
+            bool ranked = false;   // takes part in the ranking
+            int64_t rank = 0;      // 1 is the best; 0 when not ranked
+        };
+
+        // The refusals of an order selection up to ARMA(P, Q) with the terms of terms on n
+        // observations, before anything is fitted: the largest candidate's k + 1
+        // parameters (sigma too) must be fewer than n, and fewer than the n - P
+        // observations of the common sample.
+        //   throws: analysis_error saying which limit the orders pass
+        void check_selection_limits(const model_spec& terms, int32_t P, int32_t Q, int64_t n);
+
+        // The orders an order selection searches: p <= max_p, q <= max_q, p + q <= max_total.
+        struct order_limits
+        {
+            int32_t max_p = 0;
+            int32_t max_q = 0;
+            int32_t max_total = INT32_MAX;
+        };
+
+        // Fits every ARMA(p, q) within limits, with the deterministic terms of each entry of
+        // term_sets in turn, to y[0 .. n-1] (the series as fitted, y_original * 2^-e), each
+        // from several starts (fit_from_starts): default_start, hannan_rissanen_start and the
+        // better (lower objective) of the fits one AR or one MA order smaller, widened by a
+        // zero. It returns them on the original scale in this order: the ranked ones by
+        // score on the common sample from observation max_p on, best first; then the
+        // inadmissible ones (a root modulus below 1.01) unless allow_inadmissible ranks them
+        // too; then those that are not estimable. Ties keep the order term set, p, then q.
+        // When no candidate is admissible the estimable ones are ranked all the same and
+        // warnings says so. The candidates are fitted through run_each in waves of equal
+        // p + q (a wave's nested starts are the wave before's fits), each wholly on one
+        // thread, so the result is the same however it spreads them; progress is called by
+        // one thread at a time.
+        //   requires: term_sets not empty; check_selection_limits passed for the largest
+        //   throws:   analysis_error when no candidate is estimable
+        std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
+                                            const order_limits& limits, const double* y,
+                                            int64_t n, int e, bool polish, criterion rank_by,
+                                            bool allow_inadmissible,
+                                            std::vector<analysis_warning>& warnings,
+                                            const progress_callback& progress,
+                                            const index_runner& run_each = index_runner());
+
+        // The number of candidates of select_order for one term set.
+        int64_t candidate_count(const order_limits& limits);
+    }
+}
+
+#endif
