@@ -8,6 +8,7 @@ selection, many series at once on every core, and Dask past one machine.
     print(r.summary())
     r.forecast(12)                              # mean, lower_80, upper_80, lower_95, upper_95
     ranking, best = armafit.select(y, max_p=3, max_q=3)
+    ranking, best, choice = armafit.auto(y)     # d by KPSS, the constant and the orders chosen
     fits, forecasts = armafit.fit_many(df, by="unique_id", value="y", order=(1, 0, 1), forecast=12)
 
 Every number comes from the compiled module armafit._core, which runs the same C++
@@ -22,10 +23,11 @@ except ImportError as error:  # a source checkout on sys.path, say, without the 
     raise ImportError("armafit: the compiled module armafit._core is missing or cannot load "
                       f"({error}); install with `pip install ./python` or build with CMake "
                       "(build/linux/python holds the package)") from error
+from ._auto import auto
 from ._many import fit_many
 from ._result import fit_result
 from ._select import select
 from ._single import fit
 
-__all__ = ["fit", "select", "fit_many", "fit_result"]
+__all__ = ["fit", "select", "auto", "fit_many", "fit_result"]
 __version__ = _core.__version__

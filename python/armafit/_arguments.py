@@ -69,9 +69,9 @@ def levels(value, name="level"):
 
 
 def criterion(value, name="criterion"):
-    """"aic" or "bic"."""
-    if value not in ("aic", "bic"):
-        raise ValueError(f'{name} must be "aic" or "bic", got {value!r}')
+    """"aic", "aicc" or "bic"."""
+    if value not in ("aic", "aicc", "bic"):
+        raise ValueError(f'{name} must be "aic", "aicc" or "bic", got {value!r}')
     return value
 
 

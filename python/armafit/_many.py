@@ -2,7 +2,7 @@
 
 import numpy
 
-from . import _arguments, _core, _frames
+from . import _arguments, _auto, _core, _frames
 from ._single import request
 
 
@@ -29,9 +29,17 @@ def _values(column, argument):
 
 
 def options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
-                allow_inadmissible, polish, scale):
+                allow_inadmissible, polish, scale, auto=False, max_diff=2, max_order=(5, 5, 5)):
     """The request of every key, checked once."""
     options = request(order, mean, drift, quadratic, None, polish, scale)
+    if _arguments.flag(auto, "auto"):
+        if select is not None:
+            raise ValueError("auto chooses the orders itself: give select=None")
+        if criterion is None:
+            criterion = "aicc"
+        _auto.auto_options(options, max_diff, max_order)
+    elif criterion is None:
+        criterion = "bic"
     if select is not None:
         try:
             max_p, max_q = select
@@ -120,14 +128,17 @@ def _frames_of(by, keys, counts, columns):
 
 def fit_many(df, by="unique_id", value="y", time=None, order=(0, 0, 0), select=None,
              forecast=None, level=(80, 95), mean=True, drift=False, quadratic=False,
-             criterion="bic", allow_inadmissible=False, polish=True, scale=True, n_jobs=-1):
+             criterion=None, allow_inadmissible=False, polish=True, scale=True, n_jobs=-1,
+             auto=False, max_diff=2, max_order=(5, 5, 5)):
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
     times must increase.
 
     Every key gets what armafit.fit (order, ...) or, with select=(max_p, max_q),
-    armafit.select gives it, fitted on n_jobs C++ worker threads (-1: every core the
+    armafit.select gives it (criterion None: "bic"), or with auto=True what armafit.auto
+    gives it (max_diff, max_order; criterion None: "aicc"; order and the terms are then
+    not read), fitted on n_jobs C++ worker threads (-1: every core the
     process may use); the results do not depend on n_jobs.
 
     Returns the fits, one row per key in order of first appearance: by, model, p, d, q, n,
@@ -138,6 +149,6 @@ def fit_many(df, by="unique_id", value="y", time=None, order=(0, 0, 0), select=N
     forecasts in long format: by, h, mean, lower_L and upper_L for each level.
     """
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
-                          allow_inadmissible, polish, scale)
+                          allow_inadmissible, polish, scale, auto, max_diff, max_order)
     fits, forecasts = run_many(df, by, value, time, options, n_jobs)
     return fits if forecasts is None else (fits, forecasts)

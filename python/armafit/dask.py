@@ -35,8 +35,8 @@ def _fit_partition(frame, by, value, time, options, n_jobs):
 
 def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=None,
              forecast=None, level=(80, 95), mean=True, drift=False, quadratic=False,
-             criterion="bic", allow_inadmissible=False, polish=True, scale=True, n_jobs=-1,
-             npartitions=None):
+             criterion=None, allow_inadmissible=False, polish=True, scale=True, n_jobs=-1,
+             npartitions=None, auto=False, max_diff=2, max_order=(5, 5, 5)):
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
     are shuffled on by so that every key's rows meet in one partition, then each partition
     is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core
@@ -51,7 +51,8 @@ def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=
     if not isinstance(ddf, dask.dataframe.DataFrame):
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
     options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
-                                criterion, allow_inadmissible, polish, scale)
+                                criterion, allow_inadmissible, polish, scale, auto, max_diff,
+                                max_order)
     _arguments.jobs(n_jobs)
     for argument, name in (("by", by), ("value", value), ("time", time)):
         if name is not None and name not in ddf.columns:

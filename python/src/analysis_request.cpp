@@ -42,8 +42,19 @@ namespace armafit_python
         r.select = item<bool>(options, "select");
         r.max_p = item<int32_t>(options, "max_p");
         r.max_q = item<int32_t>(options, "max_q");
-        r.rank_by = item<std::string>(options, "criterion") == "aic" ? an::criterion::aic
-                                                                     : an::criterion::bic;
+        const std::string criterion = item<std::string>(options, "criterion");
+        r.rank_by = criterion == "aic"    ? an::criterion::aic
+                    : criterion == "aicc" ? an::criterion::aicc
+                                          : an::criterion::bic;
+        if (options.contains("automatic") && item<bool>(options, "automatic"))
+        {
+            r.automatic = true;
+            r.max_diff = item<int32_t>(options, "max_diff");
+            const auto limits = item<std::vector<int32_t>>(options, "max_order");
+            r.max_order.max_p = limits.at(0);
+            r.max_order.max_q = limits.at(1);
+            r.max_order.max_total = limits.at(2);
+        }
         r.allow_inadmissible = item<bool>(options, "allow_inadmissible");
         r.horizon = item<int64_t>(options, "h");
         r.levels = item<std::vector<double>>(options, "level");

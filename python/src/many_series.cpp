@@ -129,6 +129,13 @@ namespace armafit_python
             largest.p = request.max_p;
             largest.q = request.max_q;
         }
+        if (request.automatic)
+        {
+            // Each key chooses its own d, constant and orders: columns for the largest.
+            largest.p = std::min(request.max_order.max_p, request.max_order.max_total);
+            largest.q = std::min(request.max_order.max_q, request.max_order.max_total);
+            largest.mean = true;
+        }
         const std::vector<std::string> names = an::parameter_names(largest);
         columns c(count, names);
         if (count > 0)
@@ -141,7 +148,7 @@ namespace armafit_python
                 pool, count,
                 [&](int64_t i) { return batch::series_view{y + at[i], at[i + 1] - at[i]}; },
                 request,
-                [&](int64_t i, batch::batch_outcome& out) { c.add(i, out, request.diff); });
+                [&](int64_t i, batch::batch_outcome& out) { c.add(i, out, out.result.diff); });
         }
 
         py::dict d;

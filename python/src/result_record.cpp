@@ -70,7 +70,43 @@ namespace armafit_python
             d["common_sigma"] = c.common.sigma;
             d["common_log_likelihood"] = c.common.log_likelihood;
             d["common_aic"] = c.common.aic;
+            d["common_aicc"] = c.common.aicc;
             d["common_bic"] = c.common.bic;
+            d["mean"] = c.fit.model.mean;
+            d["starts"] = c.fit.starts;
+            d["start"] = an::start_kind_name(c.fit.start);
+            return d;
+        }
+
+        // How the automatic search chose d, the constant and the orders.
+        py::dict choice_record(const an::analysis_result& r)
+        {
+            const an::automatic_choice& c = r.choice;
+            py::list tests;
+            for (size_t i = 0; i < c.kpss.size(); ++i)
+            {
+                py::dict t;
+                t["d"] = static_cast<int>(i);
+                t["n"] = c.kpss[i].n;
+                t["lags"] = c.kpss[i].lags;
+                t["statistic"] = c.kpss[i].statistic;
+                t["pvalue"] = c.kpss[i].p_value;
+                t["pvalue_bound"] = c.kpss[i].p_below_table ? py::object(py::str("below"))
+                                    : c.kpss[i].p_above_table ? py::object(py::str("above"))
+                                                              : py::object(py::none());
+                t["stationary"] = c.kpss[i].stationary;
+                tests.append(t);
+            }
+            py::dict d;
+            d["criterion"] = an::criterion_name(r.rank_by);
+            d["max_diff"] = c.max_diff;
+            d["kpss"] = tests;
+            d["d"] = r.diff;
+            d["constant_tried"] = c.constant_tried;
+            d["constant"] = !c.constant_kept ? "none" : r.diff == 0 ? "mean" : "drift";
+            d["max_order"] = py::make_tuple(c.wanted.max_p, c.wanted.max_q, c.wanted.max_total);
+            d["searched_order"] = py::make_tuple(c.searched.max_p, c.searched.max_q, c.searched.max_total);
+            d["candidates"] = r.candidates.size();
             return d;
         }
 
@@ -158,6 +194,8 @@ namespace armafit_python
             d["candidates"] = candidates;
             d["criterion"] = an::criterion_name(r.rank_by);
         }
+        if (r.automatic)
+            d["choice"] = choice_record(r);
         return d;
     }
 

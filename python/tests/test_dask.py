@@ -50,6 +50,14 @@ def test_selection_and_a_failing_key(client):
     assert want.set_index("unique_id").loc["short", "error"]
 
 
+def test_auto(client):
+    frame = long_frame(["a", "b", "c", "d"], seed=9)
+    ddf = dask.dataframe.from_pandas(frame, npartitions=2)
+    got = armafit.dask.fit_many(ddf, auto=True, max_order=2).compute()
+    want = armafit.fit_many(frame, auto=True, max_order=2)
+    pandas.testing.assert_frame_equal(by_key(got, list(want["unique_id"])), want)
+
+
 def test_wrong_arguments():
     with pytest.raises(TypeError, match="^ddf must be a Dask DataFrame"):
         armafit.dask.fit_many(pandas.DataFrame({"unique_id": [1], "y": [1.0]}))

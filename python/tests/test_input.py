@@ -115,7 +115,7 @@ class TestErrors:
          r"^level must lie strictly between 0 and 100"),
         (lambda: armafit.fit(y, order=(1, 0, 0)).forecast(3, level="95"), TypeError, r"^level must be numbers"),
         (lambda: armafit.select(y, 2, -1), ValueError, r"^max_q must be at least 0"),
-        (lambda: armafit.select(y, 2, 2, criterion="hqic"), ValueError, r'^criterion must be "aic" or "bic"'),
+        (lambda: armafit.select(y, 2, 2, criterion="hqic"), ValueError, r'^criterion must be "aic", "aicc" or "bic"'),
         (lambda: armafit.select(y[:6], 3, 3), ValueError, r"order selection up to ARMA\(3,3\)"),
         (lambda: armafit.fit([1.0, 2.0], order=(0, 2, 0)), ValueError, r"differencing 2 times needs more than 2"),
     ], ids=lambda value: None if callable(value) or isinstance(value, type) else str(value)[:40])

@@ -127,6 +127,8 @@ class AgreesWithSingle(Fixture):
         "diff_forecast_levels": ["--ar", "1", "--diff", "1", "--forecast", "3", "--level", "50,99"],
         "select_bic_forecast": ["--select", "2,1", "--mean", "--forecast", "3"],
         "select_aic": ["--select", "1,2", "--criterion", "aic", "--mean"],
+        "auto_forecast": ["--auto", "--forecast", "3"],
+        "auto_bic_d1": ["--auto", "--max-diff", "1", "--max-order", "2,2,3", "--criterion", "bic"],
     }
 
     def test_each_model(self):
@@ -211,29 +213,31 @@ class SameBytes(Fixture):
     def test_jobs_1_and_8(self):
         for fmt in ["table", "csv", "jsonl"]:
             for model in (["--ar", "1", "--ma", "1", "--mean", "--forecast", "3"],
-                          ["--select", "2,2", "--mean"]):
+                          ["--select", "2,2", "--mean"], ["--auto", "--forecast", "2"]):
                 with self.subTest(format=fmt, model=model):
                     outputs = set()
-                    for jobs in ["1", "8", "8"]:
+                    for jobs in ["1", "3", "8", "8"]:
                         extra = []
                         if fmt == "csv" and "--forecast" in model:
                             extra = ["--forecast-file", os.devnull]
                         out, err = self.batch(model + extra + ["--format", fmt, "--jobs", jobs])
-                        self.assertEqual(err, "")
-                        outputs.add(out)
+                        if "--auto" not in model:
+                            self.assertEqual(err, "")
+                        outputs.add((out, err))
                     self.assertEqual(len(outputs), 1)
 
 
     def test_one_series_selection_on_1_and_8_threads(self):
         # The candidates of one --select spread over the threads; the output stays the same.
         for fmt in ([], ["--json"]):
-            outputs = set()
-            for jobs in ["1", "8"]:
-                status, out, err = run(["--select", "2,2", "--mean", "--forecast", "2", "--jobs", jobs]
-                                       + fmt + [self.plain[KEYS[4]]])
-                self.assertEqual(status, 0, err)
-                outputs.add(out)
-            self.assertEqual(len(outputs), 1)
+            for model in (["--select", "2,2", "--mean"], ["--auto"]):
+                outputs = set()
+                for jobs in ["1", "3", "8"]:
+                    status, out, err = run(model + ["--forecast", "2", "--jobs", jobs]
+                                           + fmt + [self.plain[KEYS[4]]])
+                    self.assertEqual(status, 0, err)
+                    outputs.add((out, err))
+                self.assertEqual(len(outputs), 1)
 
 
 class Failures(Fixture):

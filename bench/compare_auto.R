@@ -1,0 +1,158 @@
+# The automatic search side by side with R on held-out data: called by
+# bench/compare_auto.sh as
+#   Rscript bench/compare_auto.R ARMAFIT_TOOL WORK_DIR
+# For 22 non-seasonal series from R's datasets it holds out the last h observations (6 of
+# an annual series, 8 of any other), forecasts them with `armafit --auto --jobs 1` and with
+# forecast::auto.arima(seasonal = FALSE), stepwise and exhaustive, and prints mean and
+# median MASE (scaled by the in-sample mean absolute change), sMAPE, the coverage of the
+# 80% and 95% intervals and the time per series. Then, over every candidate of
+# `armafit --select 3,3 --diff d --mean` (d = 0, 1, 2) on the same training series, the
+# conditional sum of squares of the tool's fit against that of R's arima(method = "CSS") on
+# the differenced series, both computed by one loop here.
+suppressPackageStartupMessages({
+  library(forecast)
+  library(jsonlite)
+})
+args <- commandArgs(trailingOnly = TRUE)
+tool <- args[1]
+work <- args[2]
+dir.create(work, showWarnings = FALSE, recursive = TRUE)
+
+# Annual, quarterly and other non-seasonal series: short and long, trending and not.
+es <- EuStockMarkets
+series <- list(
+  Nile = Nile, LakeHuron = LakeHuron, lynx = lynx, sunspot.year = sunspot.year,
+  nhtemp = nhtemp, discoveries = discoveries, airmiles = airmiles, uspop = uspop,
+  austres = austres, freeny.y = freeny.y, BJsales = BJsales, BJsales.lead = BJsales.lead,
+  WWWusage = WWWusage, lh = lh, DAX = es[, "DAX"], SMI = es[, "SMI"], CAC = es[, "CAC"],
+  FTSE = es[, "FTSE"], kms = Seatbelts[, "kms"], PetrolPrice = Seatbelts[, "PetrolPrice"],
+  beaver1 = ts(beaver1$temp), beaver2 = ts(beaver2$temp))
+horizon <- function(x) if (frequency(x) == 1 && !is.null(tsp(x)) && tsp(x)[1] > 1000) 6 else 8
+
+run_tool <- function(arguments) {
+  out <- suppressWarnings(system2(tool, arguments, stdout = TRUE, stderr = FALSE))
+  status <- attr(out, "status")
+  if (!is.null(status) && status != 0)
+    stop(sprintf("armafit %s: exit status %d", paste(arguments, collapse = " "), status))
+  fromJSON(paste(out, collapse = "\n"), simplifyVector = FALSE)
+}
+numbers <- function(v) vapply(v, function(x) if (is.null(x)) NA_real_ else as.numeric(x), 0)
+
+scores <- function(train, test, mean, lo80, hi80, lo95, hi95) {
+  scale <- mean(abs(diff(as.numeric(train))))
+  e <- as.numeric(test) - mean
+  c(mase = mean(abs(e)) / scale,
+    smape = mean(200 * abs(e) / (abs(as.numeric(test)) + abs(mean))),
+    cover80 = mean(test >= lo80 & test <= hi80), cover95 = mean(test >= lo95 & test <= hi95))
+}
+
+armafit_auto <- function(file, train, test, h) {
+  seconds <- system.time(r <- run_tool(c("--auto", "--jobs", "1", "--forecast", h, "--json", file)))[["elapsed"]]
+  b <- r[[1]]
+  stopifnot(isTRUE(b$best))
+  band <- function(level, side) numbers(Filter(function(i) i$level == level, b$intervals)[[1]][[side]])
+  s <- scores(train, test, numbers(b$forecast), band(80, "lower"), band(80, "upper"),
+              band(95, "lower"), band(95, "upper"))
+  c(s, seconds = seconds, d = b$diff, p = b$ar, q = b$ma, constant = as.numeric(b$mean))
+}
+
+r_auto <- function(train, test, h, stepwise) {
+  seconds <- system.time(
+    fit <- if (stepwise) auto.arima(train, seasonal = FALSE)
+           else auto.arima(train, seasonal = FALSE, stepwise = FALSE, approximation = FALSE))[["elapsed"]]
+  f <- forecast(fit, h = h, level = c(80, 95))
+  o <- arimaorder(fit)
+  s <- scores(train, test, as.numeric(f$mean), f$lower[, 1], f$upper[, 1], f$lower[, 2], f$upper[, 2])
+  c(s, seconds = seconds, d = o[["d"]], p = o[["p"]], q = o[["q"]],
+    constant = as.numeric(any(c("intercept", "drift", "mean") %in% names(coef(fit)))))
+}
+
+rows <- list()
+files <- list()
+for (name in names(series)) {
+  x <- series[[name]]
+  h <- horizon(x)
+  n <- length(x)
+  train <- ts(as.numeric(x)[1:(n - h)])
+  test <- as.numeric(x)[(n - h + 1):n]
+  file <- file.path(work, paste0(name, ".txt"))
+  writeLines(sprintf("%.17g", as.numeric(train)), file)
+  files[[name]] <- list(file = file, train = as.numeric(train))
+  rows[[name]] <- rbind(armafit = armafit_auto(file, train, test, h),
+                        stepwise = r_auto(train, test, h, TRUE),
+                        exhaustive = r_auto(train, test, h, FALSE))
+}
+
+cat("## Forecasts of the held-out observations\n\n")
+cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core (armafit: the whole process)\n\n", length(rows)))
+cat("| method | mean MASE | median MASE | mean sMAPE | 80% coverage | 95% coverage | mean time per series (s) |\n")
+cat("|---|---|---|---|---|---|---|\n")
+methods <- c(armafit = "armafit --auto", stepwise = "auto.arima(seasonal = FALSE), stepwise",
+             exhaustive = "auto.arima(..., stepwise = FALSE, approximation = FALSE)")
+for (m in names(methods)) {
+  v <- t(sapply(rows, function(r) r[m, ]))
+  cat(sprintf("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.4f |\n", methods[[m]], mean(v[, "mase"]),
+              median(v[, "mase"]), mean(v[, "smape"]), mean(v[, "cover80"]), mean(v[, "cover95"]),
+              mean(v[, "seconds"])))
+}
+cat("\n| series | n | armafit (d,p,q,c) MASE | stepwise MASE | exhaustive (d,p,q,c) MASE |\n|---|---|---|---|---|\n")
+for (name in names(rows)) {
+  r <- rows[[name]]
+  o <- function(m) sprintf("(%d,%d,%d,%d) %.3f", r[m, "d"], r[m, "p"], r[m, "q"], r[m, "constant"], r[m, "mase"])
+  cat(sprintf("| %s | %d | %s | %.3f | %s |\n", name, length(files[[name]]$train), o("armafit"),
+              r["stepwise", "mase"], o("exhaustive")))
+}
+
+# The conditional sum of squares of an ARMA(p, q) with mean mu on w: residuals of the
+# first p observations and before them zero, as both programs define it.
+css <- function(w, phi, theta, mu) {
+  p <- length(phi)
+  q <- length(theta)
+  n <- length(w)
+  e <- numeric(n)
+  z <- w - mu
+  s <- 0
+  if (p + 1 <= n) for (t in (p + 1):n) {
+    v <- z[t]
+    if (p > 0) for (j in 1:p) v <- v - phi[j] * z[t - j]
+    if (q > 0) for (j in 1:q) if (t - j >= 1) v <- v - theta[j] * e[t - j]
+    e[t] <- v
+    s <- s + v * v
+  }
+  s
+}
+
+excess <- c()
+where <- c()
+failed <- 0
+for (name in names(files)) {
+  for (d in 0:2) {
+    w <- if (d == 0) files[[name]]$train else diff(files[[name]]$train, differences = d)
+    # A series too short for ARMA(3,3) with mean (uspop) is refused by the tool: left out.
+    ranked <- tryCatch(run_tool(c("--select", "3,3", "--diff", d, "--mean", "--jobs", "1", "--json",
+                                  files[[name]]$file)), error = function(e) list())
+    for (c in ranked) {
+      p <- c$ar
+      q <- c$ma
+      par <- numbers(c$parameters)
+      ours <- css(w, par[seq_len(p)], par[p + seq_len(q)], par[[p + q + 1]])
+      fit <- tryCatch(arima(w, order = c(p, 0, q), include.mean = TRUE, method = "CSS"),
+                      error = function(e) NULL)
+      if (is.null(fit)) {
+        failed <- failed + 1
+        next
+      }
+      cf <- coef(fit)
+      theirs <- css(w, cf[seq_len(p)], cf[p + seq_len(q)], cf[["intercept"]])
+      excess <- c(excess, (ours - theirs) / theirs)
+      where <- c(where, sprintf("%s ARIMA(%d,%d,%d)", name, p, d, q))
+    }
+  }
+}
+cat("\n## Every candidate of --select 3,3 --mean, d = 0, 1, 2, against arima(method = \"CSS\")\n\n")
+cat(sprintf("%d candidates compared (%d that R could not fit left out); sum of squares relative to R's: largest excess %.3g (%s); above 1e-6: %d; above 1e-3: %d; below R's by more than 1e-6: %d\n",
+            length(excess), failed, max(excess), where[which.max(excess)], sum(excess > 1e-6),
+            sum(excess > 1e-3), sum(excess < -1e-6)))
+worst <- order(-excess)[1:5]
+cat("\n| candidate | relative excess over R's CSS |\n|---|---|\n")
+for (i in worst) cat(sprintf("| %s | %.3g |\n", where[i], excess[i]))

@@ -1,0 +1,64 @@
+"""armafit.auto and fit_many(auto=True) against the tool's --auto, bit for bit."""
+
+import numpy
+import pandas
+import pytest
+
+import armafit
+from conftest import same_number, simulated_arma
+from test_same_as_tool import assert_fit_equals, assert_forecast_equals
+
+trending = numpy.cumsum(simulated_arma(21, 160, phi=(0.4,), mu=0.8))
+
+
+@pytest.mark.parametrize("keywords,options", [
+    (dict(), []),
+    (dict(max_diff=1, max_order=(2, 2, 3), criterion="bic"),
+     ["--max-diff", "1", "--max-order", "2,2,3", "--criterion", "bic"]),
+], ids=["defaults", "limits, bic"])
+def test_auto_is_the_tools(tool, tmp_path, keywords, options):
+    report = tool(trending, "--auto", *options, "--forecast", "4", tmp_path=tmp_path)
+    ranking, best, choice = armafit.auto(trending, **keywords)
+    assert len(ranking) == len(report)
+    for row, entry in zip(ranking.itertuples(), report):
+        assert (row.p, row.q, row.mean) == (entry["ar"], entry["ma"], entry["mean"])
+        assert (None if row.rank is pandas.NA else row.rank) == entry["rank"]
+        assert same_number(row.score, entry["ranking_criterion"])
+        assert same_number(row.common_aicc, entry["common_sample"]["aicc"])
+        assert (row.starts, row.start) == (entry["starts"], entry["start"])
+    assert_fit_equals(best, report[0])
+    assert_forecast_equals(best.forecast(4), report[0], [80, 95])
+    said = report[0]["choice"]
+    assert (choice["d"], choice["constant"], choice["criterion"]) == (said["diff"], said["constant"], said["criterion"])
+    assert list(choice["searched_order"]) == list(said["searched_order"].values())
+    assert len(choice["kpss"]) == len(said["kpss"])
+    for mine, theirs in zip(choice["kpss"], said["kpss"]):
+        assert same_number(mine["statistic"], theirs["statistic"])
+        assert same_number(mine["pvalue"], theirs["p_value"])
+        assert mine["stationary"] == theirs["stationary"]
+
+
+def test_fit_many_auto_is_auto_on_each_key():
+    ys = {"trend": trending, "noise": simulated_arma(22, 80, phi=(0.5,), mu=3.0),
+          "short": numpy.array([1.0, 2.0, 3.0])}
+    frame = pandas.concat([pandas.DataFrame({"unique_id": k, "y": v}) for k, v in ys.items()],
+                          ignore_index=True)
+    fits = armafit.fit_many(frame, auto=True, n_jobs=3)
+    for row in fits.itertuples():
+        if row.unique_id == "short":
+            assert "at least 4 observations" in row.error
+            continue
+        _, best, choice = armafit.auto(ys[row.unique_id])
+        assert (row.model, row.d) == (best.model, choice["d"])
+        for name, value in best.params.items():
+            assert same_number(getattr(row, name), value), name
+        assert same_number(row.neg_log_likelihood, best.neg_log_likelihood)
+
+
+def test_wrong_arguments():
+    with pytest.raises(ValueError, match="max_diff must be 0 .. 2"):
+        armafit.auto(trending, max_diff=3)
+    with pytest.raises(TypeError, match="max_order must be a count or"):
+        armafit.auto(trending, max_order=(1, 2))
+    with pytest.raises(ValueError, match="auto chooses the orders itself"):
+        armafit.fit_many(pandas.DataFrame({"unique_id": [1], "y": [1.0]}), auto=True, select=(1, 1))

@@ -1,0 +1,125 @@
+// The automatic search's choices on series whose answer is plain, and the starts of a
+// selection rescuing fits where the default start stalls.
+#include "series.h"
+
+#include "analysis/analyse_series.h"
+#include "analysis/choice/select_order.h"
+#include "analysis/default_start.h"
+#include "analysis/fit_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace armafit::analysis;
+
+    std::vector<double> walk(const std::vector<double>& steps, double drift)
+    {
+        std::vector<double> y;
+        double level = 0.0;
+        for (double u : steps)
+            y.push_back(level = level + drift + u);
+        return y;
+    }
+
+    analysis_request automatic()
+    {
+        analysis_request r;
+        r.automatic = true;
+        r.rank_by = criterion::aicc;
+        return r;
+    }
+
+    bool warns(const analysis_result& r, warning_kind kind)
+    {
+        for (const analysis_warning& w : r.warnings)
+            if (w.kind == kind)
+                return true;
+        return false;
+    }
+
+    // Steps uniform on [-0.5, 0.5) (standard deviation 0.29): a drift of 0.5 a step is a
+    // t-ratio near 24 over 200 steps. Without a drift, the steps of seed 1 have a sample
+    // mean of t = -0.11; those of seed 11 one of t = -1.78 (by a short Python loop over
+    // the same generator), which AICc keeps, so the warning about a weak drift must come.
+    TEST(automatic_search, drift_left_out_of_a_random_walk_and_kept_with_a_strong_one)
+    {
+        struct
+        {
+            uint64_t seed;
+            double drift;
+            bool kept, weak;
+        } cases[] = {{1, 0.0, false, false}, {1, 0.5, true, false}, {11, 0.0, true, true}};
+        for (const auto& c : cases)
+        {
+            const analysis_result r =
+                analyse_series(walk(analysis_test::lcg(200, c.seed), c.drift), automatic());
+            const std::string which = std::to_string(c.seed) + ", drift " + std::to_string(c.drift);
+            EXPECT_TRUE(r.automatic);
+            EXPECT_EQ(r.diff, 1) << which;
+            EXPECT_TRUE(r.choice.constant_tried);
+            EXPECT_EQ(r.fit.model.mean, c.kept) << which;
+            EXPECT_EQ(r.choice.constant_kept, c.kept);
+            EXPECT_EQ(warns(r, warning_kind::weak_drift), c.weak) << which;
+            // Both constant choices of every order up to p + q <= 5 were fitted.
+            EXPECT_EQ(r.candidates.size(), 42u);
+            EXPECT_EQ(r.rank_by, criterion::aicc);
+        }
+    }
+
+    // Both fixtures: an ARMA(1,1) with phi = 0.9, theta = -0.8 (nearly cancelling, so the
+    // objective has a long flat valley) from analysis_test::lcg; the default start stops
+    // in the valley, -2 log L worse by more than 15 than the start that rescues it.
+    struct rescue_case
+    {
+        std::string name;
+        int n;
+        uint64_t seed;
+        int32_t p, q;
+        start_kind rescuer;
+    };
+
+    class rescued_start : public ::testing::TestWithParam<rescue_case>
+    {
+    };
+
+    TEST_P(rescued_start, beats_the_stalled_default_start)
+    {
+        const rescue_case& c = GetParam();
+        const std::vector<double> y =
+            analysis_test::arma11(analysis_test::lcg(c.n, c.seed), 0.9, -0.8, 0.0);
+        model_spec m;
+        m.p = c.p;
+        m.q = c.q;
+        m.mean = true;
+        const fit_result stalled = fit_model(m, y.data(), c.n, default_start(m, y.data(), c.n), true);
+        model_spec terms;
+        terms.mean = true;
+        order_limits limits;
+        limits.max_p = c.p;
+        limits.max_q = c.q;
+        std::vector<analysis_warning> warnings;
+        const std::vector<candidate> all = select_order({terms}, limits, y.data(), c.n, 0, true,
+                                                        criterion::bic, true, warnings,
+                                                        progress_callback());
+        bool found = false;
+        for (const candidate& k : all)
+            if (k.fit.model.p == c.p && k.fit.model.q == c.q)
+            {
+                found = true;
+                EXPECT_EQ(k.fit.start, c.rescuer);
+                EXPECT_EQ(k.fit.starts, 3);
+                EXPECT_LT(k.fit.neg_log_likelihood, stalled.value - 7.5);
+            }
+        EXPECT_TRUE(found);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        fixtures, rescued_start,
+        ::testing::Values(rescue_case{"hannan_rissanen", 24, 2, 1, 1, start_kind::hannan_rissanen},
+                          rescue_case{"nested", 40, 10, 1, 2, start_kind::nested}),
+        [](const ::testing::TestParamInfo<rescue_case>& info) { return info.param.name; });
+}
