@@ -451,8 +451,30 @@ Order selection
                        Candidates with an AR or MA root of modulus below 1.01 (not
                        stationary or not invertible) are listed after the ranked ones.
                                                                     e.g. --select 3,2
-  --criterion aic|bic  what --select ranks by (default bic).        e.g. --criterion aic
+  --criterion C        what --select and --auto rank by on the common sample: aic, aicc
+                       (AIC' + 2 (k + 1)(k + 2) / (n - P - k - 2)) or bic (default bic
+                       for --select, aicc for --auto).              e.g. --criterion aic
   --allow-inadmissible rank the non-stationary and non-invertible candidates too.
+  Every candidate is fitted from three starts (the default one, a Hannan-Rissanen start
+  from regressions on a long autoregression's residuals, and the candidate one order
+  smaller with a zero added), each one min_wrapper call and the polish; the lowest
+  objective is kept, and the output says how many starts ran and which one won.
+
+Automatic choice
+  --auto               choose the model: d by KPSS tests of level stationarity at 5%
+                       (Bartlett-kernel long-run variance, trunc(4 (n/100)^(1/4)) lags,
+                       the p-value interpolated in the published critical values),
+                       repeated on the differences while they reject; the constant (a
+                       mean at d = 0, a drift at d = 1, none at d = 2) fitted with and
+                       without; every ARMA(p, q) within --max-order, on all cores. The
+                       admissible candidates are ranked as --select ranks them (AICc by
+                       default), and the output gives the tests, d, the constant and the
+                       ranking. Warns of a chosen root below 1.05, a KPSS p-value within
+                       0.01 of 0.05 and a drift kept with |t| < 2.   e.g. --auto
+  --max-diff D         the most differences --auto tries (default 2). e.g. --max-diff 1
+  --max-order N|P,Q,T  the orders --auto searches: p <= P, q <= Q, p + q <= T (N: all
+                       three; default 5,5,5), cut where the series is too short.
+                                                                    e.g. --max-order 3
 
 Many series
   --by KEY             FILE is a long-format CSV/TSV table: one row per observation,
@@ -523,6 +545,8 @@ Errors go to standard error as one line, with exit status 2 (a malformed file
 stops a batch before any output); exit status 3: a batch in which some keys failed.
 
 examples: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
+          armafit --auto --forecast 6 examples/data/visitors.txt
+          armafit --by store --column sales --auto --forecast 2 examples/data/stores.csv
           armafit --by store --column sales --time date --select 2,1 --mean \
                   --forecast 7 examples/data/stores.csv
 

@@ -641,6 +641,7 @@ class Errors(unittest.TestCase):
             write(tmp, "short.tsv", "a\tb\n1\t2\n3\n")
             write_bytes(tmp, "le.txt", "\ufeff1.5\n2.5\n".encode("utf-16-le"))
             write_bytes(tmp, "be.txt", "\ufeff1.5\n2.5\n".encode("utf-16-be"))
+            write(tmp, "three.txt", "1\n2\n4\n")
             write_bytes(tmp, "bare.txt", "1.5\n2.5\n3.5\n".encode("utf-16-le"))
             write(tmp, "semi.csv", "date;price\n2024-01;3,5\n2024-02;4,0\n")
             write(tmp, "twice.csv", "a,price,b,c,price\n1,2,3,4,5\n")
@@ -683,6 +684,20 @@ class Errors(unittest.TestCase):
                 ("no file", ["--ar", "1"], "no input file (see --help)"),
                 ("bad criterion", ["--select", "1,1", "--criterion", "hq", good],
                  '--criterion: expected aic, aicc or bic, not "hq"'),
+                ("auto with orders", ["--auto", "--ar", "1", good],
+                 "--auto chooses the differencing, the constant and the orders itself "
+                 "(admissible models only): drop --ar and --ma"),
+                ("auto with a difference", ["--auto", "--diff", "1", good],
+                 "--auto chooses the differencing, the constant and the orders itself "
+                 "(admissible models only): drop --diff"),
+                ("max-diff without auto", ["--max-diff", "1", good],
+                 "--max-diff limits the search of --auto, which is not given"),
+                ("max-diff beyond 2", ["--auto", "--max-diff", "3", good],
+                 '--max-diff: difference order "3" is above the limit of 2'),
+                ("max-order of two values", ["--auto", "--max-order", "1,2", good],
+                 '--max-order: expected N (p, q and p + q up to N) or P,Q,T, not "1,2"'),
+                ("auto on three values", ["--auto", "three.txt"],
+                 "the automatic search needs at least 4 observations, not 3"),
                 ("UTF-16 little-endian", ["le.txt"], "le.txt: UTF-16 text; save it as UTF-8"),
                 ("UTF-16 big-endian", ["be.txt"], "be.txt: UTF-16 text; save it as UTF-8"),
                 ("UTF-16 without a byte-order mark", ["bare.txt"],
@@ -886,6 +901,7 @@ class Output(unittest.TestCase):
         for option in ("--ar", "--ma", "--mean", "--drift", "--quadratic", "--start",
                        "--no-polish", "--no-scale", "--diff", "--level", "--residuals",
                        "--allow-inadmissible", "--select", "--criterion", "--forecast", "--json",
+                       "--auto", "--max-diff", "--max-order", "aicc",
                        "--column", "--sep", "--help", "--version"):
             self.assertIn(option, out)
         self.assertIn("common sample", out)
