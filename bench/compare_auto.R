@@ -16,6 +16,8 @@ suppressPackageStartupMessages({
 args <- commandArgs(trailingOnly = TRUE)
 tool <- args[1]
 work <- args[2]
+# A third argument "css" runs only the comparison of the candidates' sums of squares.
+forecasts_too <- length(args) < 3 || args[3] != "css"
 dir.create(work, showWarnings = FALSE, recursive = TRUE)
 
 # Annual, quarterly and other non-seasonal series: short and long, trending and not.
@@ -78,11 +80,12 @@ for (name in names(series)) {
   file <- file.path(work, paste0(name, ".txt"))
   writeLines(sprintf("%.17g", as.numeric(train)), file)
   files[[name]] <- list(file = file, train = as.numeric(train))
-  rows[[name]] <- rbind(armafit = armafit_auto(file, train, test, h),
+  if (forecasts_too) rows[[name]] <- rbind(armafit = armafit_auto(file, train, test, h),
                         stepwise = r_auto(train, test, h, TRUE),
                         exhaustive = r_auto(train, test, h, FALSE))
 }
 
+if (forecasts_too) {
 cat("## Forecasts of the held-out observations\n\n")
 cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core (armafit: the whole process)\n\n", length(rows)))
 cat("| method | mean MASE | median MASE | mean sMAPE | 80% coverage | 95% coverage | mean time per series (s) |\n")
@@ -101,6 +104,7 @@ for (name in names(rows)) {
   o <- function(m) sprintf("(%d,%d,%d,%d) %.3f", r[m, "d"], r[m, "p"], r[m, "q"], r[m, "constant"], r[m, "mase"])
   cat(sprintf("| %s | %d | %s | %.3f | %s |\n", name, length(files[[name]]$train), o("armafit"),
               r["stepwise", "mase"], o("exhaustive")))
+}
 }
 
 # The conditional sum of squares of an ARMA(p, q) with mean mu on w: residuals of the
