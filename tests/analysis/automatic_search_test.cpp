@@ -70,6 +70,20 @@ namespace
         }
     }
 
+    // A line 1 .. 30 with neighbours swapped at a few places: its differences swing between
+    // 0, 1 and 2, which an AR(2) with roots of modulus 1.04 takes up (found by the tool on
+    // this series), close enough to one to warn. The walk of seed 1 keeps no root at all.
+    TEST(automatic_search, warns_of_a_chosen_root_near_one)
+    {
+        const std::vector<double> swapped{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 13, 15, 14, 16,
+                                          18, 17, 19, 21, 20, 22, 24, 23, 25, 27, 26, 28, 30, 29, 31};
+        const analysis_result near = analyse_series(swapped, automatic());
+        EXPECT_LT(near.fit.roots.ar_modulus, near_unit_root_modulus);
+        EXPECT_TRUE(warns(near, warning_kind::near_unit_root));
+        const analysis_result walk_fit = analyse_series(walk(analysis_test::lcg(200, 1), 0.0), automatic());
+        EXPECT_FALSE(warns(walk_fit, warning_kind::near_unit_root));
+    }
+
     // Both fixtures: an ARMA(1,1) with phi = 0.9, theta = -0.8 (nearly cancelling, so the
     // objective has a long flat valley) from analysis_test::lcg; the default start stops
     // in the valley, -2 log L worse by more than 15 than the start that rescues it.

@@ -5,6 +5,7 @@
 //   t$parameter, t$p.value)) }, and the same of diff(y) and diff(y, differences = 2).
 // The series: Python's random.seed(17), gauss(0, 1) rounded to 3 places: 60 values of
 // white noise, then a random walk of 60 such steps, then 0.1 t plus such noise.
+#include "analysis/analyse_series.h"
 #include "analysis/choice/automatic_search.h"
 #include "analysis/choice/kpss.h"
 #include "analysis/differencing.h"
@@ -112,6 +113,26 @@ namespace
             EXPECT_EQ(a.diff, c.d);
             EXPECT_EQ(a.kpss.size(), c.tests);
             EXPECT_EQ(a.max_diff, c.max_diff);
+        }
+    }
+
+    // The walk's differences test at p = 0.0407 (R's value above), within 0.01 of the 5%
+    // level: the automatic search says its d is a near thing; the other two series' tests
+    // are all at the table's ends, far from it.
+    TEST(automatic_search, warns_of_a_kpss_decision_near_the_level)
+    {
+        analysis_request r;
+        r.automatic = true;
+        r.rank_by = criterion::aicc;
+        r.max_order = order_limits{1, 1, 1};
+        const std::vector<double>* series[] = {&white_noise, &random_walk, &trend};
+        for (const std::vector<double>* y : series)
+        {
+            const analysis_result out = analyse_series(*y, r);
+            bool near = false;
+            for (const analysis_warning& w : out.warnings)
+                near = near || w.kind == warning_kind::kpss_near_level;
+            EXPECT_EQ(near, y == &random_walk);
         }
     }
 }
