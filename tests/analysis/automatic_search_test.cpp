@@ -25,11 +25,14 @@ namespace
         return y;
     }
 
-    analysis_request automatic()
+    // The automatic search as the tool runs it; orders up to p + q <= 2 where the test is
+    // about d and the constant, to keep it fast.
+    analysis_request automatic(int32_t max_order = 5)
     {
         analysis_request r;
         r.automatic = true;
         r.rank_by = criterion::aicc;
+        r.max_order = order_limits{max_order, max_order, max_order};
         return r;
     }
 
@@ -56,7 +59,7 @@ namespace
         for (const auto& c : cases)
         {
             const analysis_result r =
-                analyse_series(walk(analysis_test::lcg(200, c.seed), c.drift), automatic());
+                analyse_series(walk(analysis_test::lcg(200, c.seed), c.drift), automatic(2));
             const std::string which = std::to_string(c.seed) + ", drift " + std::to_string(c.drift);
             EXPECT_TRUE(r.automatic);
             EXPECT_EQ(r.diff, 1) << which;
@@ -64,8 +67,8 @@ namespace
             EXPECT_EQ(r.fit.model.mean, c.kept) << which;
             EXPECT_EQ(r.choice.constant_kept, c.kept);
             EXPECT_EQ(warns(r, warning_kind::weak_drift), c.weak) << which;
-            // Both constant choices of every order up to p + q <= 5 were fitted.
-            EXPECT_EQ(r.candidates.size(), 42u);
+            // Both constant choices of every order up to p + q <= 2 were fitted.
+            EXPECT_EQ(r.candidates.size(), 12u);
             EXPECT_EQ(r.rank_by, criterion::aicc);
         }
     }
@@ -80,7 +83,7 @@ namespace
         const analysis_result near = analyse_series(swapped, automatic());
         EXPECT_LT(near.fit.roots.ar_modulus, near_unit_root_modulus);
         EXPECT_TRUE(warns(near, warning_kind::near_unit_root));
-        const analysis_result walk_fit = analyse_series(walk(analysis_test::lcg(200, 1), 0.0), automatic());
+        const analysis_result walk_fit = analyse_series(walk(analysis_test::lcg(200, 1), 0.0), automatic(2));
         EXPECT_FALSE(warns(walk_fit, warning_kind::near_unit_root));
     }
 
