@@ -49,6 +49,18 @@ def test_selection():
     assert commented(shown) == lines(str(ranking[["rank", "p", "q", "score", "aic", "bic"]].head(3)))
 
 
+def test_auto():
+    v = numpy.loadtxt(root / "examples" / "data" / "visitors.txt")
+    ranking, best, choice = armafit.auto(v)
+    said = 'print(best.model, "d =", choice["d"], "constant:", choice["constant"])'
+    assert commented(said) == ["%s d = %d constant: %s" % (best.model, choice["d"], choice["constant"])]
+    tests = '[(t["d"], t["statistic"], t["pvalue"], t["stationary"]) for t in choice["kpss"]]'
+    assert commented(tests) == [repr([(t["d"], t["statistic"], t["pvalue"], t["stationary"])
+                                      for t in choice["kpss"]])]
+    shown = 'ranking[["rank", "p", "q", "mean", "score", "start"]].head(3)'
+    assert commented(shown) == lines(str(ranking[["rank", "p", "q", "mean", "score", "start"]].head(3)))
+
+
 def test_many_series():
     df = pandas.read_csv(root / "examples" / "data" / "stores.csv", comment="#")
     fits, forecasts = armafit.fit_many(df, by="store", value="sales", time="date",
