@@ -54,8 +54,9 @@ def auto(y, max_diff=2, max_order=(5, 5, 5), criterion="aicc", polish=True, scal
     options = request((0, 0, 0), False, False, False, None, polish, scale)
     options.update(criterion=_arguments.criterion(criterion))
     best = analysed(y, auto_options(options, max_diff, max_order))
-    # The record's options say what was asked; the model chosen has its own terms.
-    options["mean"] = best._record["candidates"][0]["mean"]
+    # The record's options say what was asked; they now say what was chosen.
+    p, d, q = best.order
+    options.update(p=p, d=d, q=q, mean=bool(best._record["candidates"][0]["mean"]))
     rows = [{column: candidate[column] for column in _columns}
             for candidate in best._record["candidates"]]
     for row in rows:
