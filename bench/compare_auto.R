@@ -128,6 +128,9 @@ css <- function(w, phi, theta, mu) {
 
 excess <- c()
 where <- c()
+r_admissible <- c()
+# The smallest root modulus of 1 - phi_1 z - ... and of 1 + theta_1 z + ... (Inf: none).
+modulus <- function(coefficients) if (length(coefficients) == 0 || all(coefficients == 0)) Inf else min(Mod(polyroot(c(1, coefficients))))
 failed <- 0
 for (name in names(files)) {
   for (d in 0:2) {
@@ -149,6 +152,7 @@ for (name in names(files)) {
       cf <- coef(fit)
       theirs <- css(w, cf[seq_len(p)], cf[p + seq_len(q)], cf[["intercept"]])
       excess <- c(excess, (ours - theirs) / theirs)
+      r_admissible <- c(r_admissible, modulus(-cf[seq_len(p)]) >= 1.01 && modulus(cf[p + seq_len(q)]) >= 1.01)
       where <- c(where, sprintf("%s ARIMA(%d,%d,%d)", name, p, d, q))
     }
   }
@@ -157,6 +161,8 @@ cat("\n## Every candidate of --select 3,3 --mean, d = 0, 1, 2, against arima(met
 cat(sprintf("%d candidates compared (%d that R could not fit left out); sum of squares relative to R's: largest excess %.3g (%s); above 1e-6: %d; above 1e-3: %d; below R's by more than 1e-6: %d\n",
             length(excess), failed, max(excess), where[which.max(excess)], sum(excess > 1e-6),
             sum(excess > 1e-3), sum(excess < -1e-6)))
+cat(sprintf("Where R's optimum is admissible (every AR and MA root of modulus 1.01 or more; %d candidates): above 1e-6: %d, largest excess %.3g\n",
+            sum(r_admissible), sum(excess[r_admissible] > 1e-6), max(excess[r_admissible])))
 worst <- order(-excess)[1:5]
 cat("\n| candidate | relative excess over R's CSS |\n|---|---|\n")
 for (i in worst) cat(sprintf("| %s | %.3g |\n", where[i], excess[i]))
