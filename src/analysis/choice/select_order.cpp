@@ -14,6 +14,49 @@ namespace armafit
 {
     namespace analysis
     {
+        namespace
+        {
+            // Candidate i: term set i / candidate_count(limits), then the order p, then q.
+            std::vector<model_spec> candidate_models(const std::vector<model_spec>& term_sets,
+                                                     const order_limits& limits)
+            {
+                std::vector<model_spec> models;
+                for (const model_spec& terms : term_sets)
+                    for (int32_t p = 0; p <= limits.max_p; ++p)
+                        for (int32_t q = 0; q <= limits.max_q; ++q)
+                            if (p + q <= limits.max_total)
+                            {
+                                model_spec m = terms;
+                                m.p = p;
+                                m.q = q;
+                                models.push_back(m);
+                            }
+                return models;
+            }
+
+            // fit(i) for every candidate, in waves of equal p + q so that every nested start
+            // is ready before its wave begins; each wave through run_each.
+            void run_in_waves(const std::vector<model_spec>& models, const order_limits& limits,
+                              const std::function<void(int64_t)>& fit, const index_runner& run_each)
+            {
+                const int32_t largest = std::min(limits.max_total, limits.max_p + limits.max_q);
+                for (int32_t order = 0; order <= largest; ++order)
+                {
+                    std::vector<int64_t> wave;
+                    for (size_t i = 0; i < models.size(); ++i)
+                        if (models[i].p + models[i].q == order)
+                            wave.push_back(static_cast<int64_t>(i));
+                    const int64_t size = static_cast<int64_t>(wave.size());
+                    auto body = [&](int64_t j) { fit(wave[static_cast<size_t>(j)]); };
+                    if (run_each && size > 1)
+                        run_each(size, body);
+                    else
+                        for (int64_t j = 0; j < size; ++j)
+                            body(j);
+                }
+            }
+        }
+
         void check_selection_limits(const model_spec& terms, int32_t P, int32_t Q, int64_t n)
         {
             model_spec largest = terms;
@@ -52,18 +95,7 @@ namespace armafit
                                             const progress_callback& progress,
                                             const index_runner& run_each)
         {
-            // Candidate i: term set i / per_set, then the order p, then q.
-            std::vector<model_spec> models;
-            for (const model_spec& terms : term_sets)
-                for (int32_t p = 0; p <= limits.max_p; ++p)
-                    for (int32_t q = 0; q <= limits.max_q; ++q)
-                        if (p + q <= limits.max_total)
-                        {
-                            model_spec m = terms;
-                            m.p = p;
-                            m.q = q;
-                            models.push_back(m);
-                        }
+            const std::vector<model_spec> models = candidate_models(term_sets, limits);
             const int64_t total = static_cast<int64_t>(models.size());
             const int64_t per_set = candidate_count(limits);
             std::vector<candidate> all(static_cast<size_t>(total));
@@ -109,22 +141,7 @@ namespace armafit
                     progress(++done, total);
                 }
             };
-            // Waves of equal p + q: every nested start is ready before its wave begins.
-            const int32_t largest = std::min(limits.max_total, limits.max_p + limits.max_q);
-            for (int32_t order = 0; order <= largest; ++order)
-            {
-                std::vector<int64_t> wave;
-                for (int64_t i = 0; i < total; ++i)
-                    if (models[static_cast<size_t>(i)].p + models[static_cast<size_t>(i)].q == order)
-                        wave.push_back(i);
-                const int64_t size = static_cast<int64_t>(wave.size());
-                auto body = [&](int64_t j) { fit_candidate(wave[static_cast<size_t>(j)]); };
-                if (run_each && size > 1)
-                    run_each(size, body);
-                else
-                    for (int64_t j = 0; j < size; ++j)
-                        body(j);
-            }
+            run_in_waves(models, limits, fit_candidate, run_each);
 
             bool any_admissible = false, any_estimable = false;
             for (const candidate& c : all)
