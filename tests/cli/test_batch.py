@@ -213,7 +213,7 @@ class SameBytes(Fixture):
     def test_jobs_1_and_8(self):
         for fmt in ["table", "csv", "jsonl"]:
             for model in (["--ar", "1", "--ma", "1", "--mean", "--forecast", "3"],
-                          ["--select", "2,2", "--mean"], ["--auto", "--forecast", "2"]):
+                          ["--select", "2,2", "--mean"], ["--auto", "--max-order", "3", "--forecast", "2"]):
                 with self.subTest(format=fmt, model=model):
                     outputs = set()
                     for jobs in ["1", "3", "8", "8"]:
@@ -491,8 +491,9 @@ class Progress(unittest.TestCase):
         cls.path = os.path.join(cls.tmp.name, "many.csv")
         with open(cls.path, "w") as f:
             f.write("\n".join(lines) + "\n")
-        # About 1.7 s of fits on one thread of the development machine.
-        cls.args = ["--by", "id", "--column", "value", "--select", "3,3", "--mean", "--jobs", "1",
+        # About 1.6 s of fits on one thread of the development machine (each of the nine
+        # candidates from three starts).
+        cls.args = ["--by", "id", "--column", "value", "--select", "2,2", "--mean", "--jobs", "1",
                     "--format", "csv", cls.path]
 
     @classmethod
