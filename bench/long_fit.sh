@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A plain fit of a long series against the floor of reading it: `armafit FILE` (ARMA(0,0),
+# nothing to search) on N observations, one a line, beside bench/strtod_loop.c (fgets and
+# strtod into an array), each run RUNS times under /usr/bin/time -v; prints the medians of
+# wall time and peak resident memory, and their ratios to the loop and to the doubles.
+#     bench/long_fit.sh [ARMAFIT [N [RUNS]]]    defaults: build/linux/cli/armafit, 10^7, 5
+# The input (bench/make_read_input.py, some 180 MB for 10^7) is made once in build/long_fit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+armafit=${1:-build/linux/cli/armafit}
+n=${2:-10000000}
+runs=${3:-5}
+dir=build/long_fit
+mkdir -p "$dir"
+input="$dir/plain_$n.txt"
+[ -s "$input" ] || python3 bench/make_read_input.py "$n" "$input"
+cc -O2 -Wall -Wextra -o "$dir/strtod_loop" bench/strtod_loop.c
+
+measure() {  # measure NAME COMMAND...: one line "NAME seconds... peak_kb..."
+  local name=$1 i
+  shift
+  local seconds=() peaks=()
+  for i in $(seq "$runs"); do
+    /usr/bin/time -v -o "$dir/time.txt" "$@" > "$dir/out.txt"
+    seconds+=("$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$dir/time.txt")")
+    peaks+=("$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$dir/time.txt")")
+  done
+  echo "$name ${seconds[*]} / ${peaks[*]}"
+}
+
+{
+  measure loop "$dir/strtod_loop" "$input"
+  measure armafit "$armafit" "$input"
+} | python3 -c '
+import statistics, sys
+n = int(sys.argv[1])
+def seconds(clock):  # m:ss.ss or h:mm:ss
+    total = 0.0
+    for part in clock.split(":"):
+        total = total * 60 + float(part)
+    return total
+rows = {}
+for line in sys.stdin:
+    name, rest = line.split(None, 1)
+    clocks, peaks = rest.split("/")
+    rows[name] = ([seconds(c) for c in clocks.split()], [int(p) * 1024 / 1e6 for p in peaks.split()])
+doubles = 8.0 * n / 1e6
+loop = statistics.median(rows["loop"][0])
+print("%d observations, doubles %.1f MB, median of %d runs" % (n, doubles, len(rows["loop"][0])))
+print("| program | seconds | / loop | peak MB | / doubles | all seconds |")
+print("|---|---|---|---|---|---|")
+for name in ("loop", "armafit"):
+    times, peaks = rows[name]
+    t, p = statistics.median(times), statistics.median(peaks)
+    print("| %s | %.3f | %.2f | %.1f | %.2f | %s |" % (name, t, t / loop, p, p / doubles,
+          " ".join("%.2f" % v for v in times)))
+' "$n"
