@@ -91,7 +91,8 @@ namespace
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
-        const std::vector<double> y = read_series(o.file, o.column, o.separator);
+        // Not const: the analysis may scale it in place for the fit, and gives it back.
+        std::vector<double> y = read_series(o.file, o.column, o.separator);
         // The candidates of a selection spread over --jobs threads: this one and the pool's.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         std::unique_ptr<armafit::batch::worker_pool> pool;
@@ -107,9 +108,9 @@ namespace
         analysis::analysis_result r;
         try
         {
-            r = analysis::analyse_series(
-                y, analysis_request_of(o), [&bar](int64_t done, int64_t total) { bar(done, total); },
-                run_each);
+            r = analysis::analyse_series_in_place(
+                y.data(), static_cast<int64_t>(y.size()), analysis_request_of(o),
+                [&bar](int64_t done, int64_t total) { bar(done, total); }, run_each);
         }
         catch (const analysis::analysis_error& e)
         {
