@@ -91,15 +91,17 @@ namespace
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
-        // Not const: the analysis may scale it in place for the fit, and gives it back.
-        std::vector<double> y = read_series(o.file, o.column, o.separator);
-        // The candidates of a selection spread over --jobs threads: this one and the pool's.
+        // A long file's parts and the candidates of a selection spread over --jobs
+        // threads: this one and the pool's.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         std::unique_ptr<armafit::batch::worker_pool> pool;
-        analysis::index_runner run_each;
-        if (o.select && threads > 1)
-        {
+        if (threads > 1)
             pool.reset(new armafit::batch::worker_pool(threads - 1));
+        // Not const: the analysis may scale it in place for the fit, and gives it back.
+        std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get());
+        analysis::index_runner run_each;
+        if (o.select && pool)
+        {
             run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {
                 armafit::batch::parallel_for(*pool, count, body);
             };
