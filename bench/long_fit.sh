@@ -16,21 +16,24 @@ input="$dir/plain_$n.txt"
 [ -s "$input" ] || python3 bench/make_read_input.py "$n" "$input"
 cc -O2 -Wall -Wextra -o "$dir/strtod_loop" bench/strtod_loop.c
 
-measure() {  # measure NAME COMMAND...: one line "NAME seconds... peak_kb..."
-  local name=$1 i
-  shift
-  local seconds=() peaks=()
-  for i in $(seq "$runs"); do
-    /usr/bin/time -v -o "$dir/time.txt" "$@" > "$dir/out.txt"
-    seconds+=("$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$dir/time.txt")")
-    peaks+=("$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$dir/time.txt")")
-  done
-  echo "$name ${seconds[*]} / ${peaks[*]}"
+run_once() {  # run_once COMMAND...: "seconds peak_kb" of one run
+  /usr/bin/time -v -o "$dir/time.txt" "$@" > "$dir/out.txt"
+  echo "$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$dir/time.txt")" \
+    "$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$dir/time.txt")"
 }
 
+# The two in turn, so that a busy spell of the machine slows both.
+loop_seconds=() loop_peaks=() tool_seconds=() tool_peaks=()
+for i in $(seq "$runs"); do
+  read -r s p < <(run_once "$dir/strtod_loop" "$input")
+  loop_seconds+=("$s") loop_peaks+=("$p")
+  read -r s p < <(run_once "$armafit" "$input")
+  tool_seconds+=("$s") tool_peaks+=("$p")
+done
+
 {
-  measure loop "$dir/strtod_loop" "$input"
-  measure armafit "$armafit" "$input"
+  echo "loop ${loop_seconds[*]} / ${loop_peaks[*]}"
+  echo "armafit ${tool_seconds[*]} / ${tool_peaks[*]}"
 } | python3 -c '
 import statistics, sys
 n = int(sys.argv[1])
