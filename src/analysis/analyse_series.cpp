@@ -113,6 +113,68 @@ namespace armafit
                 return m.p == 0 && m.q == 0 && !m.mean && !m.drift && !m.quadratic;
             }
 
+            // The model fitted to ws (w * 2^-e, nw observations), or with select the best
+            // candidate, into out.fit on the scale of w; m becomes the model fitted and start
+            // is the start it was fitted from (empty for a selection).
+            void fit_or_select(const double* ws, int64_t nw, int e, const analysis_request& request,
+                               const progress_callback& progress, const index_runner& run_each,
+                               model_spec& m, std::vector<double>& start, analysis_result& out)
+            {
+                const int32_t d = request.diff;
+                if (request.select)
+                {
+                    out.selected = true;
+                    out.rank_by = request.rank_by;
+                    out.max_p = request.max_p;
+                    out.max_q = request.max_q;
+                    out.candidates = select_order(m, request.max_p, request.max_q, ws, nw, e,
+                                                  request.polish, request.rank_by,
+                                                  request.allow_inadmissible, out.warnings,
+                                                  progress, run_each);
+                    out.fit = out.candidates.front().fit;
+                    m = out.fit.model;
+                    return;
+                }
+                const int64_t k = free_parameters(m);
+                if (nw <= k + 1)
+                    out.warnings.push_back(
+                        "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
+                        " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
+                        std::to_string(k + 1) + "); fitted anyway");
+                if (request.start.empty())
+                    start = default_start(m, ws, nw);
+                else
+                {
+                    start = request.start;
+                    scale_terms(m, start, -e);
+                }
+                out.fit = on_original_scale(fit_model(m, ws, nw, start, request.polish), nw, e);
+            }
+
+            // The standard errors of the fit of m to ws (w * 2^-e) into out.se, on the scale
+            // of w, or the reason there are none.
+            void find_standard_errors(const model_spec& m, const double* ws, int64_t nw, int e,
+                                      const std::vector<double>& fitted_params,
+                                      analysis_result& out)
+            {
+                const int64_t k = free_parameters(m);
+                if (nw <= k + 1)
+                    // A fit of as many parameters as observations is exact: its curvature
+                    // says nothing about the parameters' uncertainty.
+                    out.se.reason = "n = " + std::to_string(nw) + " leaves no degrees of freedom";
+                else if (k > 0 && !out.fit.searched)
+                    out.se.reason = "the start is not an estimate";
+                else
+                {
+                    out.se = fit_standard_errors(m, ws, nw, fitted_params);
+                    out.se.reason += out.se.available ? "" : " at the fit";
+                }
+                if (out.se.available)
+                    scale_terms(m, out.se.values, e);
+                else
+                    out.warnings.push_back("no standard errors: " + out.se.reason);
+            }
+
             // analyse_series with writable either nullptr or y itself, which may then be
             // scaled in place for the fit.
             analysis_result analyse(const double* y, double* writable, int64_t n,
@@ -126,7 +188,7 @@ namespace armafit
                 out.diff = request.diff;
                 const int32_t d = request.diff;
 
-                // w: the series that the model describes; ws: w * 2^-e, the series that is fitted.
+                // w: the series that the model describes; ws: w * 2^-e, the one fitted.
                 std::vector<double> differenced;
                 const double* w = y;
                 const int64_t nw = n - d;
@@ -141,12 +203,11 @@ namespace armafit
                 const bool exact = e == 0 || scales_exactly(w, nw, e);
 
                 model_spec m = request.model;
-                std::vector<double> fitted_params; // on the fitted copy's scale
                 std::vector<double> residuals;
                 bool residuals_from_w = false;
                 {
-                    // Scaled in place where that can be undone exactly, so that no copy of the
-                    // series stands beside min_wrapper's own.
+                    // Scaled in place where that can be undone exactly, so that no copy of
+                    // the series stands beside min_wrapper's own.
                     std::vector<double> scaled;
                     scaled_back restore;
                     const double* ws = w;
@@ -154,70 +215,25 @@ namespace armafit
                     {
                         scale_in_place(writable, nw, e);
                         restore.n = nw;
-                    restore.e = e;
-                    restore.y = writable;
+                        restore.e = e;
+                        restore.y = writable;
                     }
                     else if (e != 0)
                     {
                         scaled = scaled_series(w, nw, e);
                         ws = scaled.data();
                     }
-
                     std::vector<double> start;
-                    if (request.select)
-                    {
-                        out.selected = true;
-                        out.rank_by = request.rank_by;
-                        out.max_p = request.max_p;
-                        out.max_q = request.max_q;
-                        out.candidates = select_order(m, request.max_p, request.max_q, ws, nw, e,
-                                                      request.polish, request.rank_by,
-                                                      request.allow_inadmissible, out.warnings,
-                                                      progress, run_each);
-                        out.fit = out.candidates.front().fit;
-                        m = out.fit.model;
-                    }
-                    else
-                    {
-                        const int64_t k = free_parameters(m);
-                        if (nw <= k + 1)
-                            out.warnings.push_back(
-                                "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
-                                " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
-                                std::to_string(k + 1) + "); fitted anyway");
-                        if (request.start.empty())
-                            start = default_start(m, ws, nw);
-                        else
-                        {
-                            start = request.start;
-                            scale_terms(m, start, -e);
-                        }
-                        out.fit = on_original_scale(fit_model(m, ws, nw, start, request.polish), nw, e);
-                    }
+                    fit_or_select(ws, nw, e, request, progress, run_each, m, start, out);
                     warn_about_fit(out.fit, start, d, out.warnings);
-                    fitted_params = fitted_scale_params(out.fit, e);
-
+                    const std::vector<double> fitted_params = fitted_scale_params(out.fit, e);
                     // Before the residuals, so that the Hessian's working array is released
                     // before theirs is made.
-                    const int64_t k = free_parameters(m);
-                    if (nw <= k + 1)
-                        // A fit of as many parameters as observations is exact: its curvature
-                        // says nothing about the parameters' uncertainty.
-                        out.se.reason = "n = " + std::to_string(nw) + " leaves no degrees of freedom";
-                    else if (k > 0 && !out.fit.searched)
-                        out.se.reason = "the start is not an estimate";
-                    else
-                    {
-                        out.se = fit_standard_errors(m, ws, nw, fitted_params);
-                        out.se.reason += out.se.available ? "" : " at the fit";
-                    }
-                    if (out.se.available)
-                        scale_terms(m, out.se.values, e);
-                    else
-                        out.warnings.push_back("no standard errors: " + out.se.reason);
+                    find_standard_errors(m, ws, nw, e, fitted_params, out);
 
-                    // The residuals, once: for the Ljung-Box test, the forecasts and the caller;
-                    // when they are w itself (back in its units) and not kept, no array of them.
+                    // The residuals, once: for the Ljung-Box test, the forecasts and the
+                    // caller; when they are w itself (back in its units) and not kept, no
+                    // array of them.
                     residuals_from_w = residuals_are_series(m) && exact && !request.keep_residuals;
                     if (!residuals_from_w)
                     {
@@ -233,7 +249,8 @@ namespace armafit
 
                 const int64_t M = residual_offset(m.p, m.q);
                 const int64_t computed = nw > m.p ? nw - m.p : 0;
-                out.ljung_box = ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
+                out.ljung_box =
+                    ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
 
                 if (request.horizon > 0)
                 {

@@ -64,7 +64,8 @@ namespace
         {
             std::vector<double> z = y;
             scale_in_place(z.data(), static_cast<int64_t>(z.size()), e);
-            const std::vector<double> copy = scaled_series(y.data(), static_cast<int64_t>(y.size()), e);
+            const std::vector<double> copy =
+                scaled_series(y.data(), static_cast<int64_t>(y.size()), e);
             for (size_t i = 0; i < y.size(); ++i)
             {
                 ASSERT_EQ(bits(z[i]), bits(std::ldexp(y[i], -e))) << "e " << e << " y " << y[i];
