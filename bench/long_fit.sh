@@ -3,8 +3,9 @@
 # nothing to search) on N observations, one a line, beside bench/strtod_loop.c (fgets and
 # strtod into an array), each run RUNS times under /usr/bin/time -v; prints the medians of
 # wall time and peak resident memory, and their ratios to the loop and to the doubles.
-#     bench/long_fit.sh [ARMAFIT [N [RUNS]]]    defaults: build/linux/cli/armafit, 10^7, 5
-# The input (bench/make_read_input.py, some 180 MB for 10^7) is made once in build/long_fit.
+#     bench/long_fit.sh [ARMAFIT [N [RUNS [FILE]]]]
+# defaults: build/linux/cli/armafit, 10^7, 5, and a FILE of N lines made once in
+# build/long_fit by bench/make_read_input.py (some 180 MB for 10^7).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 armafit=${1:-build/linux/cli/armafit}
@@ -12,7 +13,7 @@ n=${2:-10000000}
 runs=${3:-5}
 dir=build/long_fit
 mkdir -p "$dir"
-input="$dir/plain_$n.txt"
+input=${4:-$dir/plain_$n.txt}
 [ -s "$input" ] || python3 bench/make_read_input.py "$n" "$input"
 cc -O2 -Wall -Wextra -o "$dir/strtod_loop" bench/strtod_loop.c
 

@@ -78,7 +78,7 @@ namespace armafit
 
         // The same result, bit for bit, for a series that may be scaled by 2^-e in place
         // while it is fitted, where that is exact both ways, so that no scaled copy stands
-        // beside min_wrapper's own: for a long series a third less memory at the peak.
+        // beside min_wrapper's own: one array of the series' size less at the peak.
         //   requires: y holds n doubles that nothing else reads during the call
         //   ensures:  y holds its own values again, bit for bit, when the call returns or
         //             throws
