@@ -77,6 +77,19 @@ namespace armafit
                                        const progress_callback& progress = progress_callback(),
                                        const index_runner& run_each = index_runner());
 
+        // The same result, bit for bit, for a series that may be scaled by 2^-e in place
+        // while it is fitted, where that is exact both ways, so that no scaled copy stands
+        // beside min_wrapper's own: one array of the series' size less at the peak.
+        //   requires: y holds n doubles that nothing else reads during the call
+        //   ensures:  y holds its own values again, bit for bit, when the call returns or
+        //             throws
+        //   throws:   as analyse_series
+        analysis_result analyse_series_in_place(double* y, int64_t n,
+                                                const analysis_request& request,
+                                                const progress_callback& progress =
+                                                    progress_callback(),
+                                                const index_runner& run_each = index_runner());
+
         inline analysis_result analyse_series(const std::vector<double>& y,
                                               const analysis_request& request,
                                               const progress_callback& progress = progress_callback(),

@@ -27,6 +27,12 @@ namespace armafit
             warning_kind kind;
             std::string text;
         };
+
+        // Two warnings are the same when both their kind and their text are.
+        inline bool operator==(const analysis_warning& a, const analysis_warning& b)
+        {
+            return a.kind == b.kind && a.text == b.text;
+        }
     }
 }
 

@@ -50,6 +50,14 @@ namespace armafit
             fit_result best = fit_once(m, y, n, start);
             if (!polish)
                 return best;
+            if (!best.searched)
+            {
+                // min_wrapper only evaluated the start, and its refit would evaluate the same
+                // start again to the same bits: the loop stops at its first refit, which
+                // counts, without a second copy of the series beside the first.
+                best.refits = 1;
+                return best;
+            }
             // A local search can stop early from a poor start; a fresh search from its own
             // result gets a new trust region and often goes on downhill.
             for (int refit = 1; refit <= max_refits; ++refit)
