@@ -19,7 +19,7 @@ namespace armafit_cli
     const int32_t max_order = 1000;
 
     // The longest forecast accepted.
-    const int64_t max_horizon = 1000000;
+    using armafit::analysis::max_horizon;
 
     // The most worker threads accepted for --jobs.
     const int64_t max_jobs = 1024;

@@ -123,6 +123,6 @@ class TestErrors:
         with pytest.raises(error, match=pattern):
             call()
 
-    def test_a_too_short_series_is_fitted_with_a_warning(self):
-        result = armafit.fit([1.0, 2.0, 1.5], order=(1, 0, 1))
-        assert any("too short" in warning for warning in result.warnings)
+    def test_a_too_short_series_is_refused(self):
+        with pytest.raises(ValueError, match="too short"):
+            armafit.fit([1.0, 2.0, 1.5], order=(1, 0, 1))
