@@ -82,11 +82,11 @@ class TestForecastIndex:
         assert list(frame.index) == list(pandas.period_range("2025Q1", periods=3, freq="Q"))
         assert list(frame.columns) == ["mean", "lower_90", "upper_90"]
 
-    @pytest.mark.parametrize("series", [y, pandas.Series(y),
+    @pytest.mark.parametrize("series", [y, pandas.Series(y, index=[f"o{i}" for i in range(len(y))]),
                                         pandas.Series(y, index=pandas.DatetimeIndex(
                                             ["2020-01-01", "2020-01-05"] + list(
                                                 pandas.date_range("2021-01-01", periods=142))))],
-                             ids=["array", "range index", "irregular dates"])
+                             ids=["array", "text labels", "irregular dates"])
     def test_else_counts_steps_from_1(self, series):
         frame = armafit.fit(series, order=(1, 0, 0)).forecast(3)
         assert list(frame.index) == [1, 2, 3]
