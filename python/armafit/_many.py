@@ -100,7 +100,7 @@ def _value_errors(df: Any, keys: Any, values: Any, rows: Any, offsets: Any) -> D
             continue
         row = rows[at]
         errors[key] = (f"value at position {int(at - offsets[key])} of key {keys.iloc[row]!r} "
-                       f"(row label {df.index[row]!r}) is {float(grouped[at])!r}; every value "
+                       f"(row label {df.index[row]}) is {float(grouped[at])!r}; every value "
                        "must be a finite number")
     return errors
 

@@ -245,14 +245,16 @@ class FitResult:
         last = n - 1 if end is None else self._position(end, "end")
         if last < first:
             raise ValueError(f"end ({end!r}) comes before start ({start!r})")
+        ahead = last - n + 1
+        if ahead > 0:
+            _arguments.horizon(ahead, "end - nobs + 1")
         values = numpy.full(last - first + 1, numpy.nan)
         fitted = self._record["fitted"]
         begins = n - len(fitted)
         for t in range(max(first, begins), min(last, n - 1) + 1):
             values[t - first] = fitted[t - begins]
-        ahead = last - n + 1
         if ahead > 0:
-            mean = self._forecast_record(_arguments.horizon(ahead, "end - nobs + 1"), [])["mean"]
+            mean = self._forecast_record(ahead, [])["mean"]
             for t in range(max(first, n), last + 1):
                 values[t - first] = mean[t - n]
         if self._index is None or _frames.pandas is None:

@@ -46,7 +46,7 @@ def _series_of(y: Any, index: Any) -> Any:
         if index is None or not found:
             raise
         position = int(found.group(1))
-        raise ValueError(f"y at position {position} (index label {index[position]!r}) "
+        raise ValueError(f"y at position {position} (index label {index[position]}) "
                          f"{found.group(2)}") from None
 
 
