@@ -156,3 +156,22 @@ class TestErrors:
     def test_dates_as_time(self):
         dated = self.frame.assign(t=pandas.Timestamp("2020-01-01") + pandas.to_timedelta(self.frame["t"], "D"))
         pandas.testing.assert_frame_equal(armafit.fit_many(dated, time="t"), armafit.fit_many(self.frame))
+
+
+@pytest.mark.parametrize("options", [
+    dict(order=(1, 0, 1), forecast=3), dict(select=(1, 1)), dict(order=(1, 0, 0), time="t"),
+], ids=["forecasts", "selection", "time"])
+def test_no_warning_of_pandas_leaks(options):
+    # Failing keys, nullable columns and a categorical key among them: only the fits' own
+    # warnings may come out.
+    frame = long_frame(["a", "b", "c"], seed=12)
+    frame = pandas.concat([frame, pandas.DataFrame({"unique_id": "short", "y": [1.0, 2.0],
+                                                    "t": [0, 1]})], ignore_index=True)
+    frame["unique_id"] = frame["unique_id"].astype("category")
+    frame["y"] = frame["y"].astype("Float64")
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        warnings.simplefilter("ignore", armafit.ArmafitWarning)
+        armafit.fit_many(frame, **options)
+        armafit.fit_many(frame.iloc[:0], **options)
