@@ -14,9 +14,8 @@ namespace armafit_cli
 {
     using armafit::analysis::model_spec;
 
-    // The highest AR or MA order accepted: the optimiser's working storage grows with the
-    // square of the parameter count.
-    const int32_t max_order = 1000;
+    // The highest AR or MA order accepted.
+    using armafit::analysis::max_order;
 
     // The longest forecast accepted.
     using armafit::analysis::max_horizon;

@@ -43,15 +43,25 @@ def horizon(value: Any, name: str = "h") -> int:
     return h
 
 
+def lag_order(value: Any, name: str) -> int:
+    """An AR or MA order: 0 .. _core.max_order (1000; the optimiser's storage grows with the
+    square of the parameter count)."""
+    number = count(value, name)
+    if number > _core.max_order:
+        raise ValueError(f"{name} must be at most {_core.max_order}, got {number}")
+    return number
+
+
 def order(value: Any, name: str = "order") -> Tuple[int, int, int]:
-    """(p, d, q): three integers, p, q >= 0 and 0 <= d <= the highest difference order."""
+    """(p, d, q): three integers, 0 <= p, q <= the highest lag order and 0 <= d <= the
+    highest difference order."""
     try:
         p, d, q = value
     except (TypeError, ValueError):
         raise TypeError(f"{name} must be a tuple (p, d, q) of three integers, got {value!r}") from None
-    p = count(p, f"{name}[0] (p)")
+    p = lag_order(p, f"{name}[0] (p)")
     d = count(d, f"{name}[1] (d)")
-    q = count(q, f"{name}[2] (q)")
+    q = lag_order(q, f"{name}[2] (q)")
     if d > _core.max_diff:
         raise ValueError(f"{name}[1] (d) must be 0 .. {_core.max_diff}, got {d}")
     return p, d, q

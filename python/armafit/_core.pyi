@@ -7,6 +7,7 @@ import numpy
 __version__: str
 max_diff: int
 max_horizon: int
+max_order: int
 
 class analysis: ...
 

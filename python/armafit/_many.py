@@ -66,8 +66,8 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
         if options["p"] or options["q"]:
             raise ValueError(f"order = {tuple(order)!r} with select: the selection chooses p "
                              "and q, so order may set only d, as (0, d, 0)")
-        options.update(select=True, max_p=_arguments.count(max_p, "select[0] (max_p)"),
-                       max_q=_arguments.count(max_q, "select[1] (max_q)"))
+        options.update(select=True, max_p=_arguments.lag_order(max_p, "select[0] (max_p)"),
+                       max_q=_arguments.lag_order(max_q, "select[1] (max_q)"))
     options.update(criterion=_arguments.criterion(criterion),
                    allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
     if forecast is not None:

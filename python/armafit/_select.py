@@ -33,8 +33,8 @@ def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
     (KeyboardInterrupt), within a second.
     """
     options = request((0, d, 0), mean, drift, quadratic, None, polish, scale)
-    options.update(select=True, max_p=_arguments.count(max_p, "max_p"),
-                   max_q=_arguments.count(max_q, "max_q"),
+    options.update(select=True, max_p=_arguments.lag_order(max_p, "max_p"),
+                   max_q=_arguments.lag_order(max_q, "max_q"),
                    criterion=_arguments.criterion(criterion),
                    allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
     best = analysed(y, options)

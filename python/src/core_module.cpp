@@ -82,6 +82,7 @@ PYBIND11_MODULE(_core, m)
     m.attr("__version__") = ARMAFIT_VERSION;
     m.attr("max_diff") = an::max_diff;
     m.attr("max_horizon") = an::max_horizon;
+    m.attr("max_order") = an::max_order;
 
     armafit_python::register_analysis(m);
     m.def("analyse", &analyse, py::arg("y"), py::arg("options"),

@@ -19,6 +19,10 @@ namespace armafit
 {
     namespace analysis
     {
+        // The highest AR or MA order that the front ends accept: the optimiser's working
+        // storage grows with the square of the parameter count.
+        const int32_t max_order = 1000;
+
         // The longest forecast an analysis makes: its arrays, a few per step, stay within
         // tens of megabytes.
         const int64_t max_horizon = 1000000;
