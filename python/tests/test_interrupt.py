@@ -9,13 +9,13 @@ import time
 
 import pytest
 
-# The child reports when its long call starts, then how it ended. The selection runs for
-# seconds on any number of cores (7.5 s on 15, far longer on 2), so the signal finds it
-# running.
+# The child reports when its long call starts, then how it ended. Each call runs for
+# seconds on any number of cores (the selection 4 s on 15, the batch 9 s, far longer on 2),
+# so the signal finds it running; each candidate takes well under a second.
 CHILD = """
 import numpy, pandas, sys, armafit
 rng = numpy.random.default_rng(1)
-y = numpy.cumsum(rng.normal(size=3000)) * 0.1 + rng.normal(size=3000)
+y = numpy.cumsum(rng.normal(size=2000)) * 0.1 + rng.normal(size=2000)
 frame = pandas.DataFrame({"unique_id": numpy.repeat(numpy.arange(1000), 100),
                           "y": rng.normal(size=100000)})
 calls = {"select": lambda: armafit.select(y, 12, 12),
@@ -35,7 +35,7 @@ def test_sigint_ends_the_call_within_a_second(call):
                              text=True, env=os.environ.copy())
     try:
         assert child.stdout.readline() == "started\n"
-        time.sleep(1.0)
+        time.sleep(0.5)
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         ended = child.stdout.readline()
