@@ -6,6 +6,7 @@
 #include "fit_model.h"
 #include "forecast_fit.h"
 #include "scaling.h"
+#include "series_length.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,8 +46,17 @@ namespace armafit
                 if (n - r.diff > INT32_MAX)
                     throw analysis_error(std::to_string(n) +
                                          " observations, more than the library takes (2147483647)");
+                if (!r.select)
+                {
+                    const std::string short_by = too_short_for(r.model, r.diff, n);
+                    if (!short_by.empty())
+                        throw analysis_error(short_by);
+                }
                 if (r.horizon < 0)
                     throw analysis_error("negative forecast horizon");
+                if (r.horizon > max_horizon)
+                    throw analysis_error("forecast horizon " + std::to_string(r.horizon) +
+                                         ": at most " + std::to_string(max_horizon) + " steps");
                 for (double level : r.levels)
                     if (!(level > 0.0 && level < 100.0))
                         throw analysis_error("interval level " + short_number(level) +
@@ -92,6 +102,26 @@ namespace armafit
                                             short_number(f.roots.ma_modulus) + " (below 1.01)"});
             }
 
+            // run_each with request's cancel check before each candidate, and installed on
+            // whichever thread fits it.
+            index_runner checked(const index_runner& run_each, const cancel_check& cancel)
+            {
+                if (!cancel)
+                    return run_each;
+                return [&run_each, &cancel](int64_t count, const std::function<void(int64_t)>& body) {
+                    const std::function<void(int64_t)> checked_body = [&cancel, &body](int64_t i) {
+                        scoped_cancel_check here(&cancel);
+                        cancel();
+                        body(i);
+                    };
+                    if (run_each)
+                        run_each(count, checked_body);
+                    else
+                        for (int64_t i = 0; i < count; ++i)
+                            checked_body(i);
+                };
+            }
+
             // Undoes scale_in_place when its scope is left, however it is left; the scaling
             // was exact, so the values come back bit for bit.
             struct scaled_back
@@ -123,7 +153,6 @@ namespace armafit
                                const progress_callback& progress, const index_runner& run_each,
                                model_spec& m, std::vector<double>& start, analysis_result& out)
             {
-                const int32_t d = request.diff;
                 if (request.select)
                 {
                     out.selected = true;
@@ -133,18 +162,11 @@ namespace armafit
                     out.candidates = select_order(m, request.max_p, request.max_q, ws, nw, e,
                                                   request.polish, request.rank_by,
                                                   request.allow_inadmissible, out.warnings,
-                                                  progress, run_each);
+                                                  progress, checked(run_each, request.cancel));
                     out.fit = out.candidates.front().fit;
                     m = out.fit.model;
                     return;
                 }
-                const int64_t k = free_parameters(m);
-                if (nw <= k + 1)
-                    out.warnings.push_back(
-                        {warning_kind::too_short,
-                         "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
-                             " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
-                             std::to_string(k + 1) + "); fitted anyway"});
                 if (request.start.empty())
                     start = default_start(m, ws, nw);
                 else
@@ -162,11 +184,11 @@ namespace armafit
                                       analysis_result& out)
             {
                 const int64_t k = free_parameters(m);
-                if (nw <= k + 1)
-                    // A fit of as many parameters as observations is exact: its curvature
-                    // says nothing about the parameters' uncertainty.
-                    out.se.reason = "n = " + std::to_string(nw) + " leaves no degrees of freedom";
-                else if (k > 0 && !out.fit.searched)
+                // A series no longer than the parameters with sigma never gets here
+                // (check_request, check_selection_limits): an exact fit's curvature would say
+                // nothing about the parameters' uncertainty.
+                check_cancel();
+                if (k > 0 && !out.fit.searched)
                     out.se.reason = "the start is not an estimate";
                 else
                 {
@@ -188,6 +210,7 @@ namespace armafit
                                     const index_runner& run_each)
             {
                 check_request(y, n, request);
+                const scoped_cancel_check on_this_thread(&request.cancel);
                 analysis_result out;
                 out.n = n;
                 out.diff = request.diff;

@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_ANALYSE_SERIES_H
 
 #include "analysis_warning.h"
+#include "cancellation.h"
 #include "criteria.h"
 #include "fitted_model.h"
 #include "ljung_box.h"
@@ -18,6 +19,14 @@ namespace armafit
 {
     namespace analysis
     {
+        // The highest AR or MA order that the front ends accept: the optimiser's working
+        // storage grows with the square of the parameter count.
+        const int32_t max_order = 1000;
+
+        // The longest forecast an analysis makes: its arrays, a few per step, stay within
+        // tens of megabytes.
+        const int64_t max_horizon = 1000000;
+
         // What to do with one series.
         struct analysis_request
         {
@@ -35,6 +44,7 @@ namespace armafit
             int64_t horizon = 0;          // forecasts of the H observations after the last
             std::vector<double> levels{80.0, 95.0}; // interval levels in percent
             bool keep_residuals = false;  // return the one-step residuals
+            cancel_check cancel;          // empty: the analysis runs to its end
         };
 
         // Everything found about one series.
@@ -71,8 +81,10 @@ namespace armafit
         // candidates of a selection are fitted through run_each (see select_order), with
         // the same result on any number of threads.
         //   requires: y holds n doubles
-        //   throws:   analysis_error for a request it cannot carry out, before any fit;
-        //             std::bad_alloc when memory runs out
+        //   throws:   analysis_error for a request it cannot carry out (a model with no
+        //             fewer parameters and sigma than observations, see too_short_for; a
+        //             horizon beyond max_horizon), before any fit; what request.cancel
+        //             throws; std::bad_alloc when memory runs out
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
                                        const progress_callback& progress = progress_callback(),
                                        const index_runner& run_each = index_runner());

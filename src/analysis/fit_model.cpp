@@ -1,5 +1,6 @@
 #include "fit_model.h"
 
+#include "cancellation.h"
 #include "newton_refine.h"
 
 #include "armafit.h"
@@ -62,6 +63,7 @@ namespace armafit
             // result gets a new trust region and often goes on downhill.
             for (int refit = 1; refit <= max_refits; ++refit)
             {
+                check_cancel();
                 fit_result next = fit_once(m, y, n, best.params);
                 best.refits = refit;
                 if (!(next.value < best.value))
@@ -72,6 +74,7 @@ namespace armafit
             }
             if (!best.searched)
                 return best;
+            check_cancel();
             fit_result refined = best;
             refined.newton_steps = newton_refine(m, y, n, refined.params);
             if (refined.newton_steps == 0)

@@ -36,11 +36,12 @@ namespace armafit
         // (sigma and value then from one evaluation at the refined parameters). A start
         // that is not searched is only evaluated, and would be again by its refit: that
         // refit counts (refits = 1) without a second call. Without polish exactly one
-        // min_wrapper call.
+        // min_wrapper call. Before each refit and the Newton steps it calls check_cancel.
         //   requires: start holds free_parameters(m) values, 1 <= n <= INT32_MAX
         //   ensures:  value is never above that of the best refit (so of the first fit) by
         //             more than the objective's rounding, 1e-12 relative
-        //   throws:   std::bad_alloc when min_wrapper could not fit (memory ran out)
+        //   throws:   std::bad_alloc when min_wrapper could not fit (memory ran out); what
+        //             check_cancel throws
         fit_result fit_model(const model_spec& m, const double* y, int64_t n,
                              const std::vector<double>& start, bool polish);
     }
