@@ -91,14 +91,17 @@ namespace
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
-        const std::vector<double> y = read_series(o.file, o.column, o.separator);
-        // The candidates of a selection spread over --jobs threads: this one and the pool's.
+        // A long file's parts and the candidates of a selection spread over --jobs
+        // threads: this one and the pool's.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         std::unique_ptr<armafit::batch::worker_pool> pool;
-        analysis::index_runner run_each;
-        if ((o.select || o.automatic) && threads > 1)
-        {
+        if (threads > 1)
             pool.reset(new armafit::batch::worker_pool(threads - 1));
+        // Not const: the analysis may scale it in place for the fit, and gives it back.
+        std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get());
+        analysis::index_runner run_each;
+        if ((o.select || o.automatic) && pool)
+        {
             run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {
                 armafit::batch::parallel_for(*pool, count, body);
             };
@@ -107,9 +110,9 @@ namespace
         analysis::analysis_result r;
         try
         {
-            r = analysis::analyse_series(
-                y, analysis_request_of(o), [&bar](int64_t done, int64_t total) { bar(done, total); },
-                run_each);
+            r = analysis::analyse_series_in_place(
+                y.data(), static_cast<int64_t>(y.size()), analysis_request_of(o),
+                [&bar](int64_t done, int64_t total) { bar(done, total); }, run_each);
         }
         catch (const analysis::analysis_error& e)
         {

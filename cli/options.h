@@ -14,12 +14,11 @@ namespace armafit_cli
 {
     using armafit::analysis::model_spec;
 
-    // The highest AR or MA order accepted: the optimiser's working storage grows with the
-    // square of the parameter count.
-    const int32_t max_order = 1000;
+    // The highest AR or MA order accepted.
+    using armafit::analysis::max_order;
 
     // The longest forecast accepted.
-    const int64_t max_horizon = 1000000;
+    using armafit::analysis::max_horizon;
 
     // The most worker threads accepted for --jobs.
     const int64_t max_jobs = 1024;

@@ -294,26 +294,6 @@ namespace armafit_cli
             return rows >= 64 && keys.series.size() * 8 > rows;
         }
 
-        // The offsets at which the parts start, each at the start of a line, and the file's
-        // size at the end.
-        std::vector<uint64_t> part_bounds(const text_lines& whole, uint64_t from,
-                                          uint64_t part_bytes)
-        {
-            std::vector<uint64_t> bounds{from};
-            for (uint64_t at = from + part_bytes; at < whole.size; at += part_bytes)
-            {
-                // A line that ends right before at ends its part there.
-                const uint64_t start = next_line_start(whole, at - 1);
-                if (start >= whole.size)
-                    break;
-                if (start > bounds.back())
-                    bounds.push_back(start);
-                at = std::max(at, start);
-            }
-            bounds.push_back(whole.size);
-            return bounds;
-        }
-
         // Where each key's pieces go once every part is read.
         struct key_place
         {

@@ -233,6 +233,23 @@ namespace armafit_cli
         return whole.size;
     }
 
+    std::vector<uint64_t> part_bounds(const text_lines& whole, uint64_t from, uint64_t part_bytes)
+    {
+        std::vector<uint64_t> bounds{from};
+        for (uint64_t at = from + part_bytes; at < whole.size; at += part_bytes)
+        {
+            // A line that ends right before at ends its part there.
+            const uint64_t start = next_line_start(whole, at - 1);
+            if (start >= whole.size)
+                break;
+            if (start > bounds.back())
+                bounds.push_back(start);
+            at = std::max(at, start);
+        }
+        bounds.push_back(whole.size);
+        return bounds;
+    }
+
     std::string where(const text_lines& in)
     {
         return in.shown + ":" + std::to_string(in.line_number);

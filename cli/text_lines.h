@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace armafit_cli
 {
@@ -55,6 +56,12 @@ namespace armafit_cli
     // whole.size when no line end follows.
     //   throws: input_error "NAME: cannot read: REASON"
     uint64_t next_line_start(const text_lines& whole, uint64_t at);
+
+    // Where the parts of the regular file that whole reads start when it is cut from from
+    // on into parts of about part_bytes, each at the start of a line; whole.size at the end.
+    //   requires: from at the start of a line, from <= whole.size, part_bytes >= 1
+    //   throws:   input_error "NAME: cannot read: REASON"
+    std::vector<uint64_t> part_bounds(const text_lines& whole, uint64_t from, uint64_t part_bytes);
 
     // The offset in the file of the first byte that next_line has not returned yet.
     inline uint64_t unread_offset(const text_lines& in) { return in.consumed + in.begin; }

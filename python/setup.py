@@ -2,12 +2,14 @@
 compile the same sources with the same flags. Needs the source checkout around python/
 (CMakeLists.txt one level up), CMake, a C++ compiler, dlib, Boost and pybind11 headers."""
 
+import atexit
 import os
 import pathlib
 import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -41,6 +43,13 @@ class cmake_build_ext(build_ext):
         shutil.copyfile(built, target)
 
 
+# pip builds in the tree it is given: setuptools' build/ and armafit.egg-info/ go to a
+# scratch directory of this run instead, so the source tree stays as it was checked out.
+scratch = pathlib.Path(tempfile.mkdtemp(prefix="armafit-setup-"))
+atexit.register(shutil.rmtree, scratch, ignore_errors=True)
+
 setup(version=project_version(),
       ext_modules=[Extension("armafit._core", sources=[])],
-      cmdclass={"build_ext": cmake_build_ext})
+      cmdclass={"build_ext": cmake_build_ext},
+      options={"build": {"build_base": str(scratch / "build")},
+               "egg_info": {"egg_base": str(scratch)}})

@@ -5,7 +5,7 @@ selection, many series at once on every core, and Dask past one machine.
 
     import armafit
     r = armafit.fit(y, order=(1, 0, 1))
-    print(r.summary())
+    print(r.summary())                          # r.summary().as_frame(): the coefficients
     r.forecast(12)                              # mean, lower_80, upper_80, lower_95, upper_95
     ranking, best = armafit.select(y, max_p=3, max_q=3)
     ranking, best, choice = armafit.auto(y)     # d by KPSS, the constant and the orders chosen
@@ -25,9 +25,19 @@ except ImportError as error:  # a source checkout on sys.path, say, without the 
                       "(build/linux/python holds the package)") from error
 from ._auto import auto
 from ._many import fit_many
-from ._result import fit_result
+from ._result import FitResult, fit_result
 from ._select import select
 from ._single import fit
+from ._summary import Summary
+from ._warnings import (ArmafitWarning, CandidateNotEstimableWarning, KpssNearLevelWarning,
+                        NearUnitRootWarning, NoneAdmissibleWarning, NoStandardErrorsWarning,
+                        NotInvertibleWarning, NotStationaryWarning, ShortSeriesWarning,
+                        StartNotSearchedWarning, WeakDriftWarning)
 
-__all__ = ["fit", "select", "auto", "fit_many", "fit_result"]
-__version__ = _core.__version__
+__all__ = ["fit", "select", "auto", "fit_many", "FitResult", "fit_result", "Summary",
+           "max_horizon", "ArmafitWarning", "StartNotSearchedWarning", "ShortSeriesWarning",
+           "NotStationaryWarning", "NotInvertibleWarning", "NoStandardErrorsWarning",
+           "NoneAdmissibleWarning", "CandidateNotEstimableWarning", "KpssNearLevelWarning",
+           "NearUnitRootWarning", "WeakDriftWarning"]
+__version__: str = _core.__version__
+max_horizon: int = _core.max_horizon  # the longest forecast: 1000000 steps

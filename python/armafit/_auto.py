@@ -1,6 +1,9 @@
 """armafit.auto: the differencing, the constant and the orders chosen for one series."""
 
+from typing import Any, Dict, List, Tuple, Union
+
 from . import _arguments, _core, _frames
+from ._result import FitResult
 from ._single import analysed, request
 
 # The ranking's columns, in order: those of armafit.select, the constant and the starts.
@@ -10,34 +13,39 @@ _columns = ["rank", "p", "q", "mean", "model", "ranked", "admissible", "estimabl
             "sigma", "neg_log_likelihood", "aic", "bic", "refits", "starts", "start"]
 
 
-def max_order(value, name="max_order"):
-    """(max_p, max_q, max_total): three counts, or one count for all three."""
+def max_order(value: Any, name: str = "max_order") -> List[int]:
+    """(max_p, max_q, max_total): three counts, or one count for all three; max_p and max_q
+    at most _core.max_order, as every order is."""
     if not hasattr(value, "__len__"):
-        n = _arguments.count(value, name)
+        n = _arguments.lag_order(value, name)
         return [n, n, n]
     try:
         p, q, total = value
     except (TypeError, ValueError):
         raise TypeError(f"{name} must be a count or (max_p, max_q, max_total), got {value!r}") from None
-    return [_arguments.count(p, f"{name}[0] (max_p)"), _arguments.count(q, f"{name}[1] (max_q)"),
+    return [_arguments.lag_order(p, f"{name}[0] (max_p)"),
+            _arguments.lag_order(q, f"{name}[1] (max_q)"),
             _arguments.count(total, f"{name}[2] (max_total)")]
 
 
-def max_diff(value, name="max_diff"):
+def max_diff(value: Any, name: str = "max_diff") -> int:
     d = _arguments.count(value, name)
     if d > _core.max_diff:
         raise ValueError(f"{name} must be 0 .. {_core.max_diff}, got {d}")
     return d
 
 
-def auto_options(options, max_diff_value, max_order_value):
+def auto_options(options: Dict[str, Any], max_diff_value: Any,
+                 max_order_value: Any) -> Dict[str, Any]:
     """options with the automatic search switched on."""
     options.update(automatic=True, max_diff=max_diff(max_diff_value),
                    max_order=max_order(max_order_value))
     return options
 
 
-def auto(y, max_diff=2, max_order=(5, 5, 5), criterion="aicc", polish=True, scale=True):
+def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
+         criterion: str = "aicc", polish: bool = True,
+         scale: bool = True) -> Tuple[Any, FitResult, Dict[str, Any]]:
     """Chooses and fits the model of y as `armafit --auto` does: d (0 .. max_diff) by
     repeated KPSS tests of level stationarity at 5%; the constant (a mean at d = 0, a drift
     at d = 1, none at d = 2) fitted with and without; every ARMA(p, q) with p <= max_p,
@@ -46,17 +54,22 @@ def auto(y, max_diff=2, max_order=(5, 5, 5), criterion="aicc", polish=True, scal
     "bic"), admissible candidates only.
 
     Returns (ranking, best, choice): every candidate in ranking order (a DataFrame, a list
-    of dicts without pandas; rank None for one not ranked), the best one's fit_result, and
-    a dict saying why: criterion, max_diff, kpss (each test's d, n, lags, statistic,
-    pvalue, pvalue_bound, stationary), d, constant_tried, constant ("mean", "drift" or
-    "none"), max_order, searched_order and the number of candidates.
+    of dicts without pandas; rank None for one not ranked), the best one's FitResult,
+    whose warnings are issued with warnings.warn (KpssNearLevelWarning, NearUnitRootWarning
+    and WeakDriftWarning among them), and a dict saying why: criterion, max_diff, kpss
+    (each test's d, n, lags, statistic, pvalue, pvalue_bound, stationary), d,
+    constant_tried, constant ("mean", "drift" or "none"), max_order, searched_order and the
+    number of candidates. A series of fewer than 4 observations raises ValueError; a short
+    one gets fewer orders searched (searched_order says which). The candidates run on every
+    core; Ctrl-C stops the search between candidates (KeyboardInterrupt), within a second.
     """
     options = request((0, 0, 0), False, False, False, None, polish, scale)
     options.update(criterion=_arguments.criterion(criterion))
     best = analysed(y, auto_options(options, max_diff, max_order))
     # The record's options say what was asked; they now say what was chosen.
     p, d, q = best.order
-    options.update(p=p, d=d, q=q, mean=bool(best._record["candidates"][0]["mean"]))
+    best._record["options"].update(p=p, d=d, q=q,
+                                   mean=bool(best._record["candidates"][0]["mean"]))
     rows = [{column: candidate[column] for column in _columns}
             for candidate in best._record["candidates"]]
     for row in rows:

@@ -1,24 +1,54 @@
 """armafit.fit_many: every series of a long-format DataFrame, on C++ worker threads."""
 
+import warnings
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+
 import numpy
 
-from . import _arguments, _auto, _core, _frames
+from . import _arguments, _auto, _core, _frames, _warnings
 from ._single import request
 
+# The columns of the frames that fit_many returns besides the key and the parameters; a key
+# column of one of these names would be overwritten, so it is refused.
+_fit_columns = ["model", "p", "d", "q", "n", "sigma", "neg_log_likelihood", "aic", "bic",
+                "refits", "admissible", "error", "warnings"]
+_forecast_columns = ["h", "mean"]
 
-def _require_pandas():
+
+def _require_pandas() -> Any:
     if _frames.pandas is None:
         raise ImportError("armafit.fit_many needs pandas (Debian's python3-pandas)")
     return _frames.pandas
 
 
-def _column(df, name, argument):
+def _column(df: Any, name: Any, argument: str) -> Any:
     if not isinstance(name, str) and not numpy.isscalar(name):
         raise TypeError(f"{argument} must be a column name, got {name!r}")
     if name not in df.columns:
         raise ValueError(f"{argument}: df has no column {name!r} (its columns: "
                          f"{', '.join(map(str, df.columns))})")
+    if (df.columns == name).sum() > 1:
+        raise ValueError(f"{argument}: df has more than one column named {name!r}")
     return df[name]
+
+
+def _check_key_name(by: Any, options: Dict[str, Any]) -> None:
+    # The key is the first column of both frames: it may not share a name with another.
+    p, q, mean = options["p"], options["q"], options["mean"]
+    if options["select"]:
+        p, q = options["max_p"], options["max_q"]
+    if options.get("automatic"):
+        # Each key chooses its own orders and constant: the columns are the largest's.
+        max_p, max_q, total = options["max_order"]
+        p, q, mean = min(max_p, total), min(max_q, total), True
+    taken = _fit_columns + _forecast_columns + list(_core.parameter_names(
+        p, q, mean, options["drift"], options["quadratic"]))
+    if options["h"] > 0:
+        taken += ["lower_" + _frames.level_label(v) for v in options["level"]]
+        taken += ["upper_" + _frames.level_label(v) for v in options["level"]]
+    if by in taken:
+        raise ValueError(f"by: the key column {by!r} has the name of a column of the results; "
+                         f"rename it first, e.g. df.rename(columns={{{by!r}: \"key\"}})")
 
 
 def _values(column, argument):
@@ -28,8 +58,10 @@ def _values(column, argument):
     return column.to_numpy(dtype=numpy.float64, na_value=numpy.nan)
 
 
-def options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
-                allow_inadmissible, polish, scale, auto=False, max_diff=2, max_order=(5, 5, 5)):
+def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, drift: Any,
+                quadratic: Any, criterion: Any, allow_inadmissible: Any, polish: Any,
+                scale: Any, auto: Any = False, max_diff: Any = 2,
+                max_order: Any = (5, 5, 5)) -> Dict[str, Any]:
     """The request of every key, checked once."""
     options = request(order, mean, drift, quadratic, None, polish, scale)
     if _arguments.flag(auto, "auto"):
@@ -45,17 +77,20 @@ def options_for(order, select, forecast, level, mean, drift, quadratic, criterio
             max_p, max_q = select
         except (TypeError, ValueError):
             raise TypeError(f"select must be None or (max_p, max_q), got {select!r}") from None
-        options.update(select=True, max_p=_arguments.count(max_p, "select[0] (max_p)"),
-                       max_q=_arguments.count(max_q, "select[1] (max_q)"))
+        if options["p"] or options["q"]:
+            raise ValueError(f"order = {tuple(order)!r} with select: the selection chooses p "
+                             "and q, so order may set only d, as (0, d, 0)")
+        options.update(select=True, max_p=_arguments.lag_order(max_p, "select[0] (max_p)"),
+                       max_q=_arguments.lag_order(max_q, "select[1] (max_q)"))
     options.update(criterion=_arguments.criterion(criterion),
                    allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
     if forecast is not None:
-        options.update(h=_arguments.count(forecast, "forecast", minimum=1),
+        options.update(h=_arguments.horizon(forecast, "forecast"),
                        level=_arguments.levels(level))
     return options
 
 
-def _check_time(df, keys, time, rows, codes, name):
+def _check_time(df: Any, keys: Any, time: Any, rows: Any, codes: Any, name: Any) -> None:
     # Within each key the times must increase, so that the rows' order is the time order.
     # rows: the row numbers grouped by key (codes[rows] ascending), each key's in row order.
     t = time.to_numpy()[rows]
@@ -68,13 +103,32 @@ def _check_time(df, keys, time, rows, codes, name):
                          f"{df.index[before]!r} with {time.iloc[before]!r}")
 
 
-def run_many(df, by, value, time, options, n_jobs):
-    """(fits, forecasts) frames of every key of df under options (forecasts None without h)."""
+def _value_errors(df: Any, keys: Any, values: Any, rows: Any, offsets: Any) -> Dict[int, str]:
+    # Each key with a value that is not a number, by the key's number: the error that fit
+    # gives a Series of that key, its position within the key and its row's label.
+    errors: Dict[int, str] = {}
+    grouped = values[rows]
+    for at in numpy.flatnonzero(~numpy.isfinite(grouped)):
+        key = int(numpy.searchsorted(offsets, at, side="right")) - 1
+        if key in errors:
+            continue
+        row = rows[at]
+        errors[key] = (f"value at position {int(at - offsets[key])} of key {keys.iloc[row]!r} "
+                       f"(row label {df.index[row]}) is {float(grouped[at])!r}; every value "
+                       "must be a finite number")
+    return errors
+
+
+def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
+             n_jobs: Any, warn: bool = False) -> Tuple[Any, Any]:
+    """(fits, forecasts) frames of every key of df under options (forecasts None without h);
+    with warn, each kind of warning issued once for the caller of the caller."""
     pandas = _require_pandas()
     if not isinstance(df, pandas.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
     threads = _arguments.jobs(n_jobs)
     keys = _column(df, by, "by")
+    _check_key_name(by, options)
     values = _values(_column(df, value, "value"), "value")
     codes, uniques = pandas.factorize(keys, sort=False)
     if (codes < 0).any():
@@ -88,10 +142,30 @@ def run_many(df, by, value, time, options, n_jobs):
     offsets = numpy.zeros(len(uniques) + 1, dtype=numpy.int64)
     numpy.cumsum(numpy.bincount(codes, minlength=len(uniques)), out=offsets[1:])
     columns = _core.analyse_many(grouped, offsets, options, threads)
+    for key, error in _value_errors(df, keys, values, rows, offsets).items():
+        columns["error"][key] = error
+    if warn:
+        _warn_once_per_kind(uniques, columns, stacklevel=3)
     return _frames_of(by, uniques, numpy.diff(offsets), columns)
 
 
-def _frames_of(by, keys, counts, columns):
+def _warn_once_per_kind(keys: Any, columns: Dict[str, Any], stacklevel: int) -> None:
+    # One warning per kind for the whole batch, naming how many keys and the first three:
+    # a warning per key would bury the caller under thousands; each key's own are in the
+    # warnings column.
+    found: Dict[str, List[Any]] = {}
+    for key, kinds in zip(keys, columns["warning_kinds"]):
+        for kind in dict.fromkeys(kinds):
+            found.setdefault(kind, []).append(key)
+    for kind, which in found.items():
+        shown = ", ".join(repr(k) for k in which[:3]) + (", ..." if len(which) > 3 else "")
+        category = _warnings.category(kind)
+        warnings.warn(f"{len(which)} key{'s' if len(which) > 1 else ''}: "
+                      f"{kind.replace('_', ' ')} ({shown}); see the warnings column",
+                      category, stacklevel=stacklevel + 1)
+
+
+def _frames_of(by: Any, keys: Any, counts: Any, columns: Dict[str, Any]) -> Tuple[Any, Any]:
     """The fits and forecasts frames from the columns of _core.analyse_many."""
     pandas = _frames.pandas
 
@@ -102,34 +176,40 @@ def _frames_of(by, keys, counts, columns):
         return values.astype(dtype)
 
     keys = pandas.Series(keys).reset_index(drop=True)
-    fits = pandas.DataFrame({by: keys, "model": pandas.Series(columns["model"], dtype=object),
+    # Every column at once: inserting them one by one fragments the frame.
+    table: Dict[Any, Any] = {by: keys, "model": pandas.Series(columns["model"], dtype=object),
                              "p": numbers("p", "Int64"), "d": numbers("d", "Int64"),
                              "q": numbers("q", "Int64"),
-                             "n": numpy.asarray(counts, dtype=numpy.int64)})
+                             "n": numpy.asarray(counts, dtype=numpy.int64)}
     for j, name in enumerate(columns["parameter_names"]):
-        fits[name] = columns["params"][:, j]
+        table[name] = columns["params"][:, j]
     for name in ("sigma", "neg_log_likelihood", "aic", "bic"):
-        fits[name] = columns[name]
-    fits["refits"] = numbers("refits", "Int64")
-    fits["admissible"] = numbers("admissible", "boolean")
-    fits["error"] = pandas.Series(columns["error"], dtype=object)
-    fits["warnings"] = pandas.Series(columns["warnings"], dtype=object)
+        table[name] = columns[name]
+    table["refits"] = numbers("refits", "Int64")
+    table["admissible"] = numbers("admissible", "boolean")
+    table["error"] = pandas.Series(columns["error"], dtype=object)
+    table["warnings"] = pandas.Series(columns["warnings"], dtype=object)
+    fits = pandas.DataFrame(table)
     if "forecast" not in columns:
         return fits, None
     long = columns["forecast"]
-    forecasts = pandas.DataFrame({by: keys.iloc[long["series"]].reset_index(drop=True),
-                                  "h": long["h"], "mean": long["mean"]})
+    table = {by: keys.iloc[long["series"]].reset_index(drop=True), "h": long["h"],
+             "mean": long["mean"]}
     for band in long["bands"]:
         label = _frames.level_label(band["level"])
-        forecasts["lower_" + label] = band["lower"]
-        forecasts["upper_" + label] = band["upper"]
-    return fits, forecasts
+        table["lower_" + label] = band["lower"]
+        table["upper_" + label] = band["upper"]
+    return fits, pandas.DataFrame(table)
 
 
-def fit_many(df, by="unique_id", value="y", time=None, order=(0, 0, 0), select=None,
-             forecast=None, level=(80, 95), mean=True, drift=False, quadratic=False,
-             criterion=None, allow_inadmissible=False, polish=True, scale=True, n_jobs=-1,
-             auto=False, max_diff=2, max_order=(5, 5, 5)):
+def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
+             order: Tuple[int, int, int] = (0, 0, 0),
+             select: Optional[Tuple[int, int]] = None, forecast: Optional[int] = None,
+             level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
+             drift: bool = False, quadratic: bool = False, criterion: Optional[str] = None,
+             allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
+             n_jobs: Optional[int] = -1, auto: bool = False, max_diff: int = 2,
+             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5)) -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -138,17 +218,26 @@ def fit_many(df, by="unique_id", value="y", time=None, order=(0, 0, 0), select=N
     Every key gets what armafit.fit (order, ...) or, with select=(max_p, max_q),
     armafit.select gives it (criterion None: "bic"), or with auto=True what armafit.auto
     gives it (max_diff, max_order; criterion None: "aicc"; order and the terms are then
-    not read), fitted on n_jobs C++ worker threads (-1: every core the
-    process may use); the results do not depend on n_jobs.
+    not read), fitted on n_jobs C++ worker threads (-1: every core the process may use);
+    the results do not depend on n_jobs. With select, order may set only d:
+    order = (0, d, 0). Ctrl-C stops the batch (KeyboardInterrupt) once the fits that run
+    have reached their next check.
 
     Returns the fits, one row per key in order of first appearance: by, model, p, d, q, n,
     the parameters (NaN where a key's model has no such term), sigma, neg_log_likelihood,
     aic, bic, refits, admissible, error (None, or why that key could not be fitted; the
     other keys are fitted all the same) and warnings (the list that armafit.fit gives the
-    key's series alone, [] for none). With forecast=h, returns (fits, forecasts), the
-    forecasts in long format: by, h, mean, lower_L and upper_L for each level.
+    key's series alone, [] for none; each kind is also issued once with warnings.warn,
+    naming how many keys have it). A key whose values include one that is not finite gets
+    the error "value at position i of key k (row label r) is nan; ...". With forecast=h,
+    returns (fits, forecasts), the forecasts in long format: by, h, mean, lower_L and
+    upper_L for each level.
+
+    Raises ValueError when the key column is named like a column of the results (model, p,
+    d, q, n, a parameter, sigma, neg_log_likelihood, aic, bic, refits, admissible, error,
+    warnings, h, mean, lower_L, upper_L): rename it first.
     """
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order)
-    fits, forecasts = run_many(df, by, value, time, options, n_jobs)
+    fits, forecasts = run_many(df, by, value, time, options, n_jobs, warn=True)
     return fits if forecasts is None else (fits, forecasts)

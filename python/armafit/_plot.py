@@ -1,11 +1,13 @@
-"""fit_result.plot(): the series, the fitted values, the forecasts and their intervals."""
+"""FitResult.plot(): the series, the fitted values, the forecasts and their intervals."""
+
+from typing import Any, Tuple
 
 import numpy
 
 from . import _arguments, _frames
 
 
-def _positions(index, n, h):
+def _positions(index: Any, n: int, h: int) -> Tuple[Any, Any]:
     # Dates where the series has them (periods as their start times), else 0 .. n-1 and
     # the h steps after.
     if index is not None and _frames.pandas is not None:
@@ -19,15 +21,17 @@ def _positions(index, n, h):
     return numpy.arange(n), numpy.arange(n, n + h)
 
 
-def plot_fit(result, h, level, ax):
+def plot_fit(result: Any, h: int, level: Any, ax: Any) -> Any:
     """Three lines (series, fitted values, forecast) and one band per level, widest first,
-    on ax or a new figure's Axes; returns the Axes."""
+    on ax or a new figure's Axes, the legend outside the plot on its right; returns the
+    Axes."""
     import matplotlib.pyplot as pyplot
 
-    h = _arguments.count(h, "h", minimum=1)
+    h = _arguments.horizon(h, "h")
     levels = sorted(_arguments.levels(level), reverse=True)
     if ax is None:
-        _, ax = pyplot.subplots()
+        # Room on the right for the legend, which would hide the bands inside the plot.
+        _, ax = pyplot.subplots(layout="constrained")
     y = result._series
     past, future = _positions(result._index, len(y), h)
     forecast = result._forecast_record(h, levels)
@@ -41,5 +45,6 @@ def plot_fit(result, h, level, ax):
         ax.fill_between(future, band["lower"], band["upper"], color="tab:red", alpha=shade,
                         linewidth=0, label=f"{_frames.level_label(band['level'])}% interval")
     ax.set_title(result.model)
-    ax.legend(loc="best")
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0,
+              fontsize="small")
     return ax

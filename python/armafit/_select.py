@@ -1,6 +1,9 @@
 """armafit.select: every ARMA(p, q) up to (max_p, max_q) fitted and ranked."""
 
+from typing import Any, Tuple
+
 from . import _arguments, _frames
+from ._result import FitResult
 from ._single import analysed, request
 
 # The ranking's columns, in order.
@@ -10,8 +13,10 @@ _columns = ["rank", "p", "q", "model", "ranked", "admissible", "estimable", "sco
             "sigma", "neg_log_likelihood", "aic", "bic", "refits"]
 
 
-def select(y, max_p, max_q, criterion="bic", d=0, mean=True, drift=False, quadratic=False,
-           allow_inadmissible=False, polish=True, scale=True):
+def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
+           mean: bool = True, drift: bool = False, quadratic: bool = False,
+           allow_inadmissible: bool = False, polish: bool = True,
+           scale: bool = True) -> Tuple[Any, FitResult]:
     """Fits every ARMA(p, q) with p <= max_p and q <= max_q (with the chosen terms, to y
     differenced d times) and ranks them by criterion ("bic" or "aic").
 
@@ -22,12 +27,14 @@ def select(y, max_p, max_q, criterion="bic", d=0, mean=True, drift=False, quadra
     ranked (listed after the ranked ones) unless allow_inadmissible.
 
     Returns (ranking, best): the candidates in ranking order (a DataFrame, a list of dicts
-    without pandas) and the best one's fit_result.
-    rank is None (pandas' NA) for a candidate that is not ranked.
+    without pandas) and the best one's FitResult, whose warnings are issued with
+    warnings.warn. rank is None (pandas' NA) for a candidate that is not ranked. The
+    candidates run on every core; Ctrl-C stops the selection between candidates
+    (KeyboardInterrupt), within a second.
     """
     options = request((0, d, 0), mean, drift, quadratic, None, polish, scale)
-    options.update(select=True, max_p=_arguments.count(max_p, "max_p"),
-                   max_q=_arguments.count(max_q, "max_q"),
+    options.update(select=True, max_p=_arguments.lag_order(max_p, "max_p"),
+                   max_q=_arguments.lag_order(max_q, "max_q"),
                    criterion=_arguments.criterion(criterion),
                    allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
     best = analysed(y, options)

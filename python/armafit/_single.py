@@ -1,11 +1,16 @@
 """armafit.fit: one model fitted to one series."""
 
-from . import _arguments, _core, _frames
-from ._result import fit_result
+import re
+from typing import Any, Dict, Optional, Sequence, Tuple
+
+import numpy
+
+from . import _arguments, _core, _frames, _warnings
+from ._result import FitResult
 
 
-def request(order=(0, 0, 0), mean=True, drift=False, quadratic=False, start=None,
-            polish=True, scale=True):
+def request(order: Any = (0, 0, 0), mean: Any = True, drift: Any = False, quadratic: Any = False,
+            start: Any = None, polish: Any = True, scale: Any = True) -> Dict[str, Any]:
     """The options of one fit as _core.analyse takes them, every argument checked."""
     p, d, q = _arguments.order(order)
     if start is not None and not hasattr(start, "__len__"):
@@ -21,22 +26,52 @@ def request(order=(0, 0, 0), mean=True, drift=False, quadratic=False, start=None
             "allow_inadmissible": False, "h": 0, "level": []}
 
 
-def analysed(y, options):
-    """The fit_result of y analysed as options say."""
-    series = _core.series_view(y)
+def _refuse_masked(y: Any) -> None:
+    # A masked value is a missing one, refused as NaN is (NumPy would hand over the value
+    # under the mask).
+    if isinstance(y, numpy.ma.MaskedArray):
+        masked = numpy.flatnonzero(numpy.ma.getmaskarray(y))
+        if masked.size:
+            raise ValueError(f"y at position {int(masked[0])} is masked; every value must be "
+                             "a finite number")
+
+
+def _series_of(y: Any, index: Any) -> Any:
+    # The observations as the compiled layer reads them; a bad value's error also names its
+    # index label when y has one.
+    try:
+        return _core.series_view(y)
+    except ValueError as error:
+        found = re.match(r"y at position (\d+) (.*)", str(error), re.S)
+        if index is None or not found:
+            raise
+        position = int(found.group(1))
+        raise ValueError(f"y at position {position} (index label {index[position]}) "
+                         f"{found.group(2)}") from None
+
+
+def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2) -> FitResult:
+    """The FitResult of y analysed as options say, its warnings issued with warnings.warn
+    (stacklevel counted from the caller of analysed)."""
+    _refuse_masked(y)
+    index = _frames.index_of(y)
+    series = _series_of(y, index)
     record = _core.analyse(series, options)
-    record["options"] = options
-    return fit_result(record, series, _frames.index_of(y))
+    record["options"] = dict(options)
+    result = FitResult(record, series, index, getattr(y, "name", None))
+    _warnings.issue(record["warnings"], record["warning_kinds"], stacklevel + 1)
+    return result
 
 
-def fit(y, order=(0, 0, 0), mean=True, drift=False, quadratic=False, start=None,
-        polish=True, scale=True):
+def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
+        drift: bool = False, quadratic: bool = False, start: Optional[Sequence[float]] = None,
+        polish: bool = True, scale: bool = True) -> FitResult:
     """Fits an ARIMA(p, d, q), order = (p, d, q), to the series y: the ARMA(p, q) and its
     terms to y differenced d times (d = 0, 1, 2).
 
-    y          a NumPy array (read in place when it is contiguous float64), a pandas Series
-               (its index carries over to residuals and forecasts), a list, any sequence of
-               finite real numbers, first observation first
+    y          a NumPy array, a pandas Series (its index carries over to residuals and
+               forecasts), a list, any sequence of finite real numbers, first observation
+               first; the result keeps its own copy, so changing y later changes nothing
     mean, drift, quadratic
                a constant, a linear and a quadratic time trend
     start      None: 0 for every coefficient, the sample mean for the mean; else one value
@@ -47,6 +82,12 @@ def fit(y, order=(0, 0, 0), mean=True, drift=False, quadratic=False, start=None,
     scale      fit the series multiplied by a power of two that brings its spread near 1,
                so its units do not change the fit; results are on the series' own scale
 
-    Returns a fit_result. Raises TypeError or ValueError naming the argument that is wrong.
+    Returns a FitResult; each warning of the fit is issued with warnings.warn as an
+    ArmafitWarning subclass and stays in its warnings list. Raises TypeError or ValueError
+    naming the argument that is wrong: y None or not numbers (TypeError); a value of y that
+    is missing, masked or not finite (ValueError naming its position and index label); an
+    order whose k parameters and sigma need more than the n - d observations there are
+    (ValueError naming order). Ctrl-C stops a long fit between its refits
+    (KeyboardInterrupt).
     """
     return analysed(y, request(order, mean, drift, quadratic, start, polish, scale))

@@ -1,6 +1,7 @@
-"""The text table of fit_result.summary()."""
+"""FitResult.summary(): the text table of a fit, and its coefficients as a DataFrame."""
 
 import math
+from typing import Any
 
 
 def _number(value):
@@ -15,7 +16,7 @@ def _rows(pairs, width):
     return [f"{name:<{width}}{_number(value)}" for name, value in pairs]
 
 
-def summary_text(result):
+def summary_text(result: Any) -> str:
     """The model, the coefficients with their standard errors, the fit's figures, the
     roots, the residual check and any warnings, one readable block."""
     record = result._record
@@ -46,3 +47,30 @@ def summary_text(result):
     for warning in record["warnings"]:
         lines.append("warning: " + warning)
     return "\n".join(lines)
+
+
+class Summary(str):
+    """The text table of a fit (str() and print() show it; it is a str), with the
+    coefficients as a DataFrame from as_frame()."""
+
+    _result: Any
+
+    def as_frame(self) -> Any:
+        """The coefficients: coef, std_err, z (coef / std_err), p_value (two-sided, normal
+        approximation) and the 95% interval lower_95, upper_95, one row per parameter.
+        Needs pandas."""
+        from ._frames import pandas
+        if pandas is None:
+            raise ImportError("Summary.as_frame needs pandas (Debian's python3-pandas)")
+        result = self._result
+        interval = result.conf_int(0.05)
+        return pandas.DataFrame({"coef": result.params, "std_err": result.bse,
+                                 "z": result.tvalues, "p_value": result.pvalues,
+                                 "lower_95": interval["lower"], "upper_95": interval["upper"]})
+
+
+def summary_of(result: Any) -> Summary:
+    """The Summary of a FitResult."""
+    summary = Summary(summary_text(result))
+    summary._result = result
+    return summary

@@ -8,6 +8,8 @@
 
 Needs Debian's python3-dask and python3-distributed (armafit itself does not)."""
 
+from typing import Any, Optional, Sequence, Tuple, Union
+
 import dask
 import dask.dataframe
 import numpy
@@ -33,15 +35,20 @@ def _fit_partition(frame, by, value, time, options, n_jobs):
     return _many.run_many(frame.reset_index(drop=True), by, value, time, options, n_jobs)
 
 
-def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=None,
-             forecast=None, level=(80, 95), mean=True, drift=False, quadratic=False,
-             criterion=None, allow_inadmissible=False, polish=True, scale=True, n_jobs=-1,
-             npartitions=None, auto=False, max_diff=2, max_order=(5, 5, 5)):
+def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
+             order: Tuple[int, int, int] = (0, 0, 0),
+             select: Optional[Tuple[int, int]] = None, forecast: Optional[int] = None,
+             level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
+             drift: bool = False, quadratic: bool = False, criterion: Optional[str] = None,
+             allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
+             n_jobs: Optional[int] = -1, npartitions: Optional[int] = None,
+             auto: bool = False, max_diff: int = 2,
+             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5)) -> Any:
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
     are shuffled on by so that every key's rows meet in one partition, then each partition
     is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core
     the worker may use, so give each worker one thread of Dask's own). npartitions: of the
-    shuffled frame (default: ddf's).
+    shuffled frame, at least 1 (default: ddf's).
 
     Returns a Dask DataFrame of the fits, one row per key (keys in order of first
     appearance within each partition, partitions in turn), or with forecast=h a pair of
@@ -54,6 +61,8 @@ def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=
                                 criterion, allow_inadmissible, polish, scale, auto, max_diff,
                                 max_order)
     _arguments.jobs(n_jobs)
+    if npartitions is not None:
+        npartitions = _arguments.count(npartitions, "npartitions", minimum=1)
     for argument, name in (("by", by), ("value", value), ("time", time)):
         if name is not None and name not in ddf.columns:
             raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "
@@ -63,7 +72,7 @@ def fit_many(ddf, by="unique_id", value="y", time=None, order=(0, 0, 0), select=
     empty = ddf._meta.iloc[:0]
     empty_fits, empty_forecasts = _many.run_many(empty, by, value, time, options, n_jobs)
     positioned = ddf.map_partitions(_with_positions, meta=_with_positions(empty))
-    shuffled = positioned.shuffle(by, npartitions=npartitions or ddf.npartitions)
+    shuffled = positioned.shuffle(by, npartitions=npartitions if npartitions is not None else ddf.npartitions)
 
     parts = [dask.delayed(_fit_partition)(part, by, value, time, options, n_jobs)
              for part in shuffled.to_delayed()]

@@ -2,12 +2,14 @@
 // from those layers; this file converts arguments and results and releases the interpreter
 // lock around every fit.
 #include "analysis_request.h"
+#include "interrupt_watch.h"
 #include "many_series.h"
 #include "result_record.h"
 #include "series_input.h"
 
 #include "analysis/analyse_series.h"
 #include "analysis/differencing.h"
+#include "analysis/series_length.h"
 #include "analysis/model_spec.h"
 #include "batch/available_cores.h"
 #include "batch/worker_pool.h"
@@ -28,11 +30,27 @@ namespace
 {
     // One series through the whole pipeline; the fits run without the interpreter lock, so
     // Python threads analyse at once (each thread has its own fit state).
+    // The refusal of a model too large for the series, naming the argument that asks for it.
+    void check_order(const an::analysis_request& request, int64_t n)
+    {
+        if (request.select || n <= request.diff)
+            return;
+        const std::string short_by = an::too_short_for(request.model, request.diff, n);
+        if (!short_by.empty())
+            throw py::value_error("order = (" + std::to_string(request.model.p) + ", " +
+                                  std::to_string(request.diff) + ", " +
+                                  std::to_string(request.model.q) + "): " + short_by);
+    }
+
     py::dict analyse(py::handle y, const py::dict& options)
     {
         armafit_python::series_view v = armafit_python::read_series(y, "y");
-        const an::analysis_request request = armafit_python::read_request(options);
+        an::analysis_request request = armafit_python::read_request(options);
+        check_order(request, v.n);
+        armafit_python::interrupt_watch watch;
+        request.cancel = watch.check();
         an::analysis_result result;
+        try
         {
             py::gil_scoped_release unlocked;
             const int threads = batch::available_cores();
@@ -50,6 +68,10 @@ namespace
             else
                 result = an::analyse_series(v.data, v.n, request);
         }
+        catch (const an::analysis_cancelled&)
+        {
+            watch.raise_pending();
+        }
         return armafit_python::result_record(std::move(result), v.data);
     }
 }
@@ -59,6 +81,8 @@ PYBIND11_MODULE(_core, m)
     m.doc() = "The compiled half of armafit; use the functions of the armafit package.";
     m.attr("__version__") = ARMAFIT_VERSION;
     m.attr("max_diff") = an::max_diff;
+    m.attr("max_horizon") = an::max_horizon;
+    m.attr("max_order") = an::max_order;
 
     armafit_python::register_analysis(m);
     m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
@@ -71,6 +95,9 @@ PYBIND11_MODULE(_core, m)
             throw py::value_error("y is not the series that was analysed");
         if (h < 1)
             throw py::value_error("h must be at least 1, got " + std::to_string(h));
+        if (h > an::max_horizon)
+            throw py::value_error("h must be at most " + std::to_string(an::max_horizon) +
+                                  ", got " + std::to_string(h));
         for (double level : levels)
             if (!(level > 0.0 && level < 100.0))
                 throw py::value_error("level must lie strictly between 0 and 100 (percent)");

@@ -1,6 +1,7 @@
 #include "many_series.h"
 
 #include "analysis_request.h"
+#include "interrupt_watch.h"
 #include "result_record.h"
 
 #include "analysis/model_spec.h"
@@ -33,7 +34,7 @@ namespace armafit_python
         {
             explicit columns(int64_t count, const std::vector<std::string>& names)
                 : size(static_cast<size_t>(count)), width(names.size()),
-                  model(size), error(size), warnings(size), p(size, -1), d(size, -1), q(size, -1),
+                  model(size), error(size), warnings(size), warning_kinds(size), p(size, -1), d(size, -1), q(size, -1),
                   refits(size, -1), admissible(size, -1), sigma(size, not_available),
                   value(size, not_available), aic(size, not_available),
                   bic(size, not_available), params(size * width, not_available)
@@ -52,7 +53,10 @@ namespace armafit_python
                 }
                 const an::fitted_model& f = out.result.fit;
                 for (an::analysis_warning& w : out.result.warnings)
+                {
                     warnings[at].push_back(std::move(w.text));
+                    warning_kinds[at].push_back(warning_kind_name(w.kind));
+                }
                 model[at] = an::model_name(f.model, diff);
                 p[at] = f.model.p;
                 d[at] = diff;
@@ -89,6 +93,7 @@ namespace armafit_python
             std::unordered_map<std::string, size_t> column_of;
             std::vector<std::string> model, error;
             std::vector<std::vector<std::string>> warnings; // each key's, as fit gives them
+            std::vector<std::vector<std::string>> warning_kinds; // warning_kind_name of each
             std::vector<int64_t> p, d, q, refits, admissible;
             std::vector<double> sigma, value, aic, bic, params;
             std::vector<int64_t> forecast_series, forecast_h;
@@ -138,17 +143,29 @@ namespace armafit_python
         }
         const std::vector<std::string> names = an::parameter_names(largest);
         columns c(count, names);
+        // Ctrl-C is answered while the calling thread waits for the workers, and the fits
+        // that run then stop at their next check.
+        interrupt_watch watch;
+        request.cancel = watch.check();
         if (count > 0)
         {
-            py::gil_scoped_release unlocked;
-            const int workers = static_cast<int>(std::min<int64_t>(
-                threads > 0 ? threads : batch::available_cores(), count));
-            batch::worker_pool pool(workers);
-            batch::analyse_batch(
-                pool, count,
-                [&](int64_t i) { return batch::series_view{y + at[i], at[i + 1] - at[i]}; },
-                request,
-                [&](int64_t i, batch::batch_outcome& out) { c.add(i, out, out.result.diff); });
+            try
+            {
+                py::gil_scoped_release unlocked;
+                const int workers = static_cast<int>(std::min<int64_t>(
+                    threads > 0 ? threads : batch::available_cores(), count));
+                batch::worker_pool pool(workers);
+                batch::analyse_batch(
+                    pool, count,
+                    [&](int64_t i) { return batch::series_view{y + at[i], at[i + 1] - at[i]}; },
+                    request,
+                    [&](int64_t i, batch::batch_outcome& out) { c.add(i, out, out.result.diff); },
+                    [&watch](int64_t, int64_t) { watch.poll(); }, 50);
+            }
+            catch (const an::analysis_cancelled&)
+            {
+                watch.raise_pending();
+            }
         }
 
         py::dict d;
@@ -156,6 +173,7 @@ namespace armafit_python
         d["model"] = texts(c.model);
         d["error"] = texts(c.error);
         d["warnings"] = c.warnings;
+        d["warning_kinds"] = c.warning_kinds;
         d["p"] = integers(c.p);
         d["d"] = integers(c.d);
         d["q"] = integers(c.q);

@@ -19,7 +19,8 @@ namespace armafit_python
     //             "neg_log_likelihood", "aic", "bic" (float64, NaN for a failed one),
     //             "params" (float64, one row per series, one column per name of
     //             "parameter_names", those of the largest model any series can get, NaN
-    //             where a series' model has no such parameter); with forecasts, "forecast":
+    //             where a series' model has no such parameter); "warnings" and
+    //             "warning_kinds" (a list per series); with forecasts, "forecast":
     //             a dict of long columns "series", "h", "mean" and "bands" (level, lower,
     //             upper per level)
     pybind11::dict analyse_many(const pybind11::array_t<double, pybind11::array::c_style>& values,

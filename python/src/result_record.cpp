@@ -24,6 +24,24 @@ namespace armafit_python
         return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
     }
 
+    const char* warning_kind_name(an::warning_kind kind)
+    {
+        switch (kind)
+        {
+            case an::warning_kind::start_not_searched: return "start_not_searched";
+            case an::warning_kind::too_short: return "too_short";
+            case an::warning_kind::not_stationary: return "not_stationary";
+            case an::warning_kind::not_invertible: return "not_invertible";
+            case an::warning_kind::no_standard_errors: return "no_standard_errors";
+            case an::warning_kind::none_admissible: return "none_admissible";
+            case an::warning_kind::candidate_not_estimable: return "candidate_not_estimable";
+            case an::warning_kind::kpss_near_level: return "kpss_near_level";
+            case an::warning_kind::near_unit_root: return "near_unit_root";
+            case an::warning_kind::weak_drift: return "weak_drift";
+        }
+        return "other";
+    }
+
     namespace
     {
         const double not_available = std::numeric_limits<double>::quiet_NaN();
@@ -154,10 +172,14 @@ namespace armafit_python
         d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
                                               : std::vector<double>(k, not_available));
         d["ljung_box"] = ljung_box_record(r.ljung_box);
-        py::list warnings;
+        py::list warnings, kinds;
         for (const an::analysis_warning& w : r.warnings)
+        {
             warnings.append(w.text);
+            kinds.append(warning_kind_name(w.kind));
+        }
         d["warnings"] = warnings;
+        d["warning_kinds"] = kinds;
 
         // The residuals that the model computes, those of observations diff + first_residual
         // .. n - 1 of y, and the fitted values of the same observations.
@@ -199,10 +221,66 @@ namespace armafit_python
         return d;
     }
 
+    namespace
+    {
+        // What result_record keeps, as a tuple of plain values: a fit result pickles with it
+        // and forecasts the same bits after unpickling, in this process or another.
+        py::tuple kept_state(const an::analysis_result& r)
+        {
+            const an::fitted_model& f = r.fit;
+            return py::make_tuple(
+                1, r.n, r.diff, r.fitted_n,
+                py::make_tuple(f.model.p, f.model.q, f.model.mean, f.model.drift, f.model.quadratic),
+                f.params, f.sigma, f.neg_log_likelihood, f.aic, f.bic, f.refits, f.newton_steps,
+                f.searched,
+                py::make_tuple(f.roots.ar_modulus, f.roots.ma_modulus, f.roots.stationary,
+                               f.roots.invertible),
+                r.residuals, r.first_residual);
+        }
+
+        std::shared_ptr<an::analysis_result> kept_from(const py::tuple& t)
+        {
+            if (t.size() != 16 || t[0].cast<int>() != 1)
+                throw py::value_error("not the state of an armafit fit of this version");
+            auto r = std::make_shared<an::analysis_result>();
+            r->n = t[1].cast<int64_t>();
+            r->diff = t[2].cast<int32_t>();
+            r->fitted_n = t[3].cast<int64_t>();
+            an::fitted_model& f = r->fit;
+            const py::tuple model = t[4].cast<py::tuple>();
+            f.model.p = model[0].cast<int32_t>();
+            f.model.q = model[1].cast<int32_t>();
+            f.model.mean = model[2].cast<bool>();
+            f.model.drift = model[3].cast<bool>();
+            f.model.quadratic = model[4].cast<bool>();
+            f.params = t[5].cast<std::vector<double>>();
+            f.sigma = t[6].cast<double>();
+            f.neg_log_likelihood = t[7].cast<double>();
+            f.aic = t[8].cast<double>();
+            f.bic = t[9].cast<double>();
+            f.refits = t[10].cast<int>();
+            f.newton_steps = t[11].cast<int>();
+            f.searched = t[12].cast<bool>();
+            const py::tuple roots = t[13].cast<py::tuple>();
+            f.roots.ar_modulus = roots[0].cast<double>();
+            f.roots.ma_modulus = roots[1].cast<double>();
+            f.roots.stationary = roots[2].cast<bool>();
+            f.roots.invertible = roots[3].cast<bool>();
+            r->residuals = t[14].cast<std::vector<double>>();
+            r->first_residual = t[15].cast<int64_t>();
+            const int64_t k = an::free_parameters(f.model);
+            if (static_cast<int64_t>(f.params.size()) != k || r->fitted_n != r->n - r->diff ||
+                static_cast<int64_t>(r->residuals.size()) != r->fitted_n)
+                throw py::value_error("the state of an armafit fit does not hold together");
+            return r;
+        }
+    }
+
     void register_analysis(py::module_& m)
     {
         py::class_<an::analysis_result, std::shared_ptr<an::analysis_result>>(
-            m, "analysis", "A fit kept for its forecasts; only armafit reads it.");
+            m, "analysis", "A fit kept for its forecasts; only armafit reads it.")
+            .def(py::pickle(&kept_state, &kept_from));
     }
 
     py::dict forecast_record(const an::analysis_result& analysis, const double* y, int64_t h,

@@ -12,7 +12,8 @@ namespace armafit_python
 {
     // The analysis of one series as the dict that the armafit package reads: model, order,
     // n, names, params, bse, sigma, neg_log_likelihood, aic, bic, refits, roots,
-    // admissible, ljung_box, resid, fitted, warnings, forecast (when forecasts were asked
+    // admissible, ljung_box, resid, fitted, warnings, warning_kinds (one per warning, see
+    // warning_kind_name), forecast (when forecasts were asked
     // for) and candidates (when the order was selected). Arrays are NumPy arrays that take
     // over r's vectors, so nothing is copied twice; "analysis" keeps what forecast_record
     // needs (an analysis_result of the fit and its residuals).
@@ -30,6 +31,12 @@ namespace armafit_python
     //             each level in (0, 100)
     pybind11::dict forecast_record(const armafit::analysis::analysis_result& analysis,
                                    const double* y, int64_t h, const std::vector<double>& levels);
+
+    // The name of a warning's kind as the armafit package picks its warning class by it:
+    // "start_not_searched", "too_short", "not_stationary", "not_invertible",
+    // "no_standard_errors", "none_admissible", "candidate_not_estimable", "kpss_near_level",
+    // "near_unit_root", "weak_drift".
+    const char* warning_kind_name(armafit::analysis::warning_kind kind);
 
     // A NumPy array that owns v's storage.
     pybind11::array_t<double> owned_array(std::vector<double>&& v);

@@ -24,6 +24,8 @@ namespace armafit_python
 
         py::array as_array(py::handle y, const char* name)
         {
+            if (y.is_none())
+                throw py::type_error(std::string(name) + " must be a sequence of numbers, got None");
             if (py::isinstance<py::str>(y) || py::isinstance<py::bytes>(y))
                 throw py::type_error(std::string(name) + " must be a sequence of numbers, not "
                                      + describe(y.get_type()));
@@ -57,11 +59,11 @@ namespace armafit_python
                 // None and pandas' NA mark a missing observation, as NaN does.
                 if (item.is_none()
                     || py::str(item.get_type().attr("__name__")).cast<std::string>() == "NAType")
-                    throw py::value_error(label + "[" + std::to_string(i) + "] is missing; "
-                                          "every value must be a finite number");
+                    throw py::value_error(label + " at position " + std::to_string(i) +
+                                          " is missing; every value must be a finite number");
                 if (py::isinstance<py::str>(item) || !py::hasattr(item, "__float__"))
-                    throw py::type_error(label + "[" + std::to_string(i) + "] is not a number: "
-                                         + describe(item));
+                    throw py::type_error(label + " at position " + std::to_string(i) +
+                                         " is not a number: " + describe(item));
             }
         }
         else if (!is_real_dtype(a.dtype()))
@@ -78,7 +80,7 @@ namespace armafit_python
             throw py::value_error(label + " is empty; the series needs at least one observation");
         for (int64_t i = 0; i < v.n; ++i)
             if (!std::isfinite(v.data[i]))
-                throw py::value_error(label + "[" + std::to_string(i) + "] is "
+                throw py::value_error(label + " at position " + std::to_string(i) + " is "
                                       + describe(py::float_(v.data[i]))
                                       + "; every value must be a finite number");
         return v;

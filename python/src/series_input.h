@@ -22,10 +22,10 @@ namespace armafit_python
     //   requires: the interpreter lock is held
     //   ensures:  a C-contiguous float64 array is read in place, never copied; anything
     //             else is converted to float64 once
-    //   throws:   pybind11::type_error naming `name` when y is not real numbers;
+    //   throws:   pybind11::type_error naming `name` when y is None or not real numbers;
     //             pybind11::value_error naming `name` when y is not one-dimensional, is
     //             empty, or holds a value that is missing (None, pandas' NA) or not
-    //             finite (the first such index)
+    //             finite ("y at position i is nan; ...", the first such position, from 0)
     series_view read_series(pybind11::handle y, const char* name);
 }
 

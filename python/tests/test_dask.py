@@ -64,3 +64,6 @@ def test_wrong_arguments():
     ddf = dask.dataframe.from_pandas(long_frame(["a"], seed=9), npartitions=1)
     with pytest.raises(ValueError, match="^by: ddf has no column 'store'"):
         armafit.dask.fit_many(ddf, by="store")
+    for partitions, error in ((0, ValueError), (-2, ValueError), (1.5, TypeError)):
+        with pytest.raises(error, match="^npartitions must be"):
+            armafit.dask.fit_many(ddf, npartitions=partitions)

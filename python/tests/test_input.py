@@ -32,8 +32,10 @@ class TestZeroCopy:
         column = pandas.Series(y)
         assert numpy.shares_memory(_core.series_view(column), column.to_numpy())
 
-    def test_the_series_a_fit_keeps_is_the_callers_buffer(self):
-        assert armafit.fit(y, order=(1, 0, 0))._series.ctypes.data == y.ctypes.data
+    def test_the_series_a_fit_keeps_is_its_own_read_only_copy(self):
+        kept = armafit.fit(y, order=(1, 0, 0))._series
+        assert not numpy.shares_memory(kept, y) and not kept.flags.writeable
+        assert numpy.array_equal(kept, y)
 
     def test_results_do_not_alias_the_input(self):
         buffer = y.copy()
@@ -85,17 +87,17 @@ class TestErrors:
         values[index] = bad
         if index + 3 < len(values):
             values[index + 3] = numpy.nan   # only the first is named
-        with pytest.raises(ValueError, match=rf"^y\[{index}\] is {shown}"):
+        with pytest.raises(ValueError, match=rf"^y at position {index} is {shown}"):
             armafit.fit(values, order=(1, 0, 0))
 
     @pytest.mark.parametrize("call,error,pattern", [
         (lambda: armafit.fit("123", order=(1, 0, 0)), TypeError, r"^y must be a sequence"),
-        (lambda: armafit.fit([1.0, None, 2.0]), ValueError, r"^y\[1\] is missing"),
+        (lambda: armafit.fit([1.0, None, 2.0]), ValueError, r"^y at position 1 is missing"),
         (lambda: armafit.fit(pandas.Series([1.0, 2.0, None], dtype="Float64")), ValueError,
-         r"^y\[2\] is missing"),
+         r"^y at position 2 \(index label 2\) is missing"),
         (lambda: armafit.fit([1.0, "2", 3.0]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit(numpy.array([1.0, "2", 3.0], dtype=object)), TypeError,
-         r"^y\[1\] is not a number: '2'"),
+         r"^y at position 1 is not a number: '2'"),
         (lambda: armafit.fit(["a", "b"]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit([True, False, True]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit(numpy.ones((4, 2))), ValueError, r"^y must be one-dimensional"),
@@ -108,7 +110,7 @@ class TestErrors:
         (lambda: armafit.fit(y, order=(1, 0, 0), start=[0.1]), ValueError,
          r"^start has 1 values, but ARMA\(1,0\) with mean has 2 parameters \(ar1, mean"),
         (lambda: armafit.fit(y, order=(1, 0, 0), start=[0.1, numpy.nan]), ValueError,
-         r"^start\[1\] is nan"),
+         r"^start at position 1 is nan"),
         (lambda: armafit.fit(y, order=(1, 0, 0)).forecast(0), ValueError, r"^h must be at least 1"),
         (lambda: armafit.fit(y, order=(1, 0, 0)).forecast(3.0), TypeError, r"^h must be an integer"),
         (lambda: armafit.fit(y, order=(1, 0, 0)).forecast(3, level=100), ValueError,
@@ -123,6 +125,6 @@ class TestErrors:
         with pytest.raises(error, match=pattern):
             call()
 
-    def test_a_too_short_series_is_fitted_with_a_warning(self):
-        result = armafit.fit([1.0, 2.0, 1.5], order=(1, 0, 1))
-        assert any("too short" in warning for warning in result.warnings)
+    def test_a_too_short_series_is_refused(self):
+        with pytest.raises(ValueError, match="too short"):
+            armafit.fit([1.0, 2.0, 1.5], order=(1, 0, 1))

@@ -69,11 +69,14 @@ def test_a_failing_key_gets_its_error_and_the_others_are_fitted():
     frame = long_frame(["a", "b", "c", "d"], seed=3)
     short = pandas.DataFrame({"unique_id": "short", "y": [1.0, 2.0, 1.5], "t": [0, 1, 2]})
     frame = pandas.concat([frame.iloc[:50], short, frame.iloc[50:]], ignore_index=True)
-    frame.loc[frame.index[frame["unique_id"] == "c"][10], "y"] = numpy.nan
+    bad_row = frame.index[frame["unique_id"] == "c"][10]
+    frame.loc[bad_row, "y"] = numpy.nan
     fits, forecasts = armafit.fit_many(frame, order=(1, 0, 1), forecast=2)
     by_key = fits.set_index("unique_id")
     assert "too short" in by_key.loc["short", "error"] and by_key.loc["short", "n"] == 3
-    assert "not a finite number" in by_key.loc["c", "error"]
+    # The wording of fit's error, with the key and the row's label.
+    assert by_key.loc["c", "error"] == (f"value at position 10 of key 'c' (row label {bad_row}) "
+                                        "is nan; every value must be a finite number")
     assert by_key.loc[["short", "c"], "model"].isna().all() and by_key.loc[["short", "c"], "ar1"].isna().all()
     assert by_key.loc["short", "warnings"] == [] and by_key.loc["c", "warnings"] == []
     for row in fits[fits["error"].isna()].itertuples():
@@ -153,3 +156,22 @@ class TestErrors:
     def test_dates_as_time(self):
         dated = self.frame.assign(t=pandas.Timestamp("2020-01-01") + pandas.to_timedelta(self.frame["t"], "D"))
         pandas.testing.assert_frame_equal(armafit.fit_many(dated, time="t"), armafit.fit_many(self.frame))
+
+
+@pytest.mark.parametrize("options", [
+    dict(order=(1, 0, 1), forecast=3), dict(select=(1, 1)), dict(order=(1, 0, 0), time="t"),
+], ids=["forecasts", "selection", "time"])
+def test_no_warning_of_pandas_leaks(options):
+    # Failing keys, nullable columns and a categorical key among them: only the fits' own
+    # warnings may come out.
+    frame = long_frame(["a", "b", "c"], seed=12)
+    frame = pandas.concat([frame, pandas.DataFrame({"unique_id": "short", "y": [1.0, 2.0],
+                                                    "t": [0, 1]})], ignore_index=True)
+    frame["unique_id"] = frame["unique_id"].astype("category")
+    frame["y"] = frame["y"].astype("Float64")
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        warnings.simplefilter("ignore", armafit.ArmafitWarning)
+        armafit.fit_many(frame, **options)
+        armafit.fit_many(frame.iloc[:0], **options)

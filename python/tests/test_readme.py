@@ -43,6 +43,13 @@ def test_summary_and_forecast():
         lines(r.summary() + "\n" + str(r.forecast(5)))
 
 
+def test_coefficients_and_intervals():
+    r = armafit.fit(y, order=(1, 0, 1))
+    shown = 'r.summary().as_frame()[["coef", "std_err", "p_value"]]'
+    assert commented(shown) == lines(str(r.summary().as_frame()[["coef", "std_err", "p_value"]]))
+    assert commented("r.conf_int(0.05)") == lines(str(r.conf_int(0.05)))
+
+
 def test_selection():
     ranking, _ = armafit.select(y, max_p=2, max_q=2, criterion="bic")
     shown = 'ranking[["rank", "p", "q", "score", "aic", "bic"]].head(3)'

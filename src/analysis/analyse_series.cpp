@@ -6,7 +6,9 @@
 #include "fit_model.h"
 #include "forecast_fit.h"
 #include "scaling.h"
+#include "series_length.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -45,8 +47,18 @@ namespace armafit
                 if (n - r.diff > INT32_MAX)
                     throw analysis_error(std::to_string(n) +
                                          " observations, more than the library takes (2147483647)");
+                // An automatic search cuts its orders to the series' length instead.
+                if (!r.select && !r.automatic)
+                {
+                    const std::string short_by = too_short_for(r.model, r.diff, n);
+                    if (!short_by.empty())
+                        throw analysis_error(short_by);
+                }
                 if (r.horizon < 0)
                     throw analysis_error("negative forecast horizon");
+                if (r.horizon > max_horizon)
+                    throw analysis_error("forecast horizon " + std::to_string(r.horizon) +
+                                         ": at most " + std::to_string(max_horizon) + " steps");
                 for (double level : r.levels)
                     if (!(level > 0.0 && level < 100.0))
                         throw analysis_error("interval level " + short_number(level) +
@@ -142,74 +154,95 @@ namespace armafit
                                         name + " is not invertible: an MA root has modulus " +
                                             short_number(f.roots.ma_modulus) + " (below 1.01)"});
             }
-        }
 
-        analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
-                                       const progress_callback& progress,
-                                       const index_runner& run_each)
-        {
-            check_request(y, n, request);
-            analysis_result out;
-            out.n = n;
-            out.diff = request.diff;
-            if (request.automatic)
+            // run_each with request's cancel check before each candidate, and installed on
+            // whichever thread fits it.
+            index_runner checked(const index_runner& run_each, const cancel_check& cancel)
             {
-                out.automatic = true;
-                out.choice = choose_differencing(y, n, request.max_diff);
-                out.diff = out.choice.diff;
+                if (!cancel)
+                    return run_each;
+                return [&run_each, &cancel](int64_t count, const std::function<void(int64_t)>& body) {
+                    const std::function<void(int64_t)> checked_body = [&cancel, &body](int64_t i) {
+                        scoped_cancel_check here(&cancel);
+                        cancel();
+                        body(i);
+                    };
+                    if (run_each)
+                        run_each(count, checked_body);
+                    else
+                        for (int64_t i = 0; i < count; ++i)
+                            checked_body(i);
+                };
             }
-            const int32_t d = out.diff;
 
-            // w: the series that the model describes; ws: the copy that is fitted.
-            std::vector<double> differenced;
-            const double* w = y;
-            const int64_t nw = n - d;
-            if (d > 0)
+            // Undoes scale_in_place when its scope is left, however it is left; the scaling
+            // was exact, so the values come back bit for bit.
+            struct scaled_back
             {
-                differenced = difference(y, n, d);
-                w = differenced.data();
-            }
-            out.fitted_n = nw;
-            const int e = request.scale ? scale_exponent(w, nw) : 0;
-            out.scale_exponent = e;
-
-            model_spec m = request.model;
-            std::vector<double> fitted_params; // on the fitted copy's scale
-            std::vector<double> residuals;
-            {
-                std::vector<double> scaled;
-                const double* ws = w;
-                if (e != 0)
+                double* y = nullptr;
+                int64_t n = 0;
+                int e = 0;
+                scaled_back() = default;
+                scaled_back(const scaled_back&) = delete;
+                scaled_back& operator=(const scaled_back&) = delete;
+                ~scaled_back()
                 {
-                    scaled = scaled_series(w, nw, e);
-                    ws = scaled.data();
+                    if (y)
+                        scale_in_place(y, n, -e);
                 }
+            };
 
-                std::vector<double> start;
+            // Whether the one-step residuals of m are the fitted series itself: with no
+            // term, each observation has +0.0 taken from it, which changes no double.
+            bool residuals_are_series(const model_spec& m)
+            {
+                return m.p == 0 && m.q == 0 && !m.mean && !m.drift && !m.quadratic;
+            }
+
+            // The automatic search's candidates on ws (w * 2^-e, nw observations, w
+            // differenced out.diff times): every order within request.max_order that the
+            // length allows, with each constant choice, ranked into out.candidates; the
+            // best is out.fit on the scale of w.
+            void search_automatically(const double* ws, int64_t nw, int e,
+                                      const analysis_request& request,
+                                      const progress_callback& progress,
+                                      const index_runner& run_each, analysis_result& out)
+            {
+                automatic_choice& c = out.choice;
+                const std::vector<model_spec> sets = constant_choices(out.diff);
+                c.wanted = request.max_order;
+                c.searched = limits_for_length(request.max_order, sets.size() > 1, nw);
+                c.constant_tried = sets.size() > 1;
+                model_spec largest = sets.back();
+                largest.p = c.searched.max_p;
+                largest.q = std::min(c.searched.max_total, c.searched.max_p + c.searched.max_q) -
+                            c.searched.max_p;
+                check_selection_limits(largest, largest.p, largest.q, nw);
+                out.selected = true;
+                out.rank_by = request.rank_by;
+                out.max_p = c.searched.max_p;
+                out.max_q = c.searched.max_q;
+                out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                              request.rank_by, false, out.warnings, progress,
+                                              checked(run_each, request.cancel));
+                out.fit = out.candidates.front().fit;
+                c.constant_kept = out.fit.model.mean;
+            }
+
+            // The model fitted to ws (w * 2^-e, nw observations), or with select or automatic
+            // the best candidate, into out.fit on the scale of w; m becomes the model fitted
+            // and start is the start it was fitted from (empty for a selection).
+            void fit_or_select(const double* ws, int64_t nw, int e, const analysis_request& request,
+                               const progress_callback& progress, const index_runner& run_each,
+                               model_spec& m, std::vector<double>& start, analysis_result& out)
+            {
                 if (request.automatic)
                 {
-                    automatic_choice& c = out.choice;
-                    const std::vector<model_spec> sets = constant_choices(d);
-                    c.wanted = request.max_order;
-                    c.searched = limits_for_length(request.max_order, sets.size() > 1, nw);
-                    c.constant_tried = sets.size() > 1;
-                    model_spec largest = sets.back();
-                    largest.p = c.searched.max_p;
-                    largest.q = std::min(c.searched.max_total, c.searched.max_p + c.searched.max_q) -
-                                c.searched.max_p;
-                    check_selection_limits(largest, largest.p, largest.q, nw);
-                    out.selected = true;
-                    out.rank_by = request.rank_by;
-                    out.max_p = c.searched.max_p;
-                    out.max_q = c.searched.max_q;
-                    out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                                  request.rank_by, false, out.warnings,
-                                                  progress, run_each);
-                    out.fit = out.candidates.front().fit;
+                    search_automatically(ws, nw, e, request, progress, run_each, out);
                     m = out.fit.model;
-                    c.constant_kept = m.mean;
+                    return;
                 }
-                else if (request.select)
+                if (request.select)
                 {
                     out.selected = true;
                     out.rank_by = request.rank_by;
@@ -218,44 +251,38 @@ namespace armafit
                     order_limits limits;
                     limits.max_p = request.max_p;
                     limits.max_q = request.max_q;
-                    out.candidates = select_order({m}, limits, ws, nw, e,
-                                                  request.polish, request.rank_by,
-                                                  request.allow_inadmissible, out.warnings,
-                                                  progress, run_each);
+                    out.candidates = select_order({m}, limits, ws, nw, e, request.polish,
+                                                  request.rank_by, request.allow_inadmissible,
+                                                  out.warnings, progress,
+                                                  checked(run_each, request.cancel));
                     out.fit = out.candidates.front().fit;
                     m = out.fit.model;
+                    return;
                 }
+                if (request.start.empty())
+                    start = default_start(m, ws, nw);
                 else
                 {
-                    const int64_t k = free_parameters(m);
-                    if (nw <= k + 1)
-                        out.warnings.push_back(
-                            {warning_kind::too_short,
-                             "n = " + std::to_string(nw) + " is too short for " + model_name(m, d) +
-                                 " (" + std::to_string(k + 1) + " parameters with sigma need n > " +
-                                 std::to_string(k + 1) + "); fitted anyway"});
-                    if (request.start.empty())
-                        start = default_start(m, ws, nw);
-                    else
-                    {
-                        start = request.start;
-                        scale_terms(m, start, -e);
-                    }
-                    fit_result f = fit_model(m, ws, nw, start, request.polish);
-                    f.start = request.start.empty() ? start_kind::default_start : start_kind::given;
-                    out.fit = on_original_scale(f, nw, e);
+                    start = request.start;
+                    scale_terms(m, start, -e);
                 }
-                warn_about_fit(out.fit, start, d, out.warnings);
-                fitted_params = fitted_scale_params(out.fit, e);
+                fit_result f = fit_model(m, ws, nw, start, request.polish);
+                f.start = request.start.empty() ? start_kind::default_start : start_kind::given;
+                out.fit = on_original_scale(f, nw, e);
+            }
 
-                // Before the residuals, so that the Hessian's working array is released
-                // before theirs is made.
+            // The standard errors of the fit of m to ws (w * 2^-e) into out.se, on the scale
+            // of w, or the reason there are none.
+            void find_standard_errors(const model_spec& m, const double* ws, int64_t nw, int e,
+                                      const std::vector<double>& fitted_params,
+                                      analysis_result& out)
+            {
                 const int64_t k = free_parameters(m);
-                if (nw <= k + 1)
-                    // A fit of as many parameters as observations is exact: its curvature
-                    // says nothing about the parameters' uncertainty.
-                    out.se.reason = "n = " + std::to_string(nw) + " leaves no degrees of freedom";
-                else if (k > 0 && !out.fit.searched)
+                // A series no longer than the parameters with sigma never gets here
+                // (check_request, check_selection_limits): an exact fit's curvature would say
+                // nothing about the parameters' uncertainty.
+                check_cancel();
+                if (k > 0 && !out.fit.searched)
                     out.se.reason = "the start is not an estimate";
                 else
                 {
@@ -267,38 +294,125 @@ namespace armafit
                 else
                     out.warnings.push_back(
                         {warning_kind::no_standard_errors, "no standard errors: " + out.se.reason});
-
-                // The residuals, once: for the Ljung-Box test, the forecasts and the caller.
-                residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
-                evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
-                         residuals.data());
             }
-            if (out.automatic)
-                warn_about_choice(out, out.warnings);
-            if (e != 0)
-                for (double& r : residuals)
-                    r = std::ldexp(r, e);
 
-            const int64_t M = residual_offset(m.p, m.q);
-            const int64_t computed = nw > m.p ? nw - m.p : 0;
-            out.ljung_box = ljung_box(computed > 0 ? residuals.data() + M + m.p : residuals.data(),
-                                      computed, int64_t{m.p} + m.q);
-
-            if (request.horizon > 0)
+            // analyse_series with writable either nullptr or y itself, which may then be
+            // scaled in place for the fit.
+            analysis_result analyse(const double* y, double* writable, int64_t n,
+                                    const analysis_request& request,
+                                    const progress_callback& progress,
+                                    const index_runner& run_each)
             {
-                forecast_block f = forecast_fit(out.fit, w, nw, residuals.data(), y, n, d,
-                                                request.horizon, request.levels);
-                out.forecast = std::move(f.forecast);
-                out.psi = std::move(f.psi);
-                out.intervals = std::move(f.intervals);
+                check_request(y, n, request);
+                const scoped_cancel_check on_this_thread(&request.cancel);
+                analysis_result out;
+                out.n = n;
+                out.diff = request.diff;
+                if (request.automatic)
+                {
+                    out.automatic = true;
+                    out.choice = choose_differencing(y, n, request.max_diff);
+                    out.diff = out.choice.diff;
+                }
+                const int32_t d = out.diff;
+
+                // w: the series that the model describes; ws: w * 2^-e, the one fitted.
+                std::vector<double> differenced;
+                const double* w = y;
+                const int64_t nw = n - d;
+                if (d > 0)
+                {
+                    differenced = difference(y, n, d);
+                    w = writable = differenced.data();
+                }
+                out.fitted_n = nw;
+                const int e = request.scale ? scale_exponent(w, nw) : 0;
+                out.scale_exponent = e;
+                const bool exact = e == 0 || scales_exactly(w, nw, e);
+
+                model_spec m = request.model;
+                std::vector<double> residuals;
+                bool residuals_from_w = false;
+                {
+                    // Scaled in place where that can be undone exactly, so that no copy of
+                    // the series stands beside min_wrapper's own.
+                    std::vector<double> scaled;
+                    scaled_back restore;
+                    const double* ws = w;
+                    if (e != 0 && exact && writable)
+                    {
+                        scale_in_place(writable, nw, e);
+                        restore.n = nw;
+                        restore.e = e;
+                        restore.y = writable;
+                    }
+                    else if (e != 0)
+                    {
+                        scaled = scaled_series(w, nw, e);
+                        ws = scaled.data();
+                    }
+                    std::vector<double> start;
+                    fit_or_select(ws, nw, e, request, progress, run_each, m, start, out);
+                    warn_about_fit(out.fit, start, d, out.warnings);
+                    const std::vector<double> fitted_params = fitted_scale_params(out.fit, e);
+                    // Before the residuals, so that the Hessian's working array is released
+                    // before theirs is made.
+                    find_standard_errors(m, ws, nw, e, fitted_params, out);
+
+                    // The residuals, once: for the Ljung-Box test, the forecasts and the
+                    // caller; when they are w itself (back in its units) and not kept, no
+                    // array of them.
+                    residuals_from_w = residuals_are_series(m) && exact && !request.keep_residuals;
+                    if (!residuals_from_w)
+                    {
+                        residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
+                        evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
+                                 residuals.data());
+                    }
+                }
+                if (out.automatic)
+                    warn_about_choice(out, out.warnings);
+                if (e != 0)
+                    for (double& r : residuals)
+                        r = std::ldexp(r, e);
+                const double* r = residuals_from_w ? w : residuals.data();
+
+                const int64_t M = residual_offset(m.p, m.q);
+                const int64_t computed = nw > m.p ? nw - m.p : 0;
+                out.ljung_box =
+                    ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
+
+                if (request.horizon > 0)
+                {
+                    forecast_block f = forecast_fit(out.fit, w, nw, r, y, n, d, request.horizon,
+                                                    request.levels);
+                    out.forecast = std::move(f.forecast);
+                    out.psi = std::move(f.psi);
+                    out.intervals = std::move(f.intervals);
+                }
+                if (request.keep_residuals)
+                {
+                    residuals.erase(residuals.begin(), residuals.begin() + M);
+                    out.residuals = std::move(residuals);
+                    out.first_residual = m.p;
+                }
+                return out;
             }
-            if (request.keep_residuals)
-            {
-                residuals.erase(residuals.begin(), residuals.begin() + M);
-                out.residuals = std::move(residuals);
-                out.first_residual = m.p;
-            }
-            return out;
+        }
+
+        analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
+                                       const progress_callback& progress,
+                                       const index_runner& run_each)
+        {
+            return analyse(y, nullptr, n, request, progress, run_each);
+        }
+
+        analysis_result analyse_series_in_place(double* y, int64_t n,
+                                                const analysis_request& request,
+                                                const progress_callback& progress,
+                                                const index_runner& run_each)
+        {
+            return analyse(y, y, n, request, progress, run_each);
         }
     }
 }

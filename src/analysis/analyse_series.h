@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_ANALYSE_SERIES_H
 
 #include "analysis_warning.h"
+#include "cancellation.h"
 #include "criteria.h"
 #include "fitted_model.h"
 #include "ljung_box.h"
@@ -19,6 +20,14 @@ namespace armafit
 {
     namespace analysis
     {
+        // The highest AR or MA order that the front ends accept: the optimiser's working
+        // storage grows with the square of the parameter count.
+        const int32_t max_order = 1000;
+
+        // The longest forecast an analysis makes: its arrays, a few per step, stay within
+        // tens of megabytes.
+        const int64_t max_horizon = 1000000;
+
         // The most differences an automatic search tries unless told otherwise.
         const int32_t max_diff_default = 2;
 
@@ -45,6 +54,7 @@ namespace armafit
             int64_t horizon = 0;          // forecasts of the H observations after the last
             std::vector<double> levels{80.0, 95.0}; // interval levels in percent
             bool keep_residuals = false;  // return the one-step residuals
+            cancel_check cancel;          // empty: the analysis runs to its end
         };
 
         // Everything found about one series.
@@ -77,18 +87,36 @@ namespace armafit
 
         // The whole single-series pipeline: check the request, (automatic: choose d by
         // KPSS tests), difference, scale, fit (or select the order; automatic: over the
-        // constant choices and max_order), polish, standard errors, root check, residuals (computed once
-        // and shared by the Ljung-Box test, the forecasts and the result), forecasts
-        // integrated back with their intervals. Uses no global state besides the calling
-        // thread's own fit context, so threads may analyse different series at once. The
-        // candidates of a selection are fitted through run_each (see select_order), with
-        // the same result on any number of threads.
+        // constant choices and max_order), polish, standard errors, root check, residuals
+        // (computed once and shared by the Ljung-Box test, the forecasts and the result),
+        // forecasts integrated back with their intervals. Uses no global state besides the
+        // calling thread's own fit context, so threads may analyse different series at
+        // once. The candidates of a selection are fitted through run_each (see
+        // select_order), with the same result on any number of threads; request.cancel is
+        // called before each of them, automatic or not.
         //   requires: y holds n doubles
-        //   throws:   analysis_error for a request it cannot carry out, before any fit;
+        //   throws:   analysis_error for a request it cannot carry out (a model with no
+        //             fewer parameters and sigma than observations, see too_short_for; an
+        //             automatic search instead cuts max_order to the series' length, see
+        //             limits_for_length, and refuses fewer than 4 observations; a horizon
+        //             beyond max_horizon), before any fit; what request.cancel throws;
         //             std::bad_alloc when memory runs out
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
                                        const progress_callback& progress = progress_callback(),
                                        const index_runner& run_each = index_runner());
+
+        // The same result, bit for bit, for a series that may be scaled by 2^-e in place
+        // while it is fitted, where that is exact both ways, so that no scaled copy stands
+        // beside min_wrapper's own: one array of the series' size less at the peak.
+        //   requires: y holds n doubles that nothing else reads during the call
+        //   ensures:  y holds its own values again, bit for bit, when the call returns or
+        //             throws
+        //   throws:   as analyse_series
+        analysis_result analyse_series_in_place(double* y, int64_t n,
+                                                const analysis_request& request,
+                                                const progress_callback& progress =
+                                                    progress_callback(),
+                                                const index_runner& run_each = index_runner());
 
         inline analysis_result analyse_series(const std::vector<double>& y,
                                               const analysis_request& request,

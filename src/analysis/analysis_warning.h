@@ -13,7 +13,7 @@ namespace armafit
         enum class warning_kind
         {
             start_not_searched,      // the start is not finite or too large: no search ran
-            too_short,               // no more observations than parameters with sigma
+            too_short,               // no longer given: such a series is refused (too_short_for)
             not_stationary,          // an AR root of modulus below 1.01
             not_invertible,          // an MA root of modulus below 1.01
             no_standard_errors,      // the curvature at the fit gave none
@@ -30,6 +30,12 @@ namespace armafit
             warning_kind kind;
             std::string text;
         };
+
+        // Two warnings are the same when both their kind and their text are.
+        inline bool operator==(const analysis_warning& a, const analysis_warning& b)
+        {
+            return a.kind == b.kind && a.text == b.text;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "fit_model.h"
 
+#include "cancellation.h"
 #include "newton_refine.h"
 
 #include "armafit.h"
@@ -66,10 +67,19 @@ namespace armafit
             fit_result best = fit_once(m, y, n, start);
             if (!polish)
                 return best;
+            if (!best.searched)
+            {
+                // min_wrapper only evaluated the start, and its refit would evaluate the same
+                // start again to the same bits: the loop stops at its first refit, which
+                // counts, without a second copy of the series beside the first.
+                best.refits = 1;
+                return best;
+            }
             // A local search can stop early from a poor start; a fresh search from its own
             // result gets a new trust region and often goes on downhill.
             for (int refit = 1; refit <= max_refits; ++refit)
             {
+                check_cancel();
                 fit_result next = fit_once(m, y, n, best.params);
                 best.refits = refit;
                 if (!(next.value < best.value))
@@ -81,6 +91,7 @@ namespace armafit
             }
             if (!best.searched)
                 return best;
+            check_cancel();
             fit_result refined = best;
             refined.newton_steps = newton_refine(m, y, n, refined.params);
             if (refined.newton_steps == 0)

@@ -29,7 +29,7 @@ namespace armafit
             std::vector<double> params; // the k fitted values, slot order
             double sigma = 0.0;
             double value = 0.0;         // neg_log_likelihood at params
-            int refits = 0;             // refits that ran after the first fit
+            int refits = 0;             // refits after the first fit
             int newton_steps = 0;       // Newton steps kept after the refits
             bool searched = false;      // false: no search ran (k = 0, or a start that is
                                         // NaN, infinite or outside +-1e102), params = start
@@ -48,12 +48,15 @@ namespace armafit
         // Fits m to y[0 .. n-1] through min_wrapper from start; with polish, refits from its
         // own result while the objective value decreases, at most max_refits times, keeps
         // the best, and closes the last gap that the search leaves with newton_refine
-        // (sigma and value then from one evaluation at the refined parameters). Without
-        // polish exactly one min_wrapper call.
+        // (sigma and value then from one evaluation at the refined parameters). A start
+        // that is not searched is only evaluated, and would be again by its refit: that
+        // refit counts (refits = 1) without a second call. Without polish exactly one
+        // min_wrapper call. Before each refit and the Newton steps it calls check_cancel.
         //   requires: start holds free_parameters(m) values, 1 <= n <= INT32_MAX
         //   ensures:  value is never above that of the best refit (so of the first fit) by
         //             more than the objective's rounding, 1e-12 relative
-        //   throws:   std::bad_alloc when min_wrapper could not fit (memory ran out)
+        //   throws:   std::bad_alloc when min_wrapper could not fit (memory ran out); what
+        //             check_cancel throws
         fit_result fit_model(const model_spec& m, const double* y, int64_t n,
                              const std::vector<double>& start, bool polish);
     }

@@ -21,6 +21,14 @@ namespace armafit
         // y[i] * 2^-e for every i, exact unless it under- or overflows.
         std::vector<double> scaled_series(const double* y, int64_t n, int e);
 
+        // Whether y * 2^-e is exact for every value, so that scaling back by 2^e gives y
+        // bit for bit: no nonzero value leaves the normal doubles on the way down, none
+        // overflows on the way up. (A subnormal value scaled down is taken as inexact.)
+        bool scales_exactly(const double* y, int64_t n, int e);
+
+        // y[i] = y[i] * 2^-e in place: the same bits as scaled_series gives.
+        void scale_in_place(double* y, int64_t n, int e);
+
         // Multiplies the mean, drift and quadratic slots of params by 2^e, in place; the AR
         // and MA coefficients do not depend on the series' unit.
         //   requires: params holds free_parameters(m) values

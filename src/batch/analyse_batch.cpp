@@ -1,6 +1,7 @@
 #include "analyse_batch.h"
 
 #include "analysis/analysis_error.h"
+#include "analysis/series_length.h"
 
 #include <memory>
 #include <new>
@@ -23,18 +24,15 @@ namespace armafit
                     largest.p = request.max_p;
                     largest.q = request.max_q;
                 }
-                // A single series of this length would be fitted with a warning; in a batch
-                // such a fit would pass for a result among the others, so the key fails.
-                const int64_t parameters = analysis::free_parameters(largest) + 1;
-                const int64_t fitted = n - request.diff;
-                // The automatic search cuts its orders to the series' length itself.
-                if (n >= 1 && fitted <= parameters && !request.automatic)
+                // The largest model a selection may choose must fit too, so the key fails
+                // before any candidate is fitted; the automatic search cuts its orders to the
+                // series' length itself.
+                const std::string short_by = request.automatic
+                                                 ? std::string()
+                                                 : analysis::too_short_for(largest, request.diff, n);
+                if (n >= 1 && !short_by.empty())
                 {
-                    out.error = "n = " + std::to_string(n) + " is too short for " +
-                                analysis::model_name(largest, request.diff) + " (" +
-                                std::to_string(parameters) + " parameters with sigma need " +
-                                (request.diff > 0 ? "n - " + std::to_string(request.diff) : "n") +
-                                " > " + std::to_string(parameters) + ")";
+                    out.error = short_by;
                     return out;
                 }
                 analysis::index_runner run_each;

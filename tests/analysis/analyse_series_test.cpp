@@ -129,6 +129,24 @@ namespace
                          "order selection starts every candidate from its default start; no "
                          "starting values can be given"});
         cases.push_back({"no observations", analysis_request(), 0, "no observations"});
+        // A model needs more observations than its parameters and sigma: an exact fit of
+        // ARMA(2,0) with mean to 4 values would give sigma 0 and intervals of no width.
+        r = analysis_request();
+        r.model.p = 2;
+        r.model.mean = true;
+        cases.push_back({"ARMA(2,0) with mean on 4", r, 4,
+                         "n = 4 is too short for ARMA(2,0) with mean (4 parameters with sigma "
+                         "need n > 4)"});
+        r.model.mean = false;
+        r.model.p = 1;
+        r.diff = 1;
+        cases.push_back({"ARIMA(1,1,0) on 3", r, 3,
+                         "n = 3 is too short for ARIMA(1,1,0) (2 parameters with sigma need "
+                         "n - 1 > 2)"});
+        r = analysis_request();
+        r.horizon = max_horizon + 1;
+        cases.push_back({"a horizon beyond the longest", r, 10,
+                         "forecast horizon 1000001: at most 1000000 steps"});
         for (const refusal& c : cases)
         {
             SCOPED_TRACE(c.name);
@@ -182,23 +200,21 @@ namespace
     {
         const std::vector<std::pair<warning_kind, std::string>> says = {
             {warning_kind::start_not_searched, "so no search ran"},
-            {warning_kind::too_short, " is too short for "},
             {warning_kind::not_stationary, " is not stationary: an AR root has modulus "},
             {warning_kind::not_invertible, " is not invertible: an MA root has modulus "},
             {warning_kind::no_standard_errors, "no standard errors: "},
             {warning_kind::none_admissible, "no candidate is admissible"},
             {warning_kind::candidate_not_estimable, " could not be estimated"},
         };
-        analysis_request arma11, ar2, ar1;
+        analysis_request arma11, ar1;
         arma11.model.p = arma11.model.q = 1;
         arma11.model.mean = true;
-        ar2.model.p = 2;
         ar1.model.p = 1;
         ar1.start = {std::numeric_limits<double>::infinity()};
         // Short white noise fitted as ARMA(1,1) comes out not invertible or not stationary
-        // now and then; three values for three parameters are too short.
-        std::vector<analysis_result> results{analyse_series({1.0, 2.0, 3.0}, ar2),
-                                             analyse_series(analysis_test::lcg(30, 4), ar1)};
+        // now and then. A series too short for its model is refused (refuses_what_it_cannot_do_before_fitting),
+        // so too_short is no longer given.
+        std::vector<analysis_result> results{analyse_series(analysis_test::lcg(30, 4), ar1)};
         for (uint64_t seed = 1; seed <= 40; ++seed)
             results.push_back(analyse_series(analysis_test::lcg(25, seed), arma11));
         std::vector<bool> seen(says.size(), false);
@@ -211,7 +227,7 @@ namespace
                         seen[k] = true;
                     }
         // The kinds of one fit; those of a selection are not reached here.
-        for (size_t k = 0; k < 5; ++k)
+        for (size_t k = 0; k < 4; ++k)
             EXPECT_TRUE(seen[k]) << says[k].second;
     }
 

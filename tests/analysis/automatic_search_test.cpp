@@ -6,6 +6,7 @@
 #include "analysis/choice/select_order.h"
 #include "analysis/default_start.h"
 #include "analysis/fit_model.h"
+#include "analysis/series_length.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,29 @@ namespace
         EXPECT_TRUE(warns(near, warning_kind::near_unit_root));
         const analysis_result walk_fit = analyse_series(walk(analysis_test::lcg(200, 1), 0.0), automatic(2));
         EXPECT_FALSE(warns(walk_fit, warning_kind::near_unit_root));
+    }
+
+    // A short series is not refused as too short for a model: the search cuts its orders
+    // until every candidate, constant and sigma included, leaves observations over, so
+    // each one passes the refusal that a plain fit of it would meet.
+    TEST(automatic_search, a_short_series_searches_only_what_its_length_allows)
+    {
+        for (int n = 4; n <= 12; ++n)
+            for (bool trending : {false, true})
+            {
+                const std::vector<double> u = analysis_test::lcg(n, 7);
+                const std::vector<double> y = trending ? walk(u, 0.5) : u;
+                SCOPED_TRACE("n = " + std::to_string(n) + (trending ? ", a walk" : ", noise"));
+                const analysis_result r = analyse_series(y, automatic());
+                EXPECT_LE(r.choice.searched.max_total, 5);
+                for (const candidate& c : r.candidates)
+                    EXPECT_EQ(too_short_for(c.fit.model, r.diff, n), "") << model_name(c.fit.model);
+                model_spec plain = r.fit.model;
+                analysis_request again;
+                again.model = plain;
+                again.diff = r.diff;
+                EXPECT_NO_THROW(analyse_series(y, again)) << "a plain fit of the choice";
+            }
     }
 
     // Both fixtures: an ARMA(1,1) with phi = 0.9, theta = -0.8 (nearly cancelling, so the

@@ -1,6 +1,7 @@
 // Standard errors from the numerical Hessian: an AR(1) against its closed forms, and the
 // fits whose Hessian is singular.
 #include "analysis/analyse_series.h"
+#include "analysis/analysis_error.h"
 #include "analysis/standard_errors.h"
 #include "series.h"
 
@@ -81,13 +82,12 @@ namespace
                                           "singular or not positive definite at the fit");
         EXPECT_TRUE(warned);
 
-        // A series no longer than the parameters with sigma: no standard errors either.
+        // A series no longer than the parameters with sigma has no degrees of freedom left:
+        // it is refused before any fit, so no standard errors of an exact fit are shown.
         analysis_request ar2;
         ar2.model.p = 2;
         ar2.model.mean = true;
-        const analysis_result short_fit = analyse_series(std::vector<double>{1.0, 2.0, 3.0}, ar2);
-        EXPECT_FALSE(short_fit.se.available);
-        EXPECT_EQ(short_fit.se.reason, "n = 3 leaves no degrees of freedom");
+        EXPECT_THROW(analyse_series(std::vector<double>{1.0, 2.0, 3.0}, ar2), analysis_error);
     }
 
     TEST(objective_hessian, steps_relative_to_each_parameter)

@@ -826,15 +826,20 @@ class Errors(unittest.TestCase):
         self.assertAlmostEqual(record["parameters"]["mean"] / true_mean, 1.0, delta=1e-8)
         self.assertEqual(record["scale_exponent"], 1021)
 
-    def test_too_short_a_series_fits_with_a_warning(self):
-        status, out, err = run(["--ar", "2", "--mean", "-"], stdin="1\n2\n3\n")
-        self.assertEqual(status, 0)
-        self.assertEqual(table_block(out)["n"], "3")
-        self.assertEqual(err, "armafit: warning: n = 3 is too short for ARMA(2,0) with mean "
-                              "(4 parameters with sigma need n > 4); fitted anyway\n"
-                              "armafit: warning: no standard errors: n = 3 leaves no degrees "
-                              "of freedom\n")
-        self.assertNotIn("std_error", out)
+    def test_too_short_a_series_is_refused(self):
+        # An exact fit of 4 parameters with sigma to 3 or 4 values would show sigma near 0
+        # and intervals of no width: one line and status 2 instead. Five values are enough.
+        for values in ("1\n2\n3\n", "1\n2\n3\n5\n"):
+            status, out, err = run(["--ar", "2", "--mean", "-"], stdin=values)
+            n = values.count("\n")
+            self.assertEqual((status, out), (2, ""))
+            self.assertEqual(err, f"armafit: n = {n} is too short for ARMA(2,0) with mean "
+                                  "(4 parameters with sigma need n > 4)\n")
+        status, out, err = run(["--ar", "1", "--diff", "1", "-"], stdin="1\n2\n4\n")
+        self.assertEqual((status, err), (2, "armafit: n = 3 is too short for ARIMA(1,1,0) "
+                                            "(2 parameters with sigma need n - 1 > 2)\n"))
+        status, out, err = run(["--ar", "2", "--mean", "-"], stdin="1\n2\n3\n5\n4\n")
+        self.assertEqual(status, 0, err)
 
 
 class Input(unittest.TestCase):
@@ -882,15 +887,17 @@ class Input(unittest.TestCase):
 
 class Output(unittest.TestCase):
     def test_non_finite_values(self):
-        # One observation: 1/(n - 1) is infinite, so sigma and the value are not finite.
-        status, out, err = run(["--mean", "--json", "-"], stdin="5\n")
+        # Values near 1e200 fitted unscaled: their squares overflow, so sigma and the value
+        # are not finite.
+        big = "".join("%r\n" % ((-1.0) ** i * 1e200 * (1 + i % 3)) for i in range(20))
+        status, out, err = run(["--mean", "--no-scale", "--json", "-"], stdin=big)
         self.assertEqual(status, 0)
         record = json.loads(out)
         self.assertEqual([record[n] for n in ("sigma", "neg_log_likelihood", "aic", "bic")],
                          [None] * 4)
         self.assertIn("armafit: warning: values are not finite (sigma, neg_log_likelihood, "
                       "aic, bic); printed as null\n", err)
-        status, out, err = run(["--mean", "-"], stdin="5\n")
+        status, out, err = run(["--mean", "--no-scale", "-"], stdin=big)
         rows = table_block(out)
         self.assertTrue(all(math.isinf(float(rows[n])) or math.isnan(float(rows[n]))
                             for n in ("sigma", "neg_log_likelihood")))

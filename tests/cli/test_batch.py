@@ -379,8 +379,8 @@ class Warnings(unittest.TestCase):
         cls.keys = [key for key, _ in cls.series]
         cls.long = write_long(d, "warned.csv", cls.series, with_time=False, order_seed=3)
         # Each key alone: its warnings under the table and under --json (the latter says
-        # that what is not finite is printed as null). A batch refuses the short key, which
-        # alone is fitted anyway.
+        # that what is not finite is printed as null). A batch refuses the short key, as the
+        # tool refuses it alone.
         cls.alone = {"short": None}
         for i, (key, values) in enumerate(cls.series):
             if key == "short":

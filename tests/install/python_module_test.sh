@@ -22,6 +22,10 @@ fi
 "$python" -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/python" -m pip install --no-build-isolation --no-index --no-deps \
   --disable-pip-version-check "$work/source/python" >"$work/pip.log" 2>&1 || { cat "$work/pip.log"; fail "pip install failed"; }
+# The build's own files stay out of the tree it was given.
+for left in build armafit.egg-info; do
+  [ ! -e "$work/source/python/$left" ] || fail "pip install wrote python/$left into the source tree"
+done
 rm -rf "$work/source"
 
 cd "$work"

@@ -1,5 +1,7 @@
 #include "fit_from_starts.h"
 
+#include "analysis/cancellation.h"
+
 #include <cmath>
 
 namespace armafit
@@ -18,6 +20,9 @@ namespace armafit
                     repeated = starts[j].values == starts[i].values;
                 if (repeated)
                     continue;
+                // Each start is a fit of its own: a candidate of a wave of one, fitted on
+                // the calling thread outside run_each, is stopped here too.
+                check_cancel();
                 fit_result f = fit_model(m, y, n, starts[i].values, polish);
                 f.start = starts[i].kind;
                 const bool better = ran == 0 || f.value < best.value ||

@@ -22,7 +22,8 @@ namespace armafit
         // and an objective that is NaN loses to any number. Ties keep the earlier start.
         //   requires: starts not empty, each with free_parameters(m) values
         //   ensures:  the result's starts counts the fits that ran, start names the one kept
-        //   throws:   std::bad_alloc when memory runs out
+        //   throws:   std::bad_alloc when memory runs out; what check_cancel throws (called
+        //             before each start's fit)
         fit_result fit_from_starts(const model_spec& m, const double* y, int64_t n,
                                    const std::vector<labelled_start>& starts, bool polish);
 

@@ -1,0 +1,51 @@
+"""Ctrl-C during a long selection or batch: the fits check for signals between candidates
+and refits, so a process sent SIGINT raises KeyboardInterrupt within a second."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+# The child reports when its long call starts, then how it ended. Each call runs for
+# seconds on any number of cores (the selection 4 s on 15, the automatic search 3.7 s, the
+# batch 9 s, far longer on 2),
+# so the signal finds it running; each candidate takes well under a second.
+CHILD = """
+import numpy, pandas, sys, armafit
+rng = numpy.random.default_rng(1)
+y = numpy.cumsum(rng.normal(size=2000)) * 0.1 + rng.normal(size=2000)
+frame = pandas.DataFrame({"unique_id": numpy.repeat(numpy.arange(1000), 100),
+                          "y": rng.normal(size=100000)})
+calls = {"select": lambda: armafit.select(y, 12, 12),
+         "auto": lambda: armafit.auto(y, max_order=8),
+         "fit_many": lambda: armafit.fit_many(frame, select=(3, 3))}
+print("started", flush=True)
+try:
+    calls[sys.argv[1]]()
+    print("finished", flush=True)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["select", "auto", "fit_many"])
+def test_sigint_ends_the_call_within_a_second(call):
+    child = subprocess.Popen([sys.executable, "-c", CHILD, call], stdout=subprocess.PIPE,
+                             text=True, env=os.environ.copy())
+    try:
+        assert child.stdout.readline() == "started\n"
+        time.sleep(0.5)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        ended = child.stdout.readline()
+        delay = time.monotonic() - sent
+        assert ended == "interrupted\n"
+        print(f"{call}: SIGINT to KeyboardInterrupt in {delay:.3f} s")
+        assert delay < 1.0
+        assert child.wait(timeout=10) == 0
+    finally:
+        child.kill()
+        child.wait()
