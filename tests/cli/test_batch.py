@@ -168,7 +168,9 @@ class AgreesWithSingle(Fixture):
         jsonl = [json.loads(line) for line in self.batch(args + ["--format", "jsonl"])[0].splitlines()]
         with tempfile.NamedTemporaryFile("r", suffix=".csv") as forecasts:
             out, _ = self.batch(args + ["--format", "csv", "--forecast-file", forecasts.name])
-            forecast_rows = list(csv.DictReader(io.StringIO(forecasts.read())))
+            # By name: the finished file replaces the one that was there.
+            with open(forecasts.name) as f:
+                forecast_rows = list(csv.DictReader(f))
         rows = list(csv.DictReader(io.StringIO(out)))
         self.assertEqual([r["key"] for r in rows], KEYS)
         for row, line in zip(rows, jsonl):
