@@ -316,7 +316,9 @@ class Keys(unittest.TestCase):
     """Any bytes in a key: CSV keeps them, JSON escapes them, the table shows them safely."""
 
     def test_odd_keys(self):
-        keys = [b"caf\xc3\xa9", b"tab\there", b"bad \xff byte", b'"quoted, twice"']
+        # Not UTF-8: a stray byte, a sequence cut short, and two that JSON prints alike.
+        keys = [b"caf\xc3\xa9", b"tab\there", b"bad \xff byte", b'"quoted, twice"', b"\xe2\x82",
+                b"ab\xff", b"ab\xfe"]
         rows = [b"key,value"]
         values = [0.5, -1.25, 2.0, 0.75, 1.5, -0.5, 3.0, 1.0]
         for v in values:
@@ -332,8 +334,16 @@ class Keys(unittest.TestCase):
             parsed = list(csv.reader(io.StringIO(csv_out.decode("utf-8", "surrogateescape"))))
             self.assertEqual([r[0].encode("utf-8", "surrogateescape") for r in parsed[1:]], keys)
             jsonl = subprocess.run(base + ["--format", "jsonl", path], capture_output=True, check=True).stdout
-            self.assertEqual([json.loads(line)["key"] for line in jsonl.decode("utf-8").splitlines()],
-                             ["caf\u00e9", "tab\there", "bad \ufffd byte", '"quoted, twice"'])
+            lines = [json.loads(line) for line in jsonl.decode("utf-8").splitlines()]
+            self.assertEqual([line["key"] for line in lines],
+                             ["caf\u00e9", "tab\there", "bad \ufffd byte", '"quoted, twice"', "\ufffd\ufffd",
+                              "ab\ufffd", "ab\ufffd"])
+            # The exact bytes beside the key that is not UTF-8, and only there.
+            import base64
+            self.assertEqual([base64.b64decode(line["key_bytes"], validate=True) if "key_bytes" in line
+                              else line["key"].encode() for line in lines], keys)
+            self.assertEqual([list(line)[1] == "key_bytes" for line in lines],
+                             [False, False, True, False, True, True, True])
             table = subprocess.run(base + [path], capture_output=True, check=True).stdout
             self.assertIn(b"tab\\there", table)
             self.assertNotIn(b"\t", table)
