@@ -55,8 +55,10 @@ namespace armafit_cli
             rate = text;
             left = ", " + duration_text(static_cast<double>(total - done) / per_second) + " left";
         }
+        // What is left to wait matters more than the rate, the rate more than the name.
         const std::string head = "armafit: " + count + " " + unit;
-        for (const std::string& text : {head + rate + left, head + rate, head, count})
+        for (const std::string& text : {head + rate + left, head + left, count + " " + unit + left,
+                                        count + " " + unit, count})
             if (text.size() < columns)
                 return text;
         return std::string();

@@ -57,9 +57,10 @@ namespace armafit_cli
     //   throws:  write_error
     bool release_output(output_beside_progress& out, progress_line& line, bool all);
 
-    // The text of the line for a terminal of columns columns: the longest of "armafit: D / T
-    // UNIT, R fits/s, M:SS left", without the time left, without the rate, "D / T", that
-    // fits in columns - 1 (the last column would make some terminals wrap), else "" .
+    // The text of the line for a terminal of columns columns: the first of "armafit: D / T
+    // UNIT, R fits/s, M:SS left", the same without the rate, then without "armafit: ", then
+    // "D / T UNIT", then "D / T" that fits in columns - 1 (the last column would make some
+    // terminals wrap), else "".
     std::string progress_text(int64_t done, int64_t total, const std::string& unit, double seconds,
                               int64_t fits_per_unit, size_t columns);
 }

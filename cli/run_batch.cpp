@@ -278,9 +278,7 @@ namespace armafit_cli
             // The keys delivered so far are whole in every output; the rest are dropped.
             signal = e.signal;
         }
-        release_output(rows, progress, true);
         clear_progress(progress);
-
         if (o.format == output_format::table)
         {
             std::string text = aligned_table(table_rows);
@@ -288,11 +286,13 @@ namespace armafit_cli
                 text += "\n" + aligned_table(forecast_rows);
             write_all(stdout, text, "standard output");
         }
+        // Standard output is whole before the forecast file takes its place: a failure to
+        // write it leaves the old forecasts.
+        release_output(rows, progress, true);
         if (to_file)
             commit_output(forecast_file);
         if (signal)
         {
-            release_output(rows, progress, true);
             write_all(stderr,
                       std::string("armafit: interrupted by ") + signal_name(signal) + " after " +
                           std::to_string(delivered) + " of " + std::to_string(total) +
