@@ -128,19 +128,21 @@ namespace armafit_cli
 
     bool release_output(output_beside_progress& out, progress_line& line, bool all)
     {
+        using std::chrono::milliseconds;
         const auto now = std::chrono::steady_clock::now();
-        bool released = false;
-        if (!out.held.empty() &&
-            (all || !line.shown || now - out.released >= std::chrono::seconds(1)))
+        // In the first second no line is drawn yet: text may go out at once.
+        const bool no_line_yet = !line.shown && now - line.started < std::chrono::seconds(1);
+        if (!out.held.empty() && (all || no_line_yet || now - out.released >= std::chrono::seconds(1)))
         {
-            released = line.shown;
             clear_progress(line);
             write_stdout(out.held);
             out.held.clear();
             out.released = now;
+            out.any_released = true;
         }
         if (std::fflush(stdout) != 0)
             throw write_error(std::string("standard output: ") + std::strerror(errno));
-        return released;
+        // The pipe's reader prints what it got a moment later: no line drawn over it meanwhile.
+        return out.any_released && now - out.released < milliseconds(200);
     }
 }

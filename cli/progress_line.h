@@ -32,16 +32,17 @@ namespace armafit_cli
 
     // Standard output beside a progress line, for text that may reach the same terminal.
     // Written to the terminal itself, text goes out at once, the line wiped first. Written
-    // to a pipe, whose reader may print it there at any moment, text is held while the line
-    // shows and let out once a second with the line wiped, and the line is not drawn again
-    // in that tick, so the reader prints on a clean line. Elsewhere (a file) it goes out as
-    // it comes.
+    // to a pipe, whose reader may print it there at any moment, text is held and let out
+    // once a second with the line wiped (at every tick in the first second, before any line
+    // is drawn), and the line is not drawn for 200 ms after, so the reader prints on a clean
+    // line. Elsewhere (a file) it goes out as it comes.
     struct output_beside_progress
     {
         bool terminal = false;
         bool pipe = false;
         std::string held;
-        std::chrono::steady_clock::time_point released;
+        std::chrono::steady_clock::time_point released; // when held text last went out
+        bool any_released = false;
     };
 
     // What standard output is, now.
@@ -53,7 +54,7 @@ namespace armafit_cli
 
     // Once a tick: lets held text out when a second has passed since the last time, or when
     // all is set (at the end), and flushes standard output.
-    //   returns: whether text went out that the line must not be drawn over this tick
+    //   returns: whether the line must not be drawn this tick, as text went out just now
     //   throws:  write_error
     bool release_output(output_beside_progress& out, progress_line& line, bool all);
 
