@@ -70,8 +70,7 @@ namespace armafit_cli
         std::string pattern = temporary_pattern(out.target);
         const int fd = mkstemp(&pattern[0]);
         if (fd < 0)
-            throw input_error(out.option + ": " + quoted(out.path) +
-                              ": cannot create a temporary file beside it: " + std::strerror(errno));
+            throw input_error(cannot_write(out, errno));
         out.temporary = pattern;
         if (fchmod(fd, mode) != 0 || !(out.file = fdopen(fd, "wb")))
         {
