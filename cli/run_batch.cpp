@@ -47,6 +47,23 @@ namespace armafit_cli
                 throw write_error(name + ": " + std::strerror(errno));
         }
 
+        // The table of a batch, with the forecasts after it when they are in the table.
+        std::string table_text(const std::vector<std::vector<std::string>>& rows,
+                               const std::vector<std::vector<std::string>>& forecast_rows)
+        {
+            std::string text = aligned_table(rows);
+            if (forecast_rows.size() > 1)
+                text += "\n" + aligned_table(forecast_rows);
+            return text;
+        }
+
+        std::string interrupted_line(int signal, int64_t done, int64_t total, bool forecast_file)
+        {
+            return std::string("armafit: interrupted by ") + signal_name(signal) + " after " +
+                   std::to_string(done) + " of " + std::to_string(total) + " keys: their rows" +
+                   (forecast_file ? " and forecasts" : "") + " are written, no others\n";
+        }
+
         // Where work stops for SIGINT or SIGTERM: between two keys, each written whole.
         void stop_if_interrupted()
         {
@@ -208,7 +225,7 @@ namespace armafit_cli
             write_output(forecast_file, csv_line(forecast_header(columns)));
 
         int64_t failed = 0, delivered = 0;
-        int signal = 0;
+        int caught = 0; // the signal that stopped the work
         warning_summary summary;
         std::vector<std::unique_ptr<key_text>> texts(keys.size());
         // A key whose file rows already failed (a value that is not finite) is not analysed.
@@ -276,30 +293,20 @@ namespace armafit_cli
         catch (const interrupted& e)
         {
             // The keys delivered so far are whole in every output; the rest are dropped.
-            signal = e.signal;
+            caught = e.signal;
         }
         clear_progress(progress);
         if (o.format == output_format::table)
-        {
-            std::string text = aligned_table(table_rows);
-            if (forecast_rows.size() > 1)
-                text += "\n" + aligned_table(forecast_rows);
-            write_all(stdout, text, "standard output");
-        }
+            write_all(stdout, table_text(table_rows, forecast_rows), "standard output");
         // Standard output is whole before the forecast file takes its place: a failure to
         // write it leaves the old forecasts.
         release_output(rows, progress, true);
         if (to_file)
             commit_output(forecast_file);
-        if (signal)
+        if (caught)
         {
-            write_all(stderr,
-                      std::string("armafit: interrupted by ") + signal_name(signal) + " after " +
-                          std::to_string(delivered) + " of " + std::to_string(total) +
-                          " keys: their rows" + (to_file ? " and forecasts" : "") +
-                          " are written, no others\n",
-                      "standard error");
-            return interrupted_status(signal);
+            write_all(stderr, interrupted_line(caught, delivered, total, to_file), "standard error");
+            return interrupted_status(caught);
         }
         // After the results, so that the few lines that sum up a batch are the last seen.
         if (!o.verbose)
