@@ -1,18 +1,22 @@
 #include "interrupt.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace armafit_cli
 {
     namespace
     {
-        volatile std::sig_atomic_t caught = 0;
+        // The handler may run on any thread, the work checks on another: an atomic, which a
+        // handler may touch when it is lock-free.
+        static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler needs a lock-free atomic");
+        std::atomic<int> caught{0};
 
-        // Only what is async-signal-safe: a store to a sig_atomic_t.
+        // Only what is async-signal-safe: one atomic exchange.
         extern "C" void note_signal(int signal)
         {
-            if (caught == 0)
-                caught = signal;
+            int none = 0;
+            caught.compare_exchange_strong(none, signal);
         }
 
         void set_handler(void (*handler)(int), int flags)
@@ -31,7 +35,7 @@ namespace armafit_cli
 
     void release_interrupts() { set_handler(SIG_DFL, 0); }
 
-    int interrupt_signal() { return caught; }
+    int interrupt_signal() { return caught.load(); }
 
     int interrupted_status(int signal) { return 128 + signal; }
 
