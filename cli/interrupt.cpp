@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <unistd.h>
 
 namespace armafit_cli
 {
@@ -12,28 +14,56 @@ namespace armafit_cli
         static_assert(ATOMIC_INT_LOCK_FREE == 2, "a signal handler needs a lock-free atomic");
         std::atomic<int> caught{0};
 
-        // Only what is async-signal-safe: one atomic exchange.
-        extern "C" void note_signal(int signal)
-        {
-            int none = 0;
-            caught.compare_exchange_strong(none, signal);
-        }
+        // The temporary file that a second signal removes; valid while doomed_set.
+        char doomed[4096];
+        std::atomic<bool> doomed_set{false};
 
-        void set_handler(void (*handler)(int), int flags)
+        void set_handler(int signal, void (*handler)(int))
         {
             struct sigaction action = {};
             action.sa_handler = handler;
             sigemptyset(&action.sa_mask);
             // SA_RESTART: a write in progress completes, so no record is cut short.
-            action.sa_flags = flags;
-            sigaction(SIGINT, &action, nullptr);
-            sigaction(SIGTERM, &action, nullptr);
+            action.sa_flags = SA_RESTART;
+            sigaction(signal, &action, nullptr);
+        }
+
+        // Only what is async-signal-safe: atomics, unlink, sigaction and raise.
+        extern "C" void note_signal(int signal)
+        {
+            int none = 0;
+            if (caught.compare_exchange_strong(none, signal))
+                return;
+            // A second signal: the run may be stuck (a reader that does not read); it ends
+            // now, by the signal, with its temporary file gone. The signal is blocked until
+            // this handler returns, and then takes its default course.
+            if (doomed_set.load())
+                unlink(doomed);
+            set_handler(signal, SIG_DFL);
+            raise(signal);
         }
     }
 
-    void catch_interrupts() { set_handler(note_signal, SA_RESTART | SA_RESETHAND); }
+    void catch_interrupts()
+    {
+        set_handler(SIGINT, note_signal);
+        set_handler(SIGTERM, note_signal);
+    }
 
-    void release_interrupts() { set_handler(SIG_DFL, 0); }
+    void release_interrupts()
+    {
+        set_handler(SIGINT, SIG_DFL);
+        set_handler(SIGTERM, SIG_DFL);
+    }
+
+    void remove_on_second_interrupt(const std::string& path)
+    {
+        doomed_set.store(false);
+        if (path.empty() || path.size() >= sizeof doomed)
+            return;
+        std::memcpy(doomed, path.c_str(), path.size() + 1);
+        doomed_set.store(true);
+    }
 
     int interrupt_signal() { return caught.load(); }
 

@@ -2,13 +2,19 @@
 #define ARMAFIT_CLI_INTERRUPT_H
 
 #include <exception>
+#include <string>
 
 namespace armafit_cli
 {
     // From now on SIGINT and SIGTERM only note that they came, so that the work can stop
-    // between two records and leave its files whole; a second one of the same kind ends
-    // the process at once, for a run stuck writing to a reader that does not read.
+    // between two records and leave its files whole; a second one ends the process at
+    // once (the temporary file of remove_on_second_interrupt removed first), for a run
+    // stuck writing to a reader that does not read.
     void catch_interrupts();
+
+    // The temporary file that a second signal removes before it ends the process: one at a
+    // time, "" for none.
+    void remove_on_second_interrupt(const std::string& path);
 
     // SIGINT and SIGTERM end the process again.
     void release_interrupts();

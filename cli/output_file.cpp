@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include "input_error.h"
+#include "interrupt.h"
 #include "quoted.h"
 #include "write_error.h"
 
@@ -72,6 +73,7 @@ namespace armafit_cli
         if (fd < 0)
             throw input_error(cannot_write(out, errno));
         out.temporary = pattern;
+        remove_on_second_interrupt(out.temporary);
         if (fchmod(fd, mode) != 0 || !(out.file = fdopen(fd, "wb")))
         {
             const int error = errno;
@@ -101,6 +103,7 @@ namespace armafit_cli
             error = errno;
         else if (flushed)
         {
+            remove_on_second_interrupt("");
             out.temporary.clear();
             return;
         }
@@ -114,7 +117,10 @@ namespace armafit_cli
             std::fclose(out.file);
         out.file = nullptr;
         if (!out.temporary.empty())
+        {
+            remove_on_second_interrupt("");
             unlink(out.temporary.c_str());
+        }
         out.temporary.clear();
     }
 }

@@ -10,7 +10,9 @@ namespace armafit_cli
     // A file that the tool writes (--forecast-file, --residuals), whole or not at all: the
     // text goes to a temporary file beside the target, which replaces the target only once
     // complete, so a failed or interrupted run leaves the old file (or none), never part of
-    // one. A target that is not a regular file (/dev/full, a pipe) is written directly.
+    // one. A target that is not a regular file (/dev/full, a pipe) is written directly. A
+    // second interrupt, which ends the run at once (see catch_interrupts), removes the
+    // temporary file of the output file opened last.
     struct output_file
     {
         std::string option;    // for messages: "--forecast-file"

@@ -656,6 +656,34 @@ class Interrupt(unittest.TestCase):
                 self.assertEqual({len(r) for r in forecasts}, {7})
                 self.assertEqual(os.listdir(d), ["forecasts.csv"])
 
+    def test_a_second_signal_ends_a_stuck_run_without_its_temporary(self):
+        import signal
+        import time
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "forecasts.csv"), "w") as f:
+                f.write("old\n")
+            # Standard output is a pipe that nobody reads: once it is full the run is stuck.
+            proc = subprocess.Popen([ARMAFIT] + self.args + ["--format", "csv", "--forecast-file",
+                                    os.path.join(d, "forecasts.csv")], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+            try:
+                sizes, deadline = [], time.monotonic() + 60
+                while time.monotonic() < deadline and (len(sizes) < 30 or len(set(sizes[-30:])) > 1 or not sizes[-1]):
+                    temporaries = [n for n in os.listdir(d) if n.startswith(".forecasts.csv.armafit-")]
+                    sizes.append(os.path.getsize(os.path.join(d, temporaries[0])) if temporaries else 0)
+                    time.sleep(0.01)
+                proc.send_signal(signal.SIGINT)
+                time.sleep(0.3)
+                self.assertIsNone(proc.poll(), "the run was not stuck")
+                proc.send_signal(signal.SIGINT)
+                self.assertEqual(proc.wait(timeout=60), -signal.SIGINT)
+            finally:
+                proc.kill()
+                proc.stdout.close()
+            self.assertEqual(os.listdir(d), ["forecasts.csv"])
+            with open(os.path.join(d, "forecasts.csv")) as f:
+                self.assertEqual(f.read(), "old\n")
+
     def test_the_progress_line_is_wiped_first(self):
         import pty
         import signal
