@@ -657,7 +657,10 @@ class Interrupt(unittest.TestCase):
                 self.assertEqual(os.listdir(d), ["forecasts.csv"])
 
     def test_a_second_signal_ends_a_stuck_run_without_its_temporary(self):
+        import array
+        import fcntl
         import signal
+        import termios
         import time
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "forecasts.csv"), "w") as f:
@@ -667,16 +670,20 @@ class Interrupt(unittest.TestCase):
                                     os.path.join(d, "forecasts.csv")], stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
             try:
-                sizes, deadline = [], time.monotonic() + 60
-                while time.monotonic() < deadline and (len(sizes) < 30 or len(set(sizes[-30:])) > 1 or not sizes[-1]):
-                    temporaries = [n for n in os.listdir(d) if n.startswith(".forecasts.csv.armafit-")]
-                    sizes.append(os.path.getsize(os.path.join(d, temporaries[0])) if temporaries else 0)
+                # Stuck once the pipe is full: the next write of the run waits for ever.
+                capacity = fcntl.fcntl(proc.stdout.fileno(), 1032)  # F_GETPIPE_SZ
+                waiting = array.array("i", [0])
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline:
+                    fcntl.ioctl(proc.stdout.fileno(), termios.FIONREAD, waiting)
+                    if waiting[0] >= capacity:
+                        break
                     time.sleep(0.01)
                 proc.send_signal(signal.SIGINT)
                 time.sleep(0.3)
                 self.assertIsNone(proc.poll(), "the run was not stuck")
                 proc.send_signal(signal.SIGINT)
-                self.assertEqual(proc.wait(timeout=60), -signal.SIGINT)
+                self.assertEqual(proc.wait(timeout=20), -signal.SIGINT)
             finally:
                 proc.kill()
                 proc.stdout.close()
