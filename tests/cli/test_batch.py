@@ -670,15 +670,23 @@ class Interrupt(unittest.TestCase):
                                     os.path.join(d, "forecasts.csv")], stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
             try:
-                # Stuck once the pipe is full: the next write of the run waits for ever.
-                capacity = fcntl.fcntl(proc.stdout.fileno(), 1032)  # F_GETPIPE_SZ
-                waiting = array.array("i", [0])
+                # Stuck once the pipe is full (a few pages short of its capacity, as writes
+                # leave pages part full): the main thread waits in a pipe write, as the
+                # kernel says, or where it does not say, nothing more comes for a second.
+                waiting, counts = array.array("i", [0]), []
                 deadline = time.monotonic() + 60
                 while time.monotonic() < deadline:
-                    fcntl.ioctl(proc.stdout.fileno(), termios.FIONREAD, waiting)
-                    if waiting[0] >= capacity:
-                        break
                     time.sleep(0.01)
+                    fcntl.ioctl(proc.stdout.fileno(), termios.FIONREAD, waiting)
+                    counts.append(waiting[0])
+                    try:
+                        with open(f"/proc/{proc.pid}/wchan") as f:
+                            if "pipe_write" in f.read():
+                                break
+                    except OSError:
+                        pass
+                    if len(counts) > 100 and counts[-1] and len(set(counts[-100:])) == 1:
+                        break
                 proc.send_signal(signal.SIGINT)
                 time.sleep(0.3)
                 self.assertIsNone(proc.poll(), "the run was not stuck")
