@@ -53,8 +53,9 @@ namespace
              list + ")" + (json ? "; printed as null" : ""));
     }
 
-    // The residuals file, written whole or not at all. An interrupt while it is written
-    // waits for it to be complete, then ends the run with nothing printed.
+    // The residuals file, written whole or not at all. A signal while it is written leaves
+    // the old file (the new one, when it came after the file was in place) and ends the run
+    // with nothing printed.
     void write_residuals(const std::string& path, const analysis::analysis_result& r,
                          const std::vector<double>& y)
     {
