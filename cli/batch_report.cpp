@@ -1,5 +1,6 @@
 #include "batch_report.h"
 
+#include "base64.h"
 #include "json_text.h"
 #include "number_text.h"
 
@@ -81,6 +82,10 @@ namespace armafit_cli
                                  non_finite_list& non_finite)
     {
         std::string out = "{\"key\": " + json_string(key) + ", ";
+        // json_string replaces what is not UTF-8, so two keys could print alike: the bytes
+        // go beside it.
+        if (!is_utf8(key))
+            out += "\"key_bytes\": \"" + base64(key) + "\", ";
         if (!outcome.error.empty())
             return out + "\"n\": " + std::to_string(outcome.n) + ", \"error\": " +
                    json_string(outcome.error);

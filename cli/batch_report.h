@@ -34,7 +34,8 @@ namespace armafit_cli
     std::vector<std::string> batch_cells(const batch_columns& columns, const std::string& key,
                                          const batch_outcome& outcome, non_finite_list& non_finite);
 
-    // One key as one line of JSON, up to its warnings: "{", "key", then the members of the
+    // One key as one line of JSON, up to its warnings: "{", "key" (and for a key that is not
+    // valid UTF-8 "key_bytes", its bytes in base64), then the members of the
     // single-series JSON object of the fit (with a selection, of the best candidate, selection
     // members included); for a key that failed "key", "n" and "error". batch_json_end closes
     // it once every value of the key is formatted. docs/output.md lists the members.

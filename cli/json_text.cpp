@@ -37,4 +37,18 @@ namespace armafit_cli
         }
         return out + "\"";
     }
+
+    bool is_utf8(std::string_view text)
+    {
+        uint32_t code;
+        for (size_t i = 0; i < text.size();)
+        {
+            const size_t length =
+                static_cast<unsigned char>(text[i]) < 0x80 ? 1 : utf8_length(text, i, code);
+            if (length == 0)
+                return false;
+            i += length;
+        }
+        return true;
+    }
 }

@@ -2,12 +2,17 @@
 // a host application would) and prints the fit, the choice of order, the diagnostics and a
 // forecast with intervals as a table or JSON.
 #include "input_error.h"
+#include "interrupt.h"
 #include "options.h"
+#include "output_file.h"
+#include "progress_line.h"
 #include "quoted.h"
 #include "read_series.h"
 #include "report.h"
 #include "run_batch.h"
+#include "same_file.h"
 #include "warning.h"
+#include "write_error.h"
 
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
@@ -48,49 +53,29 @@ namespace
              list + ")" + (json ? "; printed as null" : ""));
     }
 
-    // "fits done / total" on a terminal, only once the work has taken a second.
-    struct progress_bar
-    {
-        bool terminal = isatty(STDERR_FILENO) != 0;
-        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-        bool shown = false;
-
-        void operator()(int64_t done, int64_t total)
-        {
-            if (!terminal)
-                return;
-            if (!shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(1))
-                return;
-            shown = true;
-            std::fprintf(stderr, "\rarmafit: fits done %lld / %lld", static_cast<long long>(done),
-                         static_cast<long long>(total));
-            std::fflush(stderr);
-        }
-
-        void clear() const
-        {
-            if (shown)
-                std::fprintf(stderr, "\r%60s\r", "");
-        }
-    };
-
+    // The residuals file, written whole or not at all. A signal while it is written leaves
+    // the old file (the new one, when it came after the file was in place) and ends the run
+    // with nothing printed.
     void write_residuals(const std::string& path, const analysis::analysis_result& r,
                          const std::vector<double>& y)
     {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            throw input_error("--residuals: " + quoted(path) + ": cannot write: " +
+        catch_interrupts();
+        output_file file;
+        open_output(file, "--residuals", path);
+        if (!write_residuals_csv(file.file, r, y))
+            throw write_error("--residuals: " + quoted(path) + ": cannot write: " +
                               std::strerror(errno));
-        const bool written = write_residuals_csv(file, r, y);
-        const int error = errno;
-        if (std::fclose(file) != 0 || !written)
-            throw input_error("--residuals: " + quoted(path) + ": cannot write: " +
-                              std::strerror(written ? errno : error));
+        if (!interrupt_signal())
+            commit_output(file);
+        release_interrupts();
+        if (const int signal = interrupt_signal())
+            throw interrupted(signal);
     }
 
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
+        refuse_same_file(o.file, {{"--residuals", o.residuals_file}});
         // A long file's parts and the candidates of a selection spread over --jobs
         // threads: this one and the pool's.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
@@ -106,20 +91,20 @@ namespace
                 armafit::batch::parallel_for(*pool, count, body);
             };
         }
-        progress_bar bar;
+        progress_line bar = start_progress("fits");
         analysis::analysis_result r;
         try
         {
             r = analysis::analyse_series_in_place(
                 y.data(), static_cast<int64_t>(y.size()), analysis_request_of(o),
-                [&bar](int64_t done, int64_t total) { bar(done, total); }, run_each);
+                [&bar](int64_t done, int64_t total) { show_progress(bar, done, total, 1); }, run_each);
         }
         catch (const analysis::analysis_error& e)
         {
-            bar.clear();
+            clear_progress(bar);
             throw input_error(e.what());
         }
-        bar.clear();
+        clear_progress(bar);
         for (const analysis::analysis_warning& w : r.warnings)
             warn(w.text);
         if (!o.residuals_file.empty())
@@ -150,7 +135,7 @@ int main(int argc, char** argv)
         if (std::fflush(stdout) != 0 || std::ferror(stdout))
         {
             std::perror("armafit: standard output");
-            return 1;
+            return 2;
         }
         return status;
     }
@@ -158,6 +143,16 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "armafit: %s\n", e.what());
         return 2;
+    }
+    catch (const write_error& e)
+    {
+        std::fprintf(stderr, "armafit: %s\n", e.what());
+        return 2;
+    }
+    catch (const interrupted& e)
+    {
+        std::fprintf(stderr, "armafit: interrupted by %s\n", signal_name(e.signal));
+        return interrupted_status(e.signal);
     }
     catch (const std::bad_alloc&)
     {

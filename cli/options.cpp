@@ -512,7 +512,10 @@ Many series
                        one line each as it is written, in place of the lines per kind.
                        A single series prints each warning in any case.
   On a terminal, standard error shows keys done, fits per second and time left while
-  the work takes more than a second.
+  the work takes more than a second, in the terminal's width; while rows go to a pipe,
+  they go out once a second with the line wiped first. SIGINT or SIGTERM stops between
+  two keys: the rows and forecasts of the keys done are written whole, one line says how
+  many, and the exit status is 130 or 143.
 
 Output
   --forecast H         forecasts for the H steps after the last observation, future
@@ -543,7 +546,10 @@ bic = 2 neg_log_likelihood + (k + 1) ln n, how many refits the polish ran, the s
 modulus of the AR and MA roots, and the Ljung-Box test of the residuals at lag
 min(10, m / 5) with p + q degrees of freedom removed (m residuals).
 Errors go to standard error as one line, with exit status 2 (a malformed file
-stops a batch before any output); exit status 3: a batch in which some keys failed.
+stops a batch before any output; output that cannot be written, in any mode); exit
+status 3: a batch in which some keys failed. --residuals and --forecast-file are written
+beside their place and moved there when complete, so a failed run leaves the old file;
+naming the input file (by any path) as one of them is refused.
 
 examples: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
           armafit --auto --forecast 6 examples/data/visitors.txt

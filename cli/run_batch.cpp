@@ -2,10 +2,14 @@
 
 #include "batch_report.h"
 #include "input_error.h"
+#include "interrupt.h"
+#include "output_file.h"
 #include "progress_line.h"
 #include "quoted.h"
 #include "read_long_format.h"
+#include "same_file.h"
 #include "warning_summary.h"
+#include "write_error.h"
 
 #include "batch/analyse_batch.h"
 #include "batch/available_cores.h"
@@ -16,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace armafit_cli
@@ -47,7 +50,31 @@ namespace armafit_cli
         void write_all(std::FILE* stream, const std::string& text, const std::string& name)
         {
             if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-                throw std::runtime_error(name + ": " + std::strerror(errno));
+                throw write_error(name + ": " + std::strerror(errno));
+        }
+
+        // The table of a batch, with the forecasts after it when they are in the table.
+        std::string table_text(const std::vector<std::vector<std::string>>& rows,
+                               const std::vector<std::vector<std::string>>& forecast_rows)
+        {
+            std::string text = aligned_table(rows);
+            if (forecast_rows.size() > 1)
+                text += "\n" + aligned_table(forecast_rows);
+            return text;
+        }
+
+        std::string interrupted_line(int signal, int64_t done, int64_t total, bool forecast_file)
+        {
+            return std::string("armafit: interrupted by ") + signal_name(signal) + " after " +
+                   std::to_string(done) + " of " + std::to_string(total) + " keys: their rows" +
+                   (forecast_file ? " and forecasts" : "") + " are written, no others\n";
+        }
+
+        // Where work stops for SIGINT or SIGTERM: between two keys, each written whole.
+        void stop_if_interrupted()
+        {
+            if (const int signal = interrupt_signal())
+                throw interrupted(signal);
         }
 
         // The warning about a key's values that are not finite, or "": as the key's series
@@ -155,19 +182,11 @@ namespace armafit_cli
             return text;
         }
 
-        struct closing_file
-        {
-            std::FILE* file = nullptr;
-            ~closing_file()
-            {
-                if (file)
-                    std::fclose(file);
-            }
-        };
     }
 
     int run_batch(const options& o)
     {
+        refuse_same_file(o.file, {{"--forecast-file", o.forecast_file}});
         long_format_layout layout;
         layout.key = o.by;
         layout.value = o.column;
@@ -179,14 +198,13 @@ namespace armafit_cli
         std::vector<armafit::keyed_series> keys = read_long_format(o.file, layout, &pool);
         const int64_t total = static_cast<int64_t>(keys.size());
 
-        closing_file forecast_file;
+        // Only now: until the first file is opened, an interrupt has nothing to leave whole,
+        // and the reading is not held up.
+        catch_interrupts();
+        output_file forecast_file;
         if (!o.forecast_file.empty())
-        {
-            forecast_file.file = std::fopen(o.forecast_file.c_str(), "wb");
-            if (!forecast_file.file)
-                throw input_error("--forecast-file: " + quoted(o.forecast_file) +
-                                  ": cannot write: " + std::strerror(errno));
-        }
+            open_output(forecast_file, "--forecast-file", o.forecast_file);
+        const bool to_file = forecast_file.file != nullptr;
 
         const analysis::analysis_request request = analysis_request_of(o);
         const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>()};
@@ -194,15 +212,10 @@ namespace armafit_cli
             o.select      ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1)
             : o.automatic ? 2 * analysis::candidate_count(o.max_order)
                           : 1;
-        const bool stdout_terminal = isatty(STDOUT_FILENO) != 0;
-        progress_line progress = start_progress(total);
+        progress_line progress = start_progress("keys");
+        output_beside_progress rows = stdout_beside_progress();
         std::vector<std::vector<std::string>> table_rows, forecast_rows;
-        // Whatever reaches a terminal that shows the progress line wipes it first.
-        auto emit = [&](const std::string& text) {
-            if (stdout_terminal)
-                clear_progress(progress);
-            write_all(stdout, text, "standard output");
-        };
+        auto emit = [&](const std::string& text) { put_output(rows, progress, text); };
         switch (o.format)
         {
         case output_format::table:
@@ -216,85 +229,96 @@ namespace armafit_cli
         case output_format::jsonl:
             break;
         }
-        if (forecast_file.file)
-            write_all(forecast_file.file, csv_line(forecast_header(columns)), o.forecast_file);
+        if (to_file)
+            write_output(forecast_file, csv_line(forecast_header(columns)));
 
-        int64_t failed = 0;
+        int64_t failed = 0, delivered = 0;
+        int caught = 0; // the signal that stopped the work
         warning_summary summary;
         std::vector<std::unique_ptr<key_text>> texts(keys.size());
         // A key whose file rows already failed (a value that is not finite) is not analysed.
         static const double no_value = 0.0;
-        armafit::batch::analyse_batch(
-            pool, total,
-            [&](int64_t i) {
-                const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
-                if (!s.error.empty())
-                    return armafit::batch::series_view{&no_value, 0};
-                return armafit::batch::series_view{s.values.data(), static_cast<int64_t>(s.values.size())};
-            },
-            request,
-            [&](int64_t i, batch_outcome&) {
-                armafit::keyed_series& s = keys[static_cast<size_t>(i)];
-                const std::unique_ptr<key_text> text = std::move(texts[static_cast<size_t>(i)]);
-                // Its series is not needed again: memory falls as the batch goes on.
-                std::vector<double>().swap(s.values);
-                if (stdout_terminal || !text->messages.empty())
-                    clear_progress(progress);
-                failed += text->failed ? 1 : 0;
-                write_all(stderr, text->messages, "standard error");
-                count_warnings(summary, s.key, text->warnings);
-                if (o.format == output_format::table)
-                {
-                    table_rows.push_back(std::move(text->cells));
-                    for (std::vector<std::string>& row : text->forecast_cells)
-                        forecast_rows.push_back(std::move(row));
-                }
-                else
-                    emit(text->row);
-                if (forecast_file.file)
-                    write_all(forecast_file.file, text->forecast_lines, o.forecast_file);
-            },
-            [&](int64_t finished, int64_t) {
-                // Lines already written reach a reader downstream within the interval, even
-                // while a slow key holds up the ones after it.
-                if (o.format != output_format::table)
-                    std::fflush(stdout);
-                show_progress(progress, finished, total, fits_per_key);
-            },
-            100,
-            [&](int64_t i, batch_outcome& out) {
-                const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
-                const std::string& key = s.key;
-                if (!s.error.empty())
-                {
-                    out.error = s.error;
-                    out.n = static_cast<int64_t>(s.values.size());
-                }
-                std::unique_ptr<key_text> text(
-                    new key_text(key_text_of(o, columns, key, out, forecast_file.file != nullptr)));
-                // The analysis is not needed again: only its text waits for delivery.
-                out = batch_outcome();
-                texts[static_cast<size_t>(i)] = std::move(text);
-            });
-        clear_progress(progress);
-
-        if (o.format == output_format::table)
+        try
         {
-            std::string text = aligned_table(table_rows);
-            if (forecast_rows.size() > 1)
-                text += "\n" + aligned_table(forecast_rows);
-            write_all(stdout, text, "standard output");
+            armafit::batch::analyse_batch(
+                pool, total,
+                [&](int64_t i) {
+                    const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
+                    if (!s.error.empty())
+                        return armafit::batch::series_view{&no_value, 0};
+                    return armafit::batch::series_view{s.values.data(),
+                                                       static_cast<int64_t>(s.values.size())};
+                },
+                request,
+                [&](int64_t i, batch_outcome&) {
+                    // A key goes out whole, to standard output and the forecast file, or not.
+                    stop_if_interrupted();
+                    armafit::keyed_series& s = keys[static_cast<size_t>(i)];
+                    const std::unique_ptr<key_text> text = std::move(texts[static_cast<size_t>(i)]);
+                    // Its series is not needed again: memory falls as the batch goes on.
+                    std::vector<double>().swap(s.values);
+                    if (!text->messages.empty())
+                        clear_progress(progress);
+                    failed += text->failed ? 1 : 0;
+                    write_all(stderr, text->messages, "standard error");
+                    count_warnings(summary, s.key, text->warnings);
+                    if (o.format == output_format::table)
+                    {
+                        table_rows.push_back(std::move(text->cells));
+                        for (std::vector<std::string>& row : text->forecast_cells)
+                            forecast_rows.push_back(std::move(row));
+                    }
+                    else
+                        emit(text->row);
+                    if (to_file)
+                        write_output(forecast_file, text->forecast_lines);
+                    ++delivered;
+                },
+                [&](int64_t finished, int64_t) {
+                    stop_if_interrupted();
+                    // Lines already written reach a reader downstream within the interval
+                    // (a second while a pipe shares the terminal with the progress line),
+                    // even while a slow key holds up the ones after it.
+                    if (!release_output(rows, progress, false))
+                        show_progress(progress, finished, total, fits_per_key);
+                },
+                100,
+                [&](int64_t i, batch_outcome& out) {
+                    const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
+                    const std::string& key = s.key;
+                    if (!s.error.empty())
+                    {
+                        out.error = s.error;
+                        out.n = static_cast<int64_t>(s.values.size());
+                    }
+                    std::unique_ptr<key_text> text(
+                        new key_text(key_text_of(o, columns, key, out, to_file)));
+                    // The analysis is not needed again: only its text waits for delivery.
+                    out = batch_outcome();
+                    texts[static_cast<size_t>(i)] = std::move(text);
+                });
+        }
+        catch (const interrupted& e)
+        {
+            // The keys delivered so far are whole in every output; the rest are dropped.
+            caught = e.signal;
+        }
+        clear_progress(progress);
+        if (o.format == output_format::table)
+            write_all(stdout, table_text(table_rows, forecast_rows), "standard output");
+        // Standard output is whole before the forecast file takes its place: a failure to
+        // write it leaves the old forecasts.
+        release_output(rows, progress, true);
+        if (to_file)
+            commit_output(forecast_file);
+        if (caught)
+        {
+            write_all(stderr, interrupted_line(caught, delivered, total, to_file), "standard error");
+            return interrupted_status(caught);
         }
         // After the results, so that the few lines that sum up a batch are the last seen.
         if (!o.verbose)
             write_all(stderr, summary_lines(summary), "standard error");
-        if (forecast_file.file)
-        {
-            std::FILE* f = forecast_file.file;
-            forecast_file.file = nullptr;
-            if (std::fclose(f) != 0)
-                throw std::runtime_error(o.forecast_file + ": " + std::strerror(errno));
-        }
         return failed > 0 ? some_keys_failed : 0;
     }
 }

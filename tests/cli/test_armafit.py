@@ -902,6 +902,47 @@ class Output(unittest.TestCase):
         self.assertTrue(all(math.isinf(float(rows[n])) or math.isnan(float(rows[n]))
                             for n in ("sigma", "neg_log_likelihood")))
 
+    def test_write_errors_and_the_residuals_file(self):
+        tool = os.path.abspath(ARMAFIT)
+        # Write errors are status 2, as --help says, in every mode of a single series.
+        for args in (["--ar", "1", ARMA11], ["--ar", "1", "--json", ARMA11], ["--help"], ["--version"]):
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                done = subprocess.run([tool] + args, stdout=full, stderr=subprocess.PIPE, text=True,
+                                      timeout=120)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr.splitlines()[-1],
+                                 "armafit: standard output: No space left on device")
+        status, out, err = run(["--ar", "1", "--residuals", "/dev/full", ARMA11])
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(err.splitlines()[-1],
+                         'armafit: --residuals: "/dev/full": cannot write: No space left on device')
+        with tempfile.TemporaryDirectory() as d:
+            with open(ARMA11) as f:
+                data = f.read()
+            with open(os.path.join(d, "y.txt"), "w") as f:
+                f.write(data)
+            os.symlink("y.txt", os.path.join(d, "link.txt"))
+            # The input named again, by another path, is refused before it is read.
+            for name in ["y.txt", "./y.txt", "link.txt"]:
+                with self.subTest(residuals=name):
+                    status, out, err = run(["--ar", "1", "--residuals", name, "y.txt"], cwd=d)
+                    self.assertEqual((status, out), (2, ""))
+                    self.assertEqual(err, 'armafit: --residuals "%s" is the input "y.txt"; refusing to '
+                                          'write over it\n' % name)
+            with open(os.path.join(d, "y.txt")) as f:
+                self.assertEqual(f.read(), data)
+            # An old file is replaced whole, its mode kept, and nothing else is left.
+            residuals = os.path.join(d, "res.csv")
+            with open(residuals, "w") as f:
+                f.write("old\n")
+            os.chmod(residuals, 0o600)
+            status, _, err = run(["--ar", "1", "--residuals", "res.csv", "y.txt"], cwd=d)
+            self.assertEqual(status, 0, err)
+            with open(residuals) as f:
+                self.assertEqual(len(f.read().splitlines()), 1 + len(read_numbers(ARMA11)))
+            self.assertEqual(os.stat(residuals).st_mode & 0o777, 0o600)
+            self.assertEqual(sorted(os.listdir(d)), ["link.txt", "res.csv", "y.txt"])
+
     def test_help_and_version(self):
         status, out, err = run(["--help"])
         self.assertEqual((status, err), (0, ""))

@@ -170,7 +170,9 @@ class AgreesWithSingle(Fixture):
         jsonl = [json.loads(line) for line in self.batch(args + ["--format", "jsonl"])[0].splitlines()]
         with tempfile.NamedTemporaryFile("r", suffix=".csv") as forecasts:
             out, _ = self.batch(args + ["--format", "csv", "--forecast-file", forecasts.name])
-            forecast_rows = list(csv.DictReader(io.StringIO(forecasts.read())))
+            # By name: the finished file replaces the one that was there.
+            with open(forecasts.name) as f:
+                forecast_rows = list(csv.DictReader(f))
         rows = list(csv.DictReader(io.StringIO(out)))
         self.assertEqual([r["key"] for r in rows], KEYS)
         for row, line in zip(rows, jsonl):
@@ -318,7 +320,9 @@ class Keys(unittest.TestCase):
     """Any bytes in a key: CSV keeps them, JSON escapes them, the table shows them safely."""
 
     def test_odd_keys(self):
-        keys = [b"caf\xc3\xa9", b"tab\there", b"bad \xff byte", b'"quoted, twice"']
+        # Not UTF-8: a stray byte, a sequence cut short, and two that JSON prints alike.
+        keys = [b"caf\xc3\xa9", b"tab\there", b"bad \xff byte", b'"quoted, twice"', b"\xe2\x82",
+                b"ab\xff", b"ab\xfe"]
         rows = [b"key,value"]
         values = [0.5, -1.25, 2.0, 0.75, 1.5, -0.5, 3.0, 1.0]
         for v in values:
@@ -334,8 +338,16 @@ class Keys(unittest.TestCase):
             parsed = list(csv.reader(io.StringIO(csv_out.decode("utf-8", "surrogateescape"))))
             self.assertEqual([r[0].encode("utf-8", "surrogateescape") for r in parsed[1:]], keys)
             jsonl = subprocess.run(base + ["--format", "jsonl", path], capture_output=True, check=True).stdout
-            self.assertEqual([json.loads(line)["key"] for line in jsonl.decode("utf-8").splitlines()],
-                             ["caf\u00e9", "tab\there", "bad \ufffd byte", '"quoted, twice"'])
+            lines = [json.loads(line) for line in jsonl.decode("utf-8").splitlines()]
+            self.assertEqual([line["key"] for line in lines],
+                             ["caf\u00e9", "tab\there", "bad \ufffd byte", '"quoted, twice"', "\ufffd\ufffd",
+                              "ab\ufffd", "ab\ufffd"])
+            # The exact bytes beside the key that is not UTF-8, and only there.
+            import base64
+            self.assertEqual([base64.b64decode(line["key_bytes"], validate=True) if "key_bytes" in line
+                              else line["key"].encode() for line in lines], keys)
+            self.assertEqual([list(line)[1] == "key_bytes" for line in lines],
+                             [False, False, True, False, True, True, True])
             table = subprocess.run(base + [path], capture_output=True, check=True).stdout
             self.assertIn(b"tab\\there", table)
             self.assertNotIn(b"\t", table)
@@ -474,6 +486,252 @@ class Warnings(unittest.TestCase):
                     self.assertEqual(len(outputs), 1)
 
 
+class Outputs(Fixture):
+    """A run never writes over what it reads, writes its files whole or not at all, and a
+    write that fails is exit status 2."""
+
+    MODEL = ["--ar", "1", "--mean", "--forecast", "2", "--format", "csv"]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.tool = os.path.abspath(ARMAFIT)
+
+    def test_an_output_that_is_the_input_is_refused_before_reading(self):
+        with tempfile.TemporaryDirectory() as d:
+            data = os.path.join(d, "victim.csv")
+            with open(self.long) as f:
+                text = f.read()
+            with open(data, "w") as f:
+                f.write(text)
+            os.symlink("victim.csv", os.path.join(d, "link.csv"))
+            os.link(data, os.path.join(d, "hard.csv"))
+            for name in ["victim.csv", "./victim.csv", "link.csv", "hard.csv", os.path.join(d, "victim.csv")]:
+                with self.subTest(name=name):
+                    done = subprocess.run([self.tool, "--by", "id", "--column", "value"] + self.MODEL +
+                                          ["--forecast-file", name, "victim.csv"], cwd=d,
+                                          capture_output=True, text=True, timeout=120)
+                    self.assertEqual((done.returncode, done.stdout), (2, ""))
+                    self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                    self.assertIn("refusing to write over it", done.stderr)
+                    with open(data) as f:
+                        self.assertEqual(f.read(), text)
+            # Standard input is the input too; and standard output appended to the data.
+            with open(data) as stdin:
+                done = subprocess.run([self.tool, "--by", "id", "--column", "value"] + self.MODEL +
+                                      ["--forecast-file", "link.csv", "-"], cwd=d, stdin=stdin,
+                                      capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn("is standard input", done.stderr)
+            with open(data, "a") as out:
+                done = subprocess.run([self.tool, "--by", "id", "--column", "value", "--mean", data],
+                                      stdout=out, stderr=subprocess.PIPE, text=True, timeout=120)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn("standard output is the input", done.stderr)
+            with open(data) as f:
+                self.assertEqual(f.read(), text)
+            self.assertEqual(sorted(os.listdir(d)), ["hard.csv", "link.csv", "victim.csv"])
+
+    def test_files_are_replaced_whole(self):
+        with tempfile.TemporaryDirectory() as d:
+            forecasts = os.path.join(d, "forecasts.csv")
+            with open(forecasts, "w") as f:
+                f.write("old\n")
+            os.chmod(forecasts, 0o640)
+            # Standard output fails after the forecast file was opened: the old file stays.
+            with open("/dev/full", "w") as full:
+                done = subprocess.run([self.tool, "--by", "id", "--column", "value"] + self.MODEL +
+                                      ["--forecast-file", forecasts, self.long], stdout=full,
+                                      stderr=subprocess.PIPE, text=True, timeout=120)
+            self.assertEqual(done.returncode, 2)
+            self.assertEqual(done.stderr, "armafit: standard output: No space left on device\n")
+            with open(forecasts) as f:
+                self.assertEqual(f.read(), "old\n")
+            self.assertEqual(os.listdir(d), ["forecasts.csv"])
+            # Done, through a symbolic link: the file it names is replaced, its mode kept.
+            os.symlink("forecasts.csv", os.path.join(d, "link.csv"))
+            out, _ = self.batch(self.MODEL + ["--forecast-file", os.path.join(d, "link.csv")])
+            self.assertEqual(len(out.splitlines()), 1 + len(KEYS))
+            self.assertTrue(os.path.islink(os.path.join(d, "link.csv")))
+            with open(forecasts) as f:
+                self.assertEqual(len(list(csv.reader(f))), 1 + 2 * len(KEYS))
+            self.assertEqual(os.stat(forecasts).st_mode & 0o777, 0o640)
+            self.assertEqual(sorted(os.listdir(d)), ["forecasts.csv", "link.csv"])
+
+    def test_write_errors_are_status_2(self):
+        cases = [
+            ("stdout csv", ["--ar", "1", "--format", "csv"], True),
+            ("stdout jsonl", ["--ar", "1", "--format", "jsonl"], True),
+            ("stdout table", ["--ar", "1"], True),
+            ("forecast file", self.MODEL + ["--forecast-file", "/dev/full"], False),
+        ]
+        for name, args, to_full in cases:
+            with self.subTest(name):
+                with open("/dev/full" if to_full else os.devnull, "w") as out:
+                    done = subprocess.run([self.tool, "--by", "id", "--column", "value"] + args + [self.long],
+                                          stdout=out, stderr=subprocess.PIPE, text=True, timeout=120)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                self.assertIn("No space left on device", done.stderr)
+
+
+class Interrupt(unittest.TestCase):
+    """SIGINT and SIGTERM stop a batch between keys: every output whole and covering the same
+    keys, no temporary file left, one line saying how far it got."""
+
+    KEYS = 2000
+
+    @classmethod
+    def setUpClass(cls):
+        import random
+        cls.tmp = tempfile.TemporaryDirectory()
+        rng = random.Random(8)
+        lines = ["id,value"]
+        for k in range(cls.KEYS):
+            y = 0.0
+            for _ in range(100):
+                y = 0.6 * y + rng.gauss(0.0, 1.0)
+                lines.append(f"k{k},{y:.6g}")
+        cls.path = os.path.join(cls.tmp.name, "many.csv")
+        with open(cls.path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        # About 4 s on two threads of the development machine: the signal comes long before.
+        cls.args = ["--by", "id", "--column", "value", "--select", "2,2", "--mean", "--forecast", "2",
+                    "--jobs", "2", cls.path]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def interrupt(self, d, sig, fmt, stderr=subprocess.PIPE):
+        """Runs the batch with its forecasts to d, sends sig once some keys are in the
+        forecast file's temporary, and gives the status, standard output and error."""
+        import signal
+        import time
+        out_path = os.path.join(d, "out")
+        with open(out_path, "wb") as out:
+            proc = subprocess.Popen([ARMAFIT] + self.args + ["--format", fmt, "--forecast-file",
+                                    os.path.join(d, "forecasts.csv")], stdout=out, stderr=stderr)
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                temporaries = [n for n in os.listdir(d) if n.startswith(".forecasts.csv.armafit-")]
+                if temporaries and os.path.getsize(os.path.join(d, temporaries[0])) > 2000:
+                    break
+                time.sleep(0.01)
+            proc.send_signal(sig)
+            _, err = proc.communicate(timeout=120)
+        with open(out_path, "rb") as f:
+            text = f.read().decode()
+        os.unlink(out_path)
+        return proc.returncode, text, err.decode() if err else ""
+
+    def test_outputs_are_whole_and_agree(self):
+        import re
+        import signal
+        for sig, fmt in [(signal.SIGINT, "csv"), (signal.SIGTERM, "jsonl"), (signal.SIGINT, "table"),
+                         (signal.SIGTERM, "csv")]:
+            with self.subTest(signal=sig.name, format=fmt), tempfile.TemporaryDirectory() as d:
+                with open(os.path.join(d, "forecasts.csv"), "w") as f:
+                    f.write("old\n")
+                status, out, err = self.interrupt(d, sig, fmt)
+                self.assertEqual(status, 128 + sig)
+                match = re.fullmatch(r"armafit: interrupted by %s after (\d+) of %d keys: their rows "
+                                     r"and forecasts are written, no others\n" % (sig.name, self.KEYS), err)
+                self.assertTrue(match, err)
+                done = int(match.group(1))
+                self.assertTrue(0 < done < self.KEYS, done)
+                keys = [f"k{k}" for k in range(done)]
+                self.assertTrue(out.endswith("\n"))
+                if fmt == "csv":
+                    rows = list(csv.reader(io.StringIO(out)))
+                    self.assertEqual({len(r) for r in rows}, {len(rows[0])})
+                    self.assertEqual([r[0] for r in rows[1:]], keys)
+                elif fmt == "jsonl":
+                    self.assertEqual([json.loads(line)["key"] for line in out.splitlines()], keys)
+                else:
+                    lines = out.splitlines()
+                    self.assertEqual([line.split()[0] for line in lines], ["key"] + keys)
+                    self.assertEqual(len({len(line.split()) for line in lines[1:]}), 1)
+                with open(os.path.join(d, "forecasts.csv")) as f:
+                    forecasts = list(csv.reader(f))
+                self.assertEqual(forecasts[0], ["key", "h", "value", "lo80", "hi80", "lo95", "hi95"])
+                self.assertEqual([(r[0], r[1]) for r in forecasts[1:]],
+                                 [(k, h) for k in keys for h in ("1", "2")])
+                self.assertEqual({len(r) for r in forecasts}, {7})
+                self.assertEqual(os.listdir(d), ["forecasts.csv"])
+
+    def test_a_second_signal_ends_a_stuck_run_without_its_temporary(self):
+        import array
+        import fcntl
+        import signal
+        import termios
+        import time
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "forecasts.csv"), "w") as f:
+                f.write("old\n")
+            # Standard output is a pipe that nobody reads: once it is full the run is stuck.
+            proc = subprocess.Popen([ARMAFIT] + self.args + ["--format", "csv", "--forecast-file",
+                                    os.path.join(d, "forecasts.csv")], stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+            try:
+                # Stuck once the pipe is full (a few pages short of its capacity, as writes
+                # leave pages part full): the main thread waits in a pipe write, as the
+                # kernel says, or where it does not say, nothing more comes for a second.
+                waiting, counts = array.array("i", [0]), []
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline:
+                    time.sleep(0.01)
+                    fcntl.ioctl(proc.stdout.fileno(), termios.FIONREAD, waiting)
+                    counts.append(waiting[0])
+                    try:
+                        with open(f"/proc/{proc.pid}/wchan") as f:
+                            if "pipe_write" in f.read():
+                                break
+                    except OSError:
+                        pass
+                    if len(counts) > 100 and counts[-1] and len(set(counts[-100:])) == 1:
+                        break
+                proc.send_signal(signal.SIGINT)
+                time.sleep(0.3)
+                self.assertIsNone(proc.poll(), "the run was not stuck")
+                proc.send_signal(signal.SIGINT)
+                self.assertEqual(proc.wait(timeout=20), -signal.SIGINT)
+            finally:
+                proc.kill()
+                proc.stdout.close()
+            self.assertEqual(os.listdir(d), ["forecasts.csv"])
+            with open(os.path.join(d, "forecasts.csv")) as f:
+                self.assertEqual(f.read(), "old\n")
+
+    def test_the_progress_line_is_wiped_first(self):
+        import pty
+        import signal
+        import time
+        leader, follower = pty.openpty()
+        with tempfile.TemporaryDirectory() as d:
+            proc = subprocess.Popen([ARMAFIT] + self.args + ["--format", "jsonl", "--forecast-file",
+                                    os.path.join(d, "f.csv")], stdout=subprocess.DEVNULL, stderr=follower)
+            os.close(follower)
+            shown = b""
+            deadline = time.monotonic() + 60
+            while b" keys" not in shown and time.monotonic() < deadline:
+                shown += os.read(leader, 65536)
+            proc.send_signal(signal.SIGINT)
+            self.assertEqual(proc.wait(timeout=120), 130)
+            while True:
+                try:
+                    chunk = os.read(leader, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            os.close(leader)
+        # The line drawn, then blanks over it, then the message at the start of a clean line.
+        self.assertRegex(shown.decode(), r"\rarmafit: \d+ / 2000 keys[^\r\n]*\r +\rarmafit: interrupted by "
+                                         r"SIGINT after \d+ of 2000 keys[^\r\n]*\r?\n$")
+
+
 class Progress(unittest.TestCase):
     """A progress line on standard error only when it is a terminal and the work is long."""
 
@@ -532,6 +790,55 @@ class Progress(unittest.TestCase):
         self.assertRegex(text, r"\rarmafit: \d+ / 90 keys, \d+ fits/s, \d+:\d\d left")
         # Wiped at the end: the last thing written is blanks between two carriage returns.
         self.assertRegex(text, r"\r +\r$")
+
+    def test_a_narrow_terminal_shared_with_the_rows(self):
+        import fcntl
+        import pty
+        import struct
+        import termios
+        import time
+        import tty
+        leader, follower = pty.openpty()
+        # 30 columns, and no translation of line ends, so the bytes are those written.
+        tty.setraw(follower)
+        fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 30, 0, 0))
+        started = time.monotonic()
+        proc = subprocess.Popen([ARMAFIT] + self.args, stdout=follower, stderr=follower)
+        os.close(follower)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(leader, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(leader)
+        self.assertEqual(proc.wait(timeout=300), 0)
+        seconds = time.monotonic() - started
+        _, out, _ = run(self.args)
+        rows = out.splitlines()
+        text = shown.decode()
+        lines = text.split("\n")
+        self.assertEqual(lines[-1].strip(" \r"), "")
+        # Each row on a line of its own: before it on that line only progress drawn and wiped.
+        self.assertEqual([line.split("\r")[-1] for line in lines[:-1]], rows)
+        drawn = []
+        for line in lines:
+            parts = line.split("\r")[:-1] if line is not lines[-1] else line.split("\r")
+            for i, part in enumerate(parts):
+                # Never wider than the terminal, so never wrapped.
+                self.assertLessEqual(len(part), 30, repr(part))
+                if part.strip():
+                    self.assertRegex(part, r"^(armafit: )?\d+ / 90( keys(, \d+:\d\d left)?)? *$")
+                    drawn.append(part)
+                    # Wiped before anything else comes on its line.
+                    self.assertTrue(any(not p.strip() and len(p) >= len(part.rstrip()) for p in parts[i + 1:]),
+                                    repr(line))
+        if seconds < 1.2:
+            self.skipTest(f"the run took {seconds:.2f} s, too short for a progress line")
+        self.assertTrue(drawn, "no progress line was drawn")
 
 
 if __name__ == "__main__":

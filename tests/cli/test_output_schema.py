@@ -10,6 +10,7 @@ jsonl and csv, the forecast and residual files), and the figures that two modes 
 be printed alike: a --select candidate as the single fit of its order, a batch row as the
 single run of its key's series, a csv row as the jsonl row of the same key.
 """
+import base64
 import csv
 import io
 import json
@@ -77,9 +78,9 @@ class context:
     """What a run was asked for, as the Present column speaks of it."""
 
     def __init__(self, p=0, q=0, mean=False, drift=False, quadratic=False, forecast=False,
-                 levels=(80, 95), failed=False):
+                 levels=(80, 95), failed=False, not_utf8=False):
         self.p, self.q, self.mean, self.drift, self.quadratic = p, q, mean, drift, quadratic
-        self.forecast, self.levels, self.failed = forecast, levels, failed
+        self.forecast, self.levels, self.failed, self.not_utf8 = forecast, levels, failed, not_utf8
 
 
 def expand(names, present, ctx):
@@ -87,6 +88,7 @@ def expand(names, present, ctx):
     conditions = {
         "always": True, "with --forecast": ctx.forecast, "with --mean": ctx.mean,
         "with --drift": ctx.drift, "with --quadratic": ctx.quadratic, "a key that failed": ctx.failed,
+        "a key that is not valid UTF-8": ctx.not_utf8,
     }
     counted = {"one per AR lag": ctx.p, "one per MA lag": ctx.q}
     present = present.replace("`", "")
@@ -283,6 +285,25 @@ class Documented(unittest.TestCase):
                     for row in rows:
                         for member in ["key"] + tail + (["error"] if "error" in row else []):
                             self.assertTrue(has_type(row[member], batch[member]), member)
+
+    def test_batch_key_not_utf8(self):
+        # Two keys that differ only in a byte that is not UTF-8 print the same "key".
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "bytes.csv")
+            rows = [b"key,value"] + [b'"a\xff",%d\n"a\xfe",%d\nok,%d' % (i, i * i % 7, i % 3) for i in range(12)]
+            with open(path, "wb") as f:
+                f.write(b"\n".join(rows) + b"\n")
+            lines = [json.loads(line) for line in
+                     run(["--by", "key", "--column", "value", "--mean", "--format", "jsonl", path]).splitlines()]
+        ctx = context(mean=True, not_utf8=True)
+        kinds = types_of("Batch rows", ctx)
+        self.assertEqual(list(kinds), ["key", "key_bytes", "warnings"])
+        self.assertEqual([l["key"] for l in lines], ["a\ufffd", "a\ufffd", "ok"])
+        for line, raw in zip(lines[:2], [b"a\xff", b"a\xfe"]):
+            self.check_fit(line, ctx, repr(raw), head=["key", "key_bytes"], tail=["warnings"])
+            self.assertTrue(has_type(line["key_bytes"], kinds["key_bytes"]))
+            self.assertEqual(base64.b64decode(line["key_bytes"], validate=True), raw)
+        self.check_fit(lines[2], context(mean=True), "ok", head=["key"], tail=["warnings"])
 
     def test_batch_csv(self):
         cases = [

@@ -1,0 +1,17 @@
+#ifndef ARMAFIT_CLI_WRITE_ERROR_H
+#define ARMAFIT_CLI_WRITE_ERROR_H
+
+#include <stdexcept>
+#include <string>
+
+namespace armafit_cli
+{
+    // Output that could not be written (a full disk, a closed pipe): one line for the user,
+    // exit status 2 as for any other fault the user can mend, in every mode.
+    struct write_error : std::runtime_error
+    {
+        explicit write_error(const std::string& message) : std::runtime_error(message) {}
+    };
+}
+
+#endif
