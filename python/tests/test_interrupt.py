@@ -10,8 +10,9 @@ import time
 import pytest
 
 # The child reports when its long call starts, then how it ended. Each call runs for
-# seconds on any number of cores (the selection 4 s on 15, the automatic search 3.7 s, the
-# batch 9 s, far longer on 2),
+# seconds on any number of cores (the selection 48 s on 15, now that each candidate is
+# fitted from three starts in waves of equal p + q, the automatic search 3.7 s, the batch
+# 9 s, far longer on 2),
 # so the signal finds it running; each candidate takes well under a second.
 CHILD = """
 import numpy, pandas, sys, armafit
