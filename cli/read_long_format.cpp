@@ -19,6 +19,10 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace armafit_cli
 {
     namespace
@@ -59,25 +63,31 @@ namespace armafit_cli
         // The first value of a key in a part that cannot be an observation.
         struct key_mark
         {
-            key_id key = 0;
-            int64_t line = 0; // counted from the part's start
+            uint32_t key = 0; // its number in the key table, or its place once known
+            int64_t line = 0;
             std::string why;
         };
 
-        // The rows of one part of the file, in file order: into the arrays given (a regular
-        // file, whose lines bound its rows), or grown as they come (standard input).
+        // The rows of one part of the file, in file order. A regular file is read twice in
+        // parts: first the keys (and numeric times) of its rows into arrays at the place that
+        // the lines before the part bound, then, once every row's place among the grouped
+        // rows is known, the values straight into theirs. Standard input is read once,
+        // whole, into arrays that grow.
         struct part_rows
         {
+            uint32_t* keys = nullptr;  // the first reading's: each row's key
+            double* times = nullptr;   // and time, when the merge checks them
+            size_t capacity = 0;
+            const uint32_t* places = nullptr; // the second's: each row's place in values
             double* values = nullptr;
-            uint32_t* keys = nullptr;
-            double* times = nullptr; // numeric times, when the merge checks them
-            size_t count = 0, capacity = 0;
+            const std::vector<uint64_t>* starts = nullptr; // where each key's places start
+            size_t count = 0;          // the rows read
             std::vector<double> grown_values;
             std::vector<uint32_t> grown_keys;
 
-            int64_t lines = 0;         // the last line read
             bool failed = false;       // a fault of the file or a cut in a quoted field
             std::vector<key_mark> marks;
+            std::unordered_set<uint32_t> marked;
             underflow_log underflows;  // its first without the "FILE:LINE" before it
             int64_t underflow_line = 0;
         };
@@ -137,7 +147,7 @@ namespace armafit_cli
 
         void check_time(std::vector<last_time>& last, key_id key, const reading& r,
                         std::string_view time, double number, int64_t line,
-                        const armafit::key_table& keys)
+                        std::string_view key_text)
         {
             if (last.size() <= key)
                 last.resize(std::max<size_t>(key + 1, 2 * last.size()));
@@ -145,7 +155,7 @@ namespace armafit_cli
             if (t.line != 0 &&
                 !(r.numeric_time ? number > t.number : time > std::string_view(t.text)))
                 throw input_error(at_line(r.shown, line) + ": time " + quoted(time) + " of key " +
-                                  quoted(armafit::key_bytes(keys, key)) + " is not after " +
+                                  quoted(key_text) + " is not after " +
                                   quoted(r.numeric_time ? table_number(t.number) : t.text) +
                                   " on line " + std::to_string(t.line));
             t.line = line;
@@ -155,7 +165,7 @@ namespace armafit_cli
         }
 
         // The time field of a row: a number when times are numbers.
-        double time_of(std::string_view time, const reading& r, const std::string& key,
+        double time_of(std::string_view time, const reading& r, std::string_view key,
                        int64_t line)
         {
             if (time.empty())
@@ -169,26 +179,6 @@ namespace armafit_cli
             return n.value;
         }
 
-        void add_row(part_rows& out, double value, uint32_t key, double time)
-        {
-            if (out.capacity == 0)
-            {
-                out.grown_values.push_back(value);
-                out.grown_keys.push_back(key);
-            }
-            else
-            {
-                // Every row takes a line at least: the lines bound the rows.
-                if (out.count == out.capacity)
-                    throw std::logic_error("more rows than lines");
-                out.values[out.count] = value;
-                out.keys[out.count] = key;
-                if (out.times)
-                    out.times[out.count] = time;
-            }
-            ++out.count;
-        }
-
         // The first row of a pipe without a header, read already as a possible header.
         struct pending_row
         {
@@ -196,88 +186,187 @@ namespace armafit_cli
             int64_t line = 0; // 0: none
         };
 
-        // Reads the rows of in (after pending's) into out, the key of each found in keys;
-        // the first fault of the file is thrown.
+        // Where rows come from: the lines of in, and the fields of the row last read.
+        struct row_reader
+        {
+            text_lines& in;
+            const reading& r;
+            pending_row pending;
+            csv_record record;
+            std::vector<std::string_view> fields; // the chosen columns' views
+        };
+
+        // The next row into reader.fields, at its first line; false at the end.
+        //   throws: input_error for a quote left open at the end or a row of other fields
+        bool next_row(row_reader& reader, int64_t& at)
+        {
+            const reading& r = reader.r;
+            std::string_view line;
+            if (reader.pending.line != 0)
+            {
+                line = reader.pending.text;
+                at = reader.pending.line;
+                reader.pending.line = 0;
+            }
+            else
+                do
+                {
+                    if (!next_line(reader.in, line))
+                        return false;
+                    at = reader.in.line_number;
+                } while (is_skipped_line(line));
+            reader.fields.resize(r.c.needed);
+            size_t count = view_fields(line, r.table.separator, r.c.needed, reader.fields.data());
+            if (count == 0)
+            {
+                // A line with a quote: its fields are copied, and may run on.
+                if (finish_record(reader.in, line, r.table.separator, reader.record) ==
+                    record_state::open_at_end)
+                    throw input_error(unended_quote(r.shown, at));
+                count = reader.record.fields.count;
+                for (size_t i = 0; i < r.c.needed && i < count; ++i)
+                    reader.fields[i] = reader.record.fields.fields[i];
+            }
+            check_field_count(count, r, at);
+            return true;
+        }
+
+        // The value of a row at line at; why tells what marks the key, if anything.
+        //   throws: input_error for text that is not a number
+        double value_of(std::string_view text, const reading& r, int64_t at, part_rows& out,
+                        std::string& why)
+        {
+            const number_reading n = read_number(text);
+            why.clear();
+            if (n.kind == number_kind::finite && n.underflow)
+            {
+                if (out.underflows.count == 0)
+                    out.underflow_line = at;
+                note_underflow(out.underflows, n, text, std::string());
+            }
+            else if (is_missing(text))
+            {
+                why = text.empty() ? "missing value" : "missing value " + quoted(text);
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            else if (n.kind == number_kind::not_finite)
+                why = number_fault(n, text);
+            else if (n.kind != number_kind::finite)
+                throw input_error(at_line(r.shown, at) + ": " + number_fault(n, text));
+            return n.value;
+        }
+
+        void note_mark(part_rows& out, uint32_t key, int64_t at, const std::string& why)
+        {
+            if (!why.empty() && out.marked.insert(key).second)
+                out.marks.push_back(key_mark{key, at, why});
+        }
+
+        // The number of a row's key; rows of one key in a run find it at once.
+        struct key_lookup
+        {
+            std::string previous;
+            key_id id = 0;
+            bool any = false;
+        };
+
+        key_id look_up(key_lookup& l, armafit::key_table& keys, std::string_view key)
+        {
+            if (!l.any || key != l.previous)
+            {
+                l.id = armafit::find_or_add(keys, key, armafit::key_hash(key));
+                l.previous.assign(key);
+                l.any = true;
+            }
+            return l.id;
+        }
+
+        // The time of a row, checked against its key's last when times are checked here.
+        double take_time(const row_reader& reader, reading& r, key_id key, int64_t at,
+                         std::vector<last_time>& last)
+        {
+            const std::string_view time = reader.fields[r.c.time];
+            if (!r.time_kind_known)
+            {
+                r.numeric_time = read_number(time).kind == number_kind::finite;
+                r.time_kind_known = true;
+            }
+            const std::string_view key_text = reader.fields[r.c.key];
+            const double number = time_of(time, r, key_text, at);
+            if (r.check_times)
+                check_time(last, key, r, time, number, at, key_text);
+            return number;
+        }
+
+        // Reads the rows of in (after pending's) whole into out's growing arrays, the key of
+        // each found in keys, times checked as they come; the first fault is thrown.
         void read_rows(text_lines& in, reading r, armafit::key_table& keys, part_rows& out,
                        const pending_row& pending = pending_row())
         {
-            csv_record record;
-            std::vector<std::string_view> views(r.c.needed);
+            r.check_times = r.c.timed;
+            row_reader reader{in, r, pending, {}, {}};
             std::vector<last_time> last;
-            std::unordered_set<key_id> marked;
-            std::string previous_key;
-            key_id previous_id = 0;
-            bool any_key = false, first = pending.line != 0;
-            std::string_view line;
-            while (true)
+            key_lookup lookup;
+            std::string why;
+            int64_t at = 0;
+            while (next_row(reader, at))
             {
-                int64_t at = 0;
-                if (first)
-                {
-                    line = pending.text;
-                    at = pending.line;
-                    first = false;
-                }
-                else if (!next_line(in, line))
-                    break;
-                else if (is_skipped_line(line))
-                    continue;
-                else
-                    at = in.line_number;
-                size_t count = view_fields(line, r.table.separator, r.c.needed, views.data());
-                if (count == 0)
-                {
-                    // A line with a quote: its fields are copied, and may run on.
-                    if (finish_record(in, line, r.table.separator, record) ==
-                        record_state::open_at_end)
-                        throw input_error(unended_quote(r.shown, at));
-                    count = record.fields.count;
-                    for (size_t i = 0; i < r.c.needed && i < count; ++i)
-                        views[i] = record.fields.fields[i];
-                }
-                check_field_count(count, r, at);
-                const std::string_view key = views[r.c.key];
-                // Rows of one key in a run find it at once.
-                if (!any_key || key != previous_key)
-                {
-                    previous_id = armafit::find_or_add(keys, key, armafit::key_hash(key));
-                    previous_key.assign(key);
-                    any_key = true;
-                }
-                const std::string_view text = views[r.c.value];
-                const number_reading n = read_number(text);
-                double value = n.value;
-                std::string why;
-                if (n.kind == number_kind::finite && n.underflow)
-                {
-                    if (out.underflows.count == 0)
-                        out.underflow_line = at;
-                    note_underflow(out.underflows, n, text, std::string());
-                }
-                else if (is_missing(text))
-                {
-                    value = std::numeric_limits<double>::quiet_NaN();
-                    why = text.empty() ? "missing value" : "missing value " + quoted(text);
-                }
-                else if (n.kind == number_kind::not_finite)
-                    why = number_fault(n, text);
-                else if (n.kind != number_kind::finite)
-                    throw input_error(at_line(r.shown, at) + ": " + number_fault(n, text));
-                if (!why.empty() && marked.insert(previous_id).second)
-                    out.marks.push_back(key_mark{previous_id, at, why});
-                double time = 0.0;
+                const key_id key = look_up(lookup, keys, reader.fields[r.c.key]);
+                const double value = value_of(reader.fields[r.c.value], r, at, out, why);
+                note_mark(out, key, at, why);
+                if (r.c.timed)
+                    take_time(reader, r, key, at, last);
+                out.grown_values.push_back(value);
+                out.grown_keys.push_back(key);
+                ++out.count;
+            }
+        }
+
+        // The first reading of a part: the key of each row (and its time, checked here when
+        // r says so) into out's arrays; the first fault is thrown.
+        void read_keys(text_lines& in, reading r, armafit::key_table& keys, part_rows& out)
+        {
+            row_reader reader{in, r, {}, {}, {}};
+            std::vector<last_time> last;
+            key_lookup lookup;
+            int64_t at = 0;
+            while (next_row(reader, at))
+            {
+                // Every row takes a line at least: the lines bound the rows.
+                if (out.count == out.capacity)
+                    throw std::logic_error("more rows than lines");
+                const key_id key = look_up(lookup, keys, reader.fields[r.c.key]);
+                out.keys[out.count] = key;
                 if (r.c.timed)
                 {
-                    if (!r.time_kind_known)
-                    {
-                        r.numeric_time = read_number(views[r.c.time]).kind == number_kind::finite;
-                        r.time_kind_known = true;
-                    }
-                    time = time_of(views[r.c.time], r, previous_key, at);
-                    if (r.check_times)
-                        check_time(last, previous_id, r, views[r.c.time], time, at, keys);
+                    const double time = take_time(reader, r, key, at, last);
+                    if (out.times)
+                        out.times[out.count] = time;
                 }
-                add_row(out, value, previous_id, time);
+                ++out.count;
+            }
+        }
+
+        // The second reading of a part: the value of each row into its place; marks name
+        // the key by its place. The first fault is thrown.
+        void read_values(text_lines& in, const reading& r, part_rows& out, size_t rows)
+        {
+            row_reader reader{in, r, {}, {}, {}};
+            std::string why;
+            int64_t at = 0;
+            while (next_row(reader, at))
+            {
+                if (out.count == rows)
+                    throw std::logic_error("more rows than the first reading's");
+                const uint32_t place = out.places[out.count++];
+                out.values[place] = value_of(reader.fields[r.c.value], r, at, out, why);
+                if (!why.empty())
+                {
+                    const std::vector<uint64_t>& starts = *out.starts;
+                    const size_t key = static_cast<size_t>(
+                        std::upper_bound(starts.begin(), starts.end(), place) - starts.begin() - 1);
+                    note_mark(out, static_cast<uint32_t>(key), at, why);
+                }
             }
         }
 
@@ -291,23 +380,26 @@ namespace armafit_cli
                     body(i);
         }
 
-        // The arrays of a regular file's rows, each row at most one line.
+        // The key table is many small blocks, which the C library keeps for later once freed:
+        // handed back to the system, their pages make room for the values.
+        void release_free_memory()
+        {
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
+
+        // The first reading's arrays of a regular file's rows, each row at most one line.
         struct row_arrays
         {
-            std::unique_ptr<double[]> values, times;
             std::unique_ptr<uint32_t[]> keys;
+            std::unique_ptr<double[]> times;
         };
 
-        // The rows of the regular file that whole reads, from bounds[0] on, in the parts that
-        // bounds cut on the threads of pool, each part's in arrays at the place that the lines
-        // before it bound, its lines counted from lines_before. One part is read with its
-        // times checked and its faults thrown as they come; of many, a part that fails (a
-        // fault of the file, or its last record running past its end, which shows that a cut
-        // fell inside a quoted field) only says so.
-        std::vector<part_rows> read_file(const text_lines& whole, const std::vector<uint64_t>& bounds,
-                                         const reading& r, int64_t lines_before,
-                                         armafit::key_table& keys, armafit::batch::worker_pool* pool,
-                                         row_arrays& arrays)
+        // The lines of each part that bounds cuts from the regular file that whole reads.
+        std::vector<uint64_t> lines_before_parts(const text_lines& whole,
+                                                 const std::vector<uint64_t>& bounds,
+                                                 armafit::batch::worker_pool* pool)
         {
             const size_t count = bounds.size() - 1;
             std::vector<uint64_t> lines(count + 1, 0);
@@ -317,44 +409,42 @@ namespace armafit_cli
             });
             for (size_t i = 0; i < count; ++i)
                 lines[i + 1] += lines[i];
-            // Each row gets a 32-bit place in group_rows.
+            // Each row gets a 32-bit place in place_rows.
             if (lines[count] >= 0xFFFFFFFFull)
                 throw input_error(whole.shown + ": more than 4294967294 lines");
-            const bool one = count == 1;
-            reading each = r;
-            each.check_times = one && r.c.timed;
-            const size_t size = static_cast<size_t>(lines[count]) + 1;
-            arrays.values.reset(new double[size]);
-            arrays.keys.reset(new uint32_t[size]);
-            if (r.c.timed && !one)
-                arrays.times.reset(new double[size]);
-            std::vector<part_rows> parts(count);
-            for (size_t i = 0; i < count; ++i)
-            {
-                parts[i].values = arrays.values.get() + lines[i];
-                parts[i].keys = arrays.keys.get() + lines[i];
-                parts[i].times = arrays.times ? arrays.times.get() + lines[i] : nullptr;
-                parts[i].capacity = static_cast<size_t>(lines[i + 1] - lines[i]) + (i + 1 == count);
-            }
-            for_each(pool, static_cast<int64_t>(count), [&](int64_t p) {
+            return lines;
+        }
+
+        // Runs read(part, in) for each part of the regular file that whole reads on the
+        // threads of pool, in reading part's lines from bounds[part] on, counted from
+        // lines_before + lines[part]. A part that fails (a fault of the file, or its last
+        // record running past its end, which shows that a cut fell inside a quoted field)
+        // only says so: which fault comes first in the file, only a reading of it whole
+        // tells, values and times together.
+        void read_parts(const text_lines& whole, const std::vector<uint64_t>& bounds,
+                        const std::vector<uint64_t>& lines, int64_t lines_before,
+                        std::vector<part_rows>& parts, armafit::batch::worker_pool* pool,
+                        const std::function<void(size_t, text_lines&)>& read)
+        {
+            for_each(pool, static_cast<int64_t>(parts.size()), [&](int64_t p) {
                 const size_t i = static_cast<size_t>(p);
                 text_lines in = open_part(whole, bounds[i], bounds[i + 1]);
                 in.line_number = lines_before + static_cast<int64_t>(lines[i]);
-                if (one)
-                {
-                    read_rows(in, each, keys, parts[i]);
-                    return;
-                }
                 try
                 {
-                    read_rows(in, each, keys, parts[i]);
+                    read(i, in);
                 }
                 catch (const std::exception&)
                 {
                     parts[i].failed = true;
                 }
             });
-            return parts;
+        }
+
+        bool any_failed(const std::vector<part_rows>& parts)
+        {
+            return std::any_of(parts.begin(), parts.end(),
+                               [](const part_rows& p) { return p.failed; });
         }
 
         // Whether the numeric times of the parts' rows increase within each key, checked
@@ -376,16 +466,27 @@ namespace armafit_cli
             return true;
         }
 
-        // The rows of the parts one after another in the first part's arrays.
-        void close_gaps(std::vector<part_rows>& parts)
+        // The first reading's keys of the parts one after another in the first part's
+        // array, numbered 0, 1, ... as numbering says; their number.
+        size_t join_keys(std::vector<part_rows>& parts, const armafit::key_numbering& numbering,
+                         armafit::batch::worker_pool* pool)
         {
-            size_t at = 0;
-            for (part_rows& part : parts)
+            std::vector<size_t> at(parts.size() + 1, 0);
+            for (size_t p = 0; p < parts.size(); ++p)
             {
-                std::memmove(parts[0].values + at, part.values, part.count * sizeof(double));
-                std::memmove(parts[0].keys + at, part.keys, part.count * sizeof(uint32_t));
-                at += part.count;
+                std::memmove(parts[0].keys + at[p], parts[p].keys, parts[p].count * sizeof(uint32_t));
+                parts[p].keys = parts[0].keys + at[p];
+                at[p + 1] = at[p] + parts[p].count;
             }
+            const size_t rows = at[parts.size()];
+            const size_t slices = std::min<size_t>(64, rows);
+            uint32_t* keys = parts[0].keys;
+            for_each(pool, static_cast<int64_t>(slices), [&](int64_t k) {
+                const size_t slice = static_cast<size_t>(k);
+                for (size_t i = rows * slice / slices; i < rows * (slice + 1) / slices; ++i)
+                    keys[i] = armafit::dense_id(numbering, keys[i]);
+            });
+            return rows;
         }
 
         // A key without its blanks and with ASCII letters in lower case.
@@ -404,14 +505,31 @@ namespace armafit_cli
         void warn_of_near_keys(const armafit::grouped_series& g, armafit::batch::worker_pool* pool)
         {
             const size_t keys = key_count(g);
-            std::vector<std::pair<uint64_t, uint32_t>> hashes(keys);
+            std::vector<uint64_t> folded_hash(keys);
             const size_t slices = std::min<size_t>(64, keys);
             for_each(pool, static_cast<int64_t>(slices), [&](int64_t k) {
                 const size_t slice = static_cast<size_t>(k);
                 for (size_t i = keys * slice / slices; i < keys * (slice + 1) / slices; ++i)
-                    hashes[i] = {armafit::key_hash(folded(key_of(g, i))), static_cast<uint32_t>(i)};
+                    folded_hash[i] = armafit::key_hash(folded(key_of(g, i)));
             });
-            std::sort(hashes.begin(), hashes.end());
+            // Sorted by hash, then key: in 64 buckets by the hash's top bits, each sorted on
+            // a thread of its own.
+            std::vector<size_t> bucket(65, 0);
+            for (uint64_t h : folded_hash)
+                ++bucket[(h >> 58) + 1];
+            for (size_t b = 0; b < 64; ++b)
+                bucket[b + 1] += bucket[b];
+            std::vector<std::pair<uint64_t, uint32_t>> hashes(keys);
+            {
+                std::vector<size_t> next(bucket.begin(), bucket.end() - 1);
+                for (size_t i = 0; i < keys; ++i)
+                    hashes[next[folded_hash[i] >> 58]++] = {folded_hash[i], static_cast<uint32_t>(i)};
+            }
+            std::vector<uint64_t>().swap(folded_hash);
+            for_each(pool, 64, [&](int64_t b) {
+                std::sort(hashes.begin() + static_cast<std::ptrdiff_t>(bucket[static_cast<size_t>(b)]),
+                          hashes.begin() + static_cast<std::ptrdiff_t>(bucket[static_cast<size_t>(b) + 1]));
+            });
             size_t alike = 0;
             std::pair<size_t, size_t> first{0, 0};
             // A run of equal hashes holds the keys of one folded spelling in key order (a
@@ -462,60 +580,22 @@ namespace armafit_cli
             });
         }
 
-        // The parts' rows grouped by key in order of first appearance, with each key's first
-        // mark, and the warnings about underflows and keys spelled two ways. The rows are in
-        // arrays (read as they came: in the first part's own, their values copied); the
-        // arrays of their keys and the key table are freed once no longer needed.
-        armafit::grouped_series group(std::vector<part_rows>& parts,
-                                      std::unique_ptr<armafit::key_table>& keys,
-                                      const reading& r, armafit::batch::worker_pool* pool,
-                                      row_arrays& arrays)
+        // Each key's first mark (the parts in file order, each mark's key its place), and
+        // the warnings about underflows and keys spelled two ways.
+        void finish(armafit::grouped_series& g, const std::vector<part_rows>& parts,
+                    const reading& r, armafit::batch::worker_pool* pool)
         {
-            armafit::grouped_series g;
-            const armafit::key_numbering numbering = armafit::number_keys(*keys);
-            size_t rows = 0;
-            for (const part_rows& part : parts)
-                rows += part.count;
-            if (rows == 0)
-                throw input_error(r.shown + ": no observations");
-            uint32_t* row_keys = parts[0].keys;
-            std::unique_ptr<double[]> values = std::move(arrays.values);
-            if (!values)
-            {
-                values.reset(new double[rows]);
-                std::copy(parts[0].grown_values.begin(), parts[0].grown_values.end(), values.get());
-                std::vector<double>().swap(parts[0].grown_values);
-                row_keys = parts[0].grown_keys.data();
-            }
-            else
-                close_gaps(parts);
-            const size_t slices = std::min<size_t>(64, rows);
-            for_each(pool, static_cast<int64_t>(slices), [&](int64_t k) {
-                const size_t slice = static_cast<size_t>(k);
-                for (size_t i = rows * slice / slices; i < rows * (slice + 1) / slices; ++i)
-                    row_keys[i] = armafit::dense_id(numbering, row_keys[i]);
-            });
-            const std::vector<uint32_t> place =
-                armafit::group_rows(values.get(), row_keys, rows, numbering.count, g.starts);
-            g.values = std::move(values);
-            arrays.keys.reset();
-            std::vector<uint32_t>().swap(parts[0].grown_keys);
-            list_keys(*keys, numbering, place, g, pool);
-            keys.reset();
-
-            // Each key's first mark, parts in file order.
-            std::vector<bool> has_error(numbering.count, false);
+            std::vector<bool> has_error(key_count(g), false);
             underflow_log underflows;
-            for (part_rows& part : parts)
+            for (const part_rows& part : parts)
             {
                 for (const key_mark& m : part.marks)
                 {
-                    const size_t k = place[armafit::dense_id(numbering, m.key)];
-                    if (has_error[k])
+                    if (has_error[m.key])
                         continue;
-                    has_error[k] = true;
+                    has_error[m.key] = true;
                     g.errors.push_back(
-                        armafit::key_error{k, m.line, at_line(r.shown, m.line) + ": " + m.why});
+                        armafit::key_error{m.key, m.line, at_line(r.shown, m.line) + ": " + m.why});
                 }
                 if (part.underflows.count > 0 && underflows.count == 0)
                     underflows.first = at_line(r.shown, part.underflow_line) + part.underflows.first;
@@ -528,7 +608,107 @@ namespace armafit_cli
             if (underflows.count > 0)
                 warn(underflow_warning(underflows));
             warn_of_near_keys(g, pool);
+        }
+
+        // The rows of a file read whole (read_rows), grouped by key in place.
+        armafit::grouped_series group_whole(part_rows& part, std::unique_ptr<armafit::key_table>& keys,
+                                            const reading& r, armafit::batch::worker_pool* pool)
+        {
+            if (part.count == 0)
+                throw input_error(r.shown + ": no observations");
+            armafit::grouped_series g;
+            const armafit::key_numbering numbering = armafit::number_keys(*keys);
+            g.values.reset(new double[part.count]);
+            std::copy(part.grown_values.begin(), part.grown_values.end(), g.values.get());
+            std::vector<double>().swap(part.grown_values);
+            for (uint32_t& key : part.grown_keys)
+                key = armafit::dense_id(numbering, key);
+            const std::vector<uint32_t> place = armafit::group_rows(
+                g.values.get(), part.grown_keys.data(), part.count, numbering.count, g.starts);
+            std::vector<uint32_t>().swap(part.grown_keys);
+            list_keys(*keys, numbering, place, g, pool);
+            for (key_mark& m : part.marks)
+                m.key = place[armafit::dense_id(numbering, m.key)];
+            keys.reset();
+            finish(g, std::vector<part_rows>(1, std::move(part)), r, pool);
             return g;
+        }
+
+        // A regular file in the parts that bounds cut: the keys of its rows first, then,
+        // their places known, the values straight into them. A fault or a cut inside a
+        // quoted field has the file read again whole.
+        armafit::grouped_series read_twice(const text_lines& in, const std::vector<uint64_t>& bounds,
+                                           const reading& r, int64_t lines_before,
+                                           armafit::batch::worker_pool* pool)
+        {
+            std::unique_ptr<armafit::key_table> keys(new armafit::key_table);
+            const std::vector<uint64_t> lines = lines_before_parts(in, bounds, pool);
+            const size_t bound = static_cast<size_t>(lines.back()) + 1;
+            row_arrays arrays;
+            arrays.keys.reset(new uint32_t[bound]);
+            std::vector<part_rows> parts(bounds.size() - 1);
+            reading first = r;
+            // One part checks times as it reads them; many, once all are read.
+            first.check_times = r.c.timed && parts.size() == 1;
+            if (r.c.timed && parts.size() > 1)
+                arrays.times.reset(new double[bound]);
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                parts[i].keys = arrays.keys.get() + lines[i];
+                parts[i].times = arrays.times ? arrays.times.get() + lines[i] : nullptr;
+                parts[i].capacity = static_cast<size_t>(lines[i + 1] - lines[i]) + 1;
+            }
+            read_parts(in, bounds, lines, lines_before, parts, pool, [&](size_t i, text_lines& part) {
+                read_keys(part, first, *keys, parts[i]);
+            });
+            const bool again = any_failed(parts) ||
+                               (arrays.times && !times_increase(parts, armafit::number_keys(*keys)));
+            arrays.times.reset();
+            std::vector<size_t> counts;
+            for (const part_rows& part : parts)
+                counts.push_back(part.count);
+            armafit::grouped_series g;
+            if (!again)
+            {
+                const armafit::key_numbering numbering = armafit::number_keys(*keys);
+                const size_t rows = join_keys(parts, numbering, pool);
+                if (rows == 0)
+                    throw input_error(r.shown + ": no observations");
+                const std::vector<uint32_t> place =
+                    armafit::place_rows(arrays.keys.get(), rows, numbering.count, g.starts);
+                list_keys(*keys, numbering, place, g, pool);
+                keys.reset();
+                release_free_memory();
+                g.values.reset(new double[rows]);
+                std::vector<part_rows> second(parts.size());
+                for (size_t i = 0; i < parts.size(); ++i)
+                {
+                    second[i].places = parts[i].keys;
+                    second[i].values = g.values.get();
+                    second[i].starts = &g.starts;
+                }
+                read_parts(in, bounds, lines, lines_before, second, pool,
+                           [&](size_t i, text_lines& part) {
+                               read_values(part, r, second[i], counts[i]);
+                           });
+                arrays = row_arrays();
+                if (!any_failed(second))
+                {
+                    finish(g, second, r, pool);
+                    return g;
+                }
+            }
+            // Read again whole, which throws the first fault with the lines around it, or
+            // reads the file when a cut fell inside a quoted field.
+            g = armafit::grouped_series();
+            parts.clear();
+            arrays = row_arrays();
+            keys.reset(new armafit::key_table);
+            text_lines whole = open_part(in, bounds[0], in.size);
+            whole.line_number = lines_before;
+            part_rows all;
+            read_rows(whole, r, *keys, all);
+            return group_whole(all, keys, r, pool);
         }
 
         // The first record of the file: its header, or without one its first row, which then
@@ -618,18 +798,14 @@ namespace armafit_cli
         int64_t lines_before = 0;
         pending_row first_row;
         read_header(in, layout, r, from, lines_before, first_row);
-        std::unique_ptr<armafit::key_table> keys(new armafit::key_table);
         if (path == "-" || in.size == 0)
         {
-            // Standard input and pipes are read as they come, in one part, times checked
-            // as they come too; a first row read as a possible header is read again from
-            // its text.
-            std::vector<part_rows> parts(1);
-            reading one = r;
-            one.check_times = r.c.timed;
-            read_rows(in, one, *keys, parts[0], first_row);
-            row_arrays none;
-            return group(parts, keys, r, pool, none);
+            // Standard input and pipes are read as they come, whole; a first row read as a
+            // possible header is read again from its text.
+            std::unique_ptr<armafit::key_table> keys(new armafit::key_table);
+            part_rows all;
+            read_rows(in, r, *keys, all, first_row);
+            return group_whole(all, keys, r, pool);
         }
         if (r.c.timed)
         {
@@ -644,22 +820,6 @@ namespace armafit_cli
         // Text times are compared as they are read, in one part.
         if (r.c.timed && !r.numeric_time)
             bounds = {from, in.size};
-        row_arrays arrays;
-        std::vector<part_rows> parts =
-            read_file(in, bounds, r, lines_before, *keys, pool, arrays);
-        const bool failed = std::any_of(parts.begin(), parts.end(),
-                                        [](const part_rows& p) { return p.failed; });
-        if (failed || (parts.size() > 1 && r.c.timed &&
-                       !times_increase(parts, armafit::number_keys(*keys))))
-        {
-            // Read again in one part, which throws the first fault with the lines around it,
-            // or reads the file whole when a cut fell inside a quoted field.
-            parts.clear();
-            arrays = row_arrays();
-            keys.reset(new armafit::key_table);
-            parts = read_file(in, {from, in.size}, r, lines_before, *keys, pool, arrays);
-        }
-        arrays.times.reset();
-        return group(parts, keys, r, pool, arrays);
+        return read_twice(in, bounds, r, lines_before, pool);
     }
 }

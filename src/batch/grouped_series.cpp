@@ -12,7 +12,7 @@ namespace armafit
         return found != g.errors.end() && found->key == i ? &*found : nullptr;
     }
 
-    std::vector<uint32_t> group_rows(double* values, uint32_t* rows, size_t n, size_t keys,
+    std::vector<uint32_t> place_rows(uint32_t* rows, size_t n, size_t keys,
                                      std::vector<uint64_t>& starts)
     {
         const uint32_t none = 0xFFFFFFFFu;
@@ -34,21 +34,32 @@ namespace armafit
             starts[p + 1] = starts[p] + count[p];
         for (size_t p = count.size(); p < keys; ++p)
             starts[p + 1] = starts[p];
-        // Each row's destination in place of its key, in row order so that a key's rows
-        // keep their order; count becomes each key's next free place.
+        // Each row's place in row order, so that a key's rows keep their order; count
+        // becomes each key's next free place.
         for (size_t p = 0; p < count.size(); ++p)
             count[p] = starts[p];
         for (size_t r = 0; r < n; ++r)
             rows[r] = static_cast<uint32_t>(count[place[rows[r]]]++);
-        // Each cycle of the permutation in turn: a row goes where it belongs, and the row
-        // it displaces is looked at next.
+        return place;
+    }
+
+    void move_into_place(double* values, uint32_t* to, size_t n)
+    {
+        // A row goes where it belongs, and the row it displaces is looked at next.
         for (size_t r = 0; r < n; ++r)
-            while (rows[r] != r)
+            while (to[r] != r)
             {
-                const uint32_t to = rows[r];
-                std::swap(values[r], values[to]);
-                std::swap(rows[r], rows[to]);
+                const uint32_t t = to[r];
+                std::swap(values[r], values[t]);
+                std::swap(to[r], to[t]);
             }
+    }
+
+    std::vector<uint32_t> group_rows(double* values, uint32_t* rows, size_t n, size_t keys,
+                                     std::vector<uint64_t>& starts)
+    {
+        std::vector<uint32_t> place = place_rows(rows, n, keys, starts);
+        move_into_place(values, rows, n);
         return place;
     }
 }

@@ -53,13 +53,24 @@ namespace armafit
     // The error of key i, or nullptr when its rows are a series.
     const key_error* error_of(const grouped_series& g, size_t i);
 
-    // Groups rows in place: row r has the value values[r] and belongs to key rows[r] (a
-    // number below keys); the keys get places 0, 1, ... in order of first appearance.
+    // Where the rows of keys go when grouped: row r belongs to key rows[r] (a number below
+    // keys), and the keys get places 0, 1, ... in order of first appearance.
+    //   requires: rows holds n entries, n < 2^32
+    //   ensures:  rows[r] becomes row r's place among all rows grouped key after key in
+    //             order of places, each key's rows in row order; starts (keys + 1 entries,
+    //             those of keys without rows repeated at the end) tells where each key's
+    //             rows start; the result: for each key number, its place (keys without
+    //             rows: 2^32 - 1)
+    std::vector<uint32_t> place_rows(uint32_t* rows, size_t n, size_t keys,
+                                     std::vector<uint64_t>& starts);
+
+    // Moves values[r] to values[to[r]] for every r, in place, one cycle of the permutation
+    // after another.
+    //   requires: to a permutation of [0, n); ensures: to[r] == r for every r
+    void move_into_place(double* values, uint32_t* to, size_t n);
+
+    // Groups rows in place: place_rows, then the values moved to the places.
     //   requires: values and rows hold n entries, n < 2^32
-    //   ensures:  values holds each key's values in row order, key after key in order of
-    //             places; starts (keys + 1 entries, those of keys without rows repeated at
-    //             the end) tells where; the result: for each key number, its place (keys
-    //             without rows: 2^32 - 1); rows is overwritten
     std::vector<uint32_t> group_rows(double* values, uint32_t* rows, size_t n, size_t keys,
                                      std::vector<uint64_t>& starts);
 }

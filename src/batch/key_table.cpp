@@ -32,7 +32,9 @@ namespace armafit
         }
 
         // The slot for hash in slots: key's own, or the empty one where it goes.
-        size_t probe(const shard& s, const std::vector<uint64_t>& slots, uint64_t hash,
+        using slot_array = std::vector<uint64_t, page_allocator<uint64_t>>;
+
+        size_t probe(const shard& s, const slot_array& slots, uint64_t hash,
                      std::string_view key)
         {
             const size_t mask = slots.size() - 1;
@@ -51,7 +53,7 @@ namespace armafit
         // Twice the slots, at most half of them full.
         void grow(shard& s)
         {
-            std::vector<uint64_t> bigger(s.slots.empty() ? 16 : 2 * s.slots.size(), 0);
+            slot_array bigger(s.slots.empty() ? 16 : 2 * s.slots.size(), 0);
             for (uint32_t offset : s.records)
             {
                 const std::string_view key = record_key(s, offset);
@@ -81,9 +83,11 @@ namespace armafit
             std::atomic<bool>& busy;
             explicit held(std::atomic<bool>& b) : busy(b)
             {
-                while (busy.exchange(true, std::memory_order_acquire))
+                // A holder lets go within a few cache misses: spin a while before yielding.
+                for (int spins = 0; busy.exchange(true, std::memory_order_acquire);)
                     while (busy.load(std::memory_order_relaxed))
-                        std::this_thread::yield();
+                        if (++spins > 1000)
+                            std::this_thread::yield();
             }
             ~held() { busy.store(false, std::memory_order_release); }
         };
@@ -112,7 +116,7 @@ namespace armafit
         {
             // Every key has a number below 2^32 in the table and among all keys.
             if (s.records.size() + 1 >= (size_t(1) << (32 - key_table::shard_bits)))
-                throw std::length_error("more than 2^22 keys in one part of the key table");
+                throw std::length_error("more than 2^24 keys in one part of the key table");
             grow(s);
         }
         const size_t i = probe(s, s.slots, hash, key);

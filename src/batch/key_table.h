@@ -1,6 +1,8 @@
 #ifndef ARMAFIT_BATCH_KEY_TABLE_H
 #define ARMAFIT_BATCH_KEY_TABLE_H
 
+#include "page_allocator.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,7 @@ namespace armafit
     // lock of its own, so that threads reading parts of a file seldom wait for each other.
     struct key_table
     {
-        static constexpr unsigned shard_bits = 10;
+        static constexpr unsigned shard_bits = 8;
         static constexpr size_t shard_count = size_t(1) << shard_bits;
 
         // The rest is find_or_add's own. A key is a record in its shard's bytes: its length
@@ -27,9 +29,9 @@ namespace armafit
         struct alignas(64) shard
         {
             std::atomic<bool> busy{false}; // a spin lock: a lookup holds it for a moment
-            std::vector<uint64_t> slots;
-            std::string bytes;
-            std::vector<uint32_t> records; // each place's record's offset in bytes
+            std::vector<uint64_t, page_allocator<uint64_t>> slots;
+            std::basic_string<char, std::char_traits<char>, page_allocator<char>> bytes;
+            std::vector<uint32_t, page_allocator<uint32_t>> records; // each place's record's offset
         };
         std::array<shard, shard_count> shards;
     };
@@ -43,7 +45,7 @@ namespace armafit
     // The number of key in table, added when new; hash must be key_hash(key). Safe to call
     // from many threads at once.
     //   ensures: key_bytes(table, result) == key; the same number for the same bytes
-    //   throws:  std::length_error beyond 2^22 keys or 4 GiB of them in one shard (about
+    //   throws:  std::length_error beyond 2^24 keys or 4 GiB of them in one shard (about
     //            4 * 10^9 keys in all), std::bad_alloc; table is then as it was
     key_id find_or_add(key_table& table, std::string_view key, uint64_t hash);
 
