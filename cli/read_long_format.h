@@ -46,15 +46,16 @@ namespace armafit_cli
     //   With a time column, its fields are numbers when the first row's is one (then
     //   every row's must be a finite number), else text compared byte by byte (ISO 8601
     //   dates and times compare in time order); each key's times must strictly increase.
-    //   A regular file (not standard input) is read in parts on the threads of pool, when
-    //   given (text times: in one part): parts of part_bytes, each cut at a line end, the
-    //   keys shared between them, the values of all of them in one array sized by the
-    //   file's lines; part_bytes 0: the file shared out over the threads, at least 1 MiB
-    //   a part. A fault in any part, a cut that fell inside a quoted field, or a time that
-    //   does not increase from one part to the next has the file read again in one part.
+    //   A regular file (not standard input) is read twice in parts on the threads of pool,
+    //   when given (text times: in one part): parts of part_bytes, each cut at a line end;
+    //   first the keys of the rows, into a table the parts share, then the values, each
+    //   straight into its place among the grouped rows. part_bytes 0: the file shared out
+    //   over the threads, at least 1 MiB a part. A fault in any part, a cut that fell inside
+    //   a quoted field, or a time that does not increase from one part to the next has the
+    //   file read again whole, which standard input always is.
     //   ensures: the keys in order of first appearance, each with its values in file order
-    //            and at least one value; memory about the values' size and half of it
-    //            again, and one copy of each key; one warning on standard error when
+    //            and at least one value; at the peak the values once, a 4-byte number per
+    //            row and one copy of each key; one warning on standard error when
     //            values underflowed (kept as 0 or subnormal), and one when keys differ only
     //            by blanks or ASCII case; the same keys, values and messages (the first
     //            fault by line) whatever the parts and threads

@@ -209,8 +209,8 @@ namespace
 
     TEST(read_in_parts, files_over_a_mebibyte_split_over_the_threads)
     {
-        // Parts chosen by the reader: a few keys in long interleaved runs (one part per
-        // thread) and many keys in turn (two parts), with times, and a fault on the last line.
+        // Parts chosen by the reader, one per thread: a few keys in long interleaved runs and
+        // many keys in turn, with times, and a fault on the last line.
         armafit::batch::worker_pool pool(4);
         for (int keys : {7, 20000})
         {
