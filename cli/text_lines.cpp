@@ -269,8 +269,15 @@ namespace armafit_cli
             // A CR is a line end of its own unless an LF follows, which counts instead.
             if (cr_before && *p != '\n')
                 ++lines;
-            for (const char* q = p; q < end; ++q)
-                lines += *q == '\n' || (*q == '\r' && q + 1 < end && q[1] != '\n');
+            if (!std::memchr(p, '\r', static_cast<size_t>(end - p)))
+                // Without a CR, the LFs are the line ends, and memchr finds them fastest.
+                for (const char* q = p; (q = static_cast<const char*>(
+                                             std::memchr(q, '\n', static_cast<size_t>(end - q))));
+                     ++q)
+                    ++lines;
+            else
+                for (const char* q = p; q < end; ++q)
+                    lines += *q == '\n' || (*q == '\r' && q + 1 < end && q[1] != '\n');
             last = end[-1];
             cr_before = last == '\r';
         }
