@@ -428,7 +428,8 @@ Many series
   --jobs N             worker threads (default: the cores this process may use); each
                        fit runs on one thread, and the output is the same for any N.
                        A single series' --select fits its candidates in parallel too,
-                       and a long file of one number a line is read in parts on them.
+                       and a long file of one number a line, or a --by file, is read in
+                       parts on them.
                                                                     e.g. --jobs 4
   --format F           table (aligned, printed at the end), csv (one row per key) or
                        jsonl (one JSON object per key and line, each written as soon
