@@ -1,6 +1,7 @@
 // The long-format reader on small files: grouping by key, quoted keys, values that mark
 // their key, the time order, and the faults that stop the whole run.
 #include "read_long_format.h"
+#include "read_series.h"
 
 #include "input_error.h"
 #include "keyed_series.h"
@@ -316,5 +317,32 @@ namespace
                     << (*after_cr ? "CRLF" : "CR");
             }
         }
+    }
+
+    TEST(read_long_format, both_readers_take_the_same_rows)
+    {
+        // One key, so that its series is what read_series reads from the value column: the
+        // header rule, comments anywhere, quoted fields over lines, blanks, a byte-order mark.
+        const std::vector<std::string> files = {
+            "a,1,5\na,2,6\n# note\na,3,7\n",
+            "key,t,value\na,1,5\n\n  # \"open\na,2,6\na,3,7\n",
+            "\xEF\xBB\xBF# first\nk,t,v\n a ,1, 5 \n\"a\",\"2\n\",6\r\na,3,\"7\"\r\n",
+            "k,t,inf\na,1,5\n",
+        };
+        long_format_layout numbered;
+        numbered.key = by_number(1);
+        numbered.value = by_number(3);
+        for (const std::string& text : files)
+        {
+            temp_file f(text);
+            const std::vector<double> single = armafit_cli::read_series(f.path, by_number(3));
+            const std::vector<keyed_series> got = read_keys(f.path, numbered);
+            ASSERT_EQ(got.size(), 1u) << text;
+            EXPECT_EQ(got[0].key, "a") << text;
+            EXPECT_EQ(got[0].values, single) << text;
+        }
+        temp_file headerless("a,1,5\na,2,6\n");
+        EXPECT_EQ(armafit_cli::read_series(headerless.path, by_number(3)),
+                  (std::vector<double>{5.0, 6.0}));
     }
 }
