@@ -610,7 +610,8 @@ namespace armafit_cli
             warn_of_near_keys(g, pool);
         }
 
-        // The rows of a file read whole (read_rows), grouped by key in place.
+        // The rows of a file read whole (read_rows), grouped by key in place: the values are
+        // the array they were read into.
         armafit::grouped_series group_whole(part_rows& part, std::unique_ptr<armafit::key_table>& keys,
                                             const reading& r, armafit::batch::worker_pool* pool)
         {
@@ -618,13 +619,11 @@ namespace armafit_cli
                 throw input_error(r.shown + ": no observations");
             armafit::grouped_series g;
             const armafit::key_numbering numbering = armafit::number_keys(*keys);
-            g.values.reset(new double[part.count]);
-            std::copy(part.grown_values.begin(), part.grown_values.end(), g.values.get());
-            std::vector<double>().swap(part.grown_values);
+            g.values = std::move(part.grown_values);
             for (uint32_t& key : part.grown_keys)
                 key = armafit::dense_id(numbering, key);
             const std::vector<uint32_t> place = armafit::group_rows(
-                g.values.get(), part.grown_keys.data(), part.count, numbering.count, g.starts);
+                g.values.data(), part.grown_keys.data(), part.count, numbering.count, g.starts);
             std::vector<uint32_t>().swap(part.grown_keys);
             list_keys(*keys, numbering, place, g, pool);
             for (key_mark& m : part.marks)
@@ -679,12 +678,12 @@ namespace armafit_cli
                 list_keys(*keys, numbering, place, g, pool);
                 keys.reset();
                 release_free_memory();
-                g.values.reset(new double[rows]);
+                g.values.resize(rows);
                 std::vector<part_rows> second(parts.size());
                 for (size_t i = 0; i < parts.size(); ++i)
                 {
                     second[i].places = parts[i].keys;
-                    second[i].values = g.values.get();
+                    second[i].values = g.values.data();
                     second[i].starts = &g.starts;
                 }
                 read_parts(in, bounds, lines, lines_before, second, pool,

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +21,7 @@ namespace armafit
     // one array, key after key, each key's in the order of its rows.
     struct grouped_series
     {
-        std::unique_ptr<double[]> values; // every row's value, those that are not finite too
+        std::vector<double> values;       // every row's value, those that are not finite too
         std::vector<uint64_t> starts;     // key i's values: [starts[i], starts[i + 1])
         std::string key_bytes;            // the keys one after another
         std::vector<uint64_t> key_ends;   // key i's bytes end at key_ends[i]
@@ -41,7 +40,7 @@ namespace armafit
     //   requires: i < key_count(g)
     inline const double* values_of(const grouped_series& g, size_t i)
     {
-        return g.values.get() + g.starts[i];
+        return g.values.data() + g.starts[i];
     }
 
     //   requires: i < key_count(g)
