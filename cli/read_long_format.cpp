@@ -17,7 +17,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
-#include <unordered_set>
+#include <atomic>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -87,7 +87,9 @@ namespace armafit_cli
 
             bool failed = false;       // a fault of the file or a cut in a quoted field
             std::vector<key_mark> marks;
-            std::unordered_set<uint32_t> marked;
+            std::vector<bool> marked;  // read whole: by key number, the keys marked already
+            std::atomic<int64_t>* first_mark = nullptr; // read in parts: by place, the first
+                                                        // mark's line any part has found
             underflow_log underflows;  // its first without the "FILE:LINE" before it
             int64_t underflow_line = 0;
         };
@@ -256,10 +258,30 @@ namespace armafit_cli
             return n.value;
         }
 
+        // A mark of key on line at, unless one before it is known: so that a file of many
+        // missing values keeps a mark or so a key, not one a row.
         void note_mark(part_rows& out, uint32_t key, int64_t at, const std::string& why)
         {
-            if (!why.empty() && out.marked.insert(key).second)
-                out.marks.push_back(key_mark{key, at, why});
+            if (why.empty())
+                return;
+            if (out.first_mark)
+            {
+                std::atomic<int64_t>& first = out.first_mark[key];
+                int64_t seen = first.load(std::memory_order_relaxed);
+                do
+                    if (seen <= at)
+                        return;
+                while (!first.compare_exchange_weak(seen, at, std::memory_order_relaxed));
+            }
+            else
+            {
+                if (out.marked.size() <= key)
+                    out.marked.resize(std::max<size_t>(key + 1, 2 * out.marked.size()), false);
+                if (out.marked[key])
+                    return;
+                out.marked[key] = true;
+            }
+            out.marks.push_back(key_mark{key, at, why});
         }
 
         // The number of a row's key; rows of one key in a run find it at once.
@@ -582,12 +604,12 @@ namespace armafit_cli
 
         // Each key's first mark (the parts in file order, each mark's key its place), and
         // the warnings about underflows and keys spelled two ways.
-        void finish(armafit::grouped_series& g, const std::vector<part_rows>& parts,
+        void finish(armafit::grouped_series& g, std::vector<part_rows>& parts,
                     const reading& r, armafit::batch::worker_pool* pool)
         {
             std::vector<bool> has_error(key_count(g), false);
             underflow_log underflows;
-            for (const part_rows& part : parts)
+            for (part_rows& part : parts)
             {
                 for (const key_mark& m : part.marks)
                 {
@@ -597,6 +619,8 @@ namespace armafit_cli
                     g.errors.push_back(
                         armafit::key_error{m.key, m.line, at_line(r.shown, m.line) + ": " + m.why});
                 }
+                // A file of many missing values has a mark for every key: one copy at a time.
+                std::vector<key_mark>().swap(part.marks);
                 if (part.underflows.count > 0 && underflows.count == 0)
                     underflows.first = at_line(r.shown, part.underflow_line) + part.underflows.first;
                 underflows.count += part.underflows.count;
@@ -629,7 +653,9 @@ namespace armafit_cli
             for (key_mark& m : part.marks)
                 m.key = place[armafit::dense_id(numbering, m.key)];
             keys.reset();
-            finish(g, std::vector<part_rows>(1, std::move(part)), r, pool);
+            std::vector<part_rows> one(1);
+            one[0] = std::move(part);
+            finish(g, one, r, pool);
             return g;
         }
 
@@ -679,12 +705,17 @@ namespace armafit_cli
                 keys.reset();
                 release_free_memory();
                 g.values.resize(rows);
+                std::unique_ptr<std::atomic<int64_t>[]> first_mark(
+                    new std::atomic<int64_t>[numbering.count]);
+                for (size_t k = 0; k < numbering.count; ++k)
+                    first_mark[k].store(std::numeric_limits<int64_t>::max(), std::memory_order_relaxed);
                 std::vector<part_rows> second(parts.size());
                 for (size_t i = 0; i < parts.size(); ++i)
                 {
                     second[i].places = parts[i].keys;
                     second[i].values = g.values.data();
                     second[i].starts = &g.starts;
+                    second[i].first_mark = first_mark.get();
                 }
                 read_parts(in, bounds, lines, lines_before, second, pool,
                            [&](size_t i, text_lines& part) {
