@@ -659,6 +659,50 @@ namespace armafit_cli
             return g;
         }
 
+        // The second reading of a regular file whose first reading (parts, their keys in
+        // arrays) went well: each row's place from the keys, the keys listed in g and their
+        // table freed, then the values read into their places. False when a part failed.
+        bool read_values_in_parts(const text_lines& in, const std::vector<uint64_t>& bounds,
+                                  const std::vector<uint64_t>& lines, const reading& r,
+                                  int64_t lines_before, std::vector<part_rows>& parts,
+                                  std::unique_ptr<armafit::key_table>& keys, row_arrays& arrays,
+                                  armafit::batch::worker_pool* pool, armafit::grouped_series& g)
+        {
+            std::vector<size_t> counts;
+            for (const part_rows& part : parts)
+                counts.push_back(part.count);
+            const armafit::key_numbering numbering = armafit::number_keys(*keys);
+            const size_t rows = join_keys(parts, numbering, pool);
+            if (rows == 0)
+                throw input_error(r.shown + ": no observations");
+            const std::vector<uint32_t> place =
+                armafit::place_rows(arrays.keys.get(), rows, numbering.count, g.starts);
+            list_keys(*keys, numbering, place, g, pool);
+            keys.reset();
+            release_free_memory();
+            g.values.resize(rows);
+            std::unique_ptr<std::atomic<int64_t>[]> first_mark(
+                new std::atomic<int64_t>[numbering.count]);
+            for (size_t k = 0; k < numbering.count; ++k)
+                first_mark[k].store(std::numeric_limits<int64_t>::max(), std::memory_order_relaxed);
+            std::vector<part_rows> second(parts.size());
+            for (size_t i = 0; i < parts.size(); ++i)
+            {
+                second[i].places = parts[i].keys;
+                second[i].values = g.values.data();
+                second[i].starts = &g.starts;
+                second[i].first_mark = first_mark.get();
+            }
+            read_parts(in, bounds, lines, lines_before, second, pool, [&](size_t i, text_lines& part) {
+                read_values(part, r, second[i], counts[i]);
+            });
+            arrays = row_arrays();
+            if (any_failed(second))
+                return false;
+            finish(g, second, r, pool);
+            return true;
+        }
+
         // A regular file in the parts that bounds cut: the keys of its rows first, then,
         // their places known, the values straight into them. A fault or a cut inside a
         // quoted field has the file read again whole.
@@ -689,45 +733,10 @@ namespace armafit_cli
             const bool again = any_failed(parts) ||
                                (arrays.times && !times_increase(parts, armafit::number_keys(*keys)));
             arrays.times.reset();
-            std::vector<size_t> counts;
-            for (const part_rows& part : parts)
-                counts.push_back(part.count);
             armafit::grouped_series g;
-            if (!again)
-            {
-                const armafit::key_numbering numbering = armafit::number_keys(*keys);
-                const size_t rows = join_keys(parts, numbering, pool);
-                if (rows == 0)
-                    throw input_error(r.shown + ": no observations");
-                const std::vector<uint32_t> place =
-                    armafit::place_rows(arrays.keys.get(), rows, numbering.count, g.starts);
-                list_keys(*keys, numbering, place, g, pool);
-                keys.reset();
-                release_free_memory();
-                g.values.resize(rows);
-                std::unique_ptr<std::atomic<int64_t>[]> first_mark(
-                    new std::atomic<int64_t>[numbering.count]);
-                for (size_t k = 0; k < numbering.count; ++k)
-                    first_mark[k].store(std::numeric_limits<int64_t>::max(), std::memory_order_relaxed);
-                std::vector<part_rows> second(parts.size());
-                for (size_t i = 0; i < parts.size(); ++i)
-                {
-                    second[i].places = parts[i].keys;
-                    second[i].values = g.values.data();
-                    second[i].starts = &g.starts;
-                    second[i].first_mark = first_mark.get();
-                }
-                read_parts(in, bounds, lines, lines_before, second, pool,
-                           [&](size_t i, text_lines& part) {
-                               read_values(part, r, second[i], counts[i]);
-                           });
-                arrays = row_arrays();
-                if (!any_failed(second))
-                {
-                    finish(g, second, r, pool);
-                    return g;
-                }
-            }
+            if (!again &&
+                read_values_in_parts(in, bounds, lines, r, lines_before, parts, keys, arrays, pool, g))
+                return g;
             // Read again whole, which throws the first fault with the lines around it, or
             // reads the file when a cut fell inside a quoted field.
             g = armafit::grouped_series();
