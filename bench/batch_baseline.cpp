@@ -33,7 +33,13 @@ int main(int argc, char** argv)
     layout.key.given = layout.value.given = true;
     layout.key.name = "key";
     layout.value.name = "value";
-    const std::vector<armafit::keyed_series> keys = armafit_cli::read_long_format(argv[1], layout);
+    // Each key's series in an array of its own, as a loop over the keys would hold them.
+    std::vector<std::vector<double>> keys;
+    {
+        const armafit::grouped_series g = armafit_cli::read_long_format(argv[1], layout);
+        for (size_t i = 0; i < key_count(g); ++i)
+            keys.emplace_back(values_of(g, i), values_of(g, i) + size_of(g, i));
+    }
     const std::string mode = argv[2];
     const bool analyse = mode == "analyse";
     const int batch_threads = mode.compare(0, 5, "batch") == 0 ? std::atoi(mode.c_str() + 5) : 0;
@@ -60,7 +66,7 @@ int main(int argc, char** argv)
         armafit::batch::analyse_batch(
             *pool, static_cast<int64_t>(keys.size()),
             [&](int64_t i) {
-                const std::vector<double>& y = keys[static_cast<size_t>(i)].values;
+                const std::vector<double>& y = keys[static_cast<size_t>(i)];
                 return armafit::batch::series_view{y.data(), static_cast<int64_t>(y.size())};
             },
             request,
@@ -68,22 +74,22 @@ int main(int argc, char** argv)
                 checksum += out.result.fit.neg_log_likelihood;
             });
     else
-    for (const armafit::keyed_series& s : keys)
+    for (const std::vector<double>& y : keys)
     {
         if (analyse)
         {
-            checksum += armafit::analysis::analyse_series(s.values, request).fit.neg_log_likelihood;
+            checksum += armafit::analysis::analyse_series(y, request).fit.neg_log_likelihood;
             continue;
         }
         std::fill(params.begin(), params.end(), 0.0);
         if (mean)
         {
             double sum = 0.0;
-            for (double v : s.values)
+            for (double v : y)
                 sum = sum + v;
-            params[k - 1] = sum / static_cast<double>(s.values.size());
+            params[k - 1] = sum / static_cast<double>(y.size());
         }
-        min_wrapper(p, q, 0, s.values.data(), static_cast<int32_t>(s.values.size()), params.data(),
+        min_wrapper(p, q, 0, y.data(), static_cast<int32_t>(y.size()), params.data(),
                     mean, 0, 0);
         checksum += params[k + 1];
     }

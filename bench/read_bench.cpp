@@ -38,11 +38,10 @@ int main(int argc, char** argv)
             layout.value = column;
             layout.key.given = true;
             layout.key.name = argv[3];
-            const std::vector<armafit::keyed_series> series =
+            const armafit::grouped_series series =
                 armafit_cli::read_long_format(argv[1], layout, &pool);
-            keys = series.size();
-            for (const armafit::keyed_series& s : series)
-                n += s.values.size();
+            keys = key_count(series);
+            n = series.starts[keys];
         }
         else
             n = armafit_cli::read_series(argv[1], column).size();

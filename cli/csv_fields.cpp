@@ -4,12 +4,19 @@
 #include "quoted.h"
 #include "read_number.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace armafit_cli
 {
     namespace
     {
+        // The blanks that trim_blanks drops, which may stand around a quoted field.
+        bool is_blank(char ch)
+        {
+            return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\f' || ch == '\v';
+        }
+
         std::string& next_field(field_list& out)
         {
             if (out.count == out.fields.size())
@@ -38,7 +45,7 @@ namespace armafit_cli
         }
     }
 
-    bool split_fields(std::string_view line, char separator, field_list& out)
+    split_result split_fields(std::string_view line, char separator, field_list& out)
     {
         out.count = 0;
         if (line.find('"') == std::string_view::npos)
@@ -48,53 +55,88 @@ namespace armafit_cli
                 const size_t at = line.find(separator);
                 next_field(out).assign(trim_blanks(line.substr(0, at)));
                 if (at == std::string_view::npos)
-                    return true;
+                    return split_result::whole;
                 line.remove_prefix(at + 1);
             }
         }
-        std::string* field = &next_field(out);
-        bool in_quotes = false;
-        for (size_t i = 0; i < line.size(); ++i)
+        size_t i = 0;
+        while (true)
         {
-            const char ch = line[i];
-            if (in_quotes)
+            std::string& field = next_field(out);
+            const size_t begin = i;
+            // With tabs between fields, a tab is no blank.
+            while (i < line.size() && is_blank(line[i]) && line[i] != separator)
+                ++i;
+            if (i < line.size() && line[i] == '"')
             {
-                if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                for (++i;; ++i)
                 {
-                    *field += '"';
-                    ++i;
+                    if (i == line.size())
+                        return split_result::open_quote;
+                    if (line[i] != '"')
+                        field += line[i];
+                    else if (i + 1 < line.size() && line[i + 1] == '"')
+                        field += line[++i];
+                    else
+                        break;
                 }
-                else if (ch == '"')
-                    in_quotes = false;
-                else
-                    *field += ch;
-            }
-            else if (ch == '"')
-                in_quotes = true;
-            else if (ch == separator)
-            {
-                field->assign(trim_blanks(*field));
-                field = &next_field(out);
+                for (++i; i < line.size() && is_blank(line[i]) && line[i] != separator; ++i)
+                {
+                }
+                if (i < line.size() && line[i] != separator)
+                {
+                    out.stray = out.count - 1;
+                    return split_result::stray_quote;
+                }
             }
             else
-                *field += ch;
+            {
+                const size_t at = std::min(line.find(separator, i), line.size());
+                const std::string_view text = line.substr(begin, at - begin);
+                if (text.find('"') != std::string_view::npos)
+                {
+                    out.stray = out.count - 1;
+                    return split_result::stray_quote;
+                }
+                field.assign(trim_blanks(text));
+                i = at;
+            }
+            if (i == line.size())
+                return split_result::whole;
+            ++i; // the separator
         }
-        field->assign(trim_blanks(*field));
-        return !in_quotes;
     }
 
-    bool view_fields(std::string_view line, char separator, size_t count, std::string_view* out)
+    size_t view_fields(std::string_view line, char separator, size_t count, std::string_view* out)
     {
         if (line.find('"') != std::string_view::npos)
-            return false;
-        for (size_t i = 0; i < count; ++i)
+            return 0;
+        size_t fields = 0;
+        while (true)
         {
             const size_t at = line.find(separator);
-            out[i] = trim_blanks(line.substr(0, at));
+            if (fields < count)
+                out[fields] = trim_blanks(line.substr(0, at));
+            ++fields;
             if (at == std::string_view::npos)
-                return i + 1 == count;
+                return fields;
             line.remove_prefix(at + 1);
         }
+    }
+
+    bool is_header(const field_list& line, size_t index)
+    {
+        const number_reading r = read_number(line.fields[index]);
+        if (r.kind == number_kind::not_a_number)
+            return true;
+        const std::string& field = line.fields[index];
+        const bool word = r.kind == number_kind::not_finite &&
+                          field.find_first_of("0123456789") == std::string::npos;
+        if (!word || line.count < 2)
+            return false;
+        for (size_t i = 0; i < line.count; ++i)
+            if (i != index && read_number(line.fields[i]).kind != number_kind::not_a_number)
+                return false;
         return true;
     }
 

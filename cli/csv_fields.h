@@ -22,18 +22,38 @@ namespace armafit_cli
     {
         std::vector<std::string> fields; // the first count are this line's
         size_t count = 0;
+        size_t stray = 0; // the field that split_fields found a stray quote in
     };
 
-    // Splits line at separator into out. A field in double quotes may hold the separator,
-    // and "" inside quotes stands for one quote; blanks around a field are dropped.
-    //   ensures: false when a quote is left open at the end of the line
-    bool split_fields(std::string_view line, char separator, field_list& out);
+    // How a line's fields came out of split_fields.
+    enum class split_result
+    {
+        whole,       // every field ends on the line
+        open_quote,  // a quoted field is left open at the end of the line
+        stray_quote  // a quote inside a field that does not start with one, or text after
+                     // a closing quote: which field, the rule cannot tell
+    };
 
-    // The first count fields of line, blanks around them dropped, as views into line,
-    // without copying them: the fast path for a line that has no quote.
-    //   ensures: false when line holds a quote or fewer than count fields (split_fields
-    //            then tells what it holds); else the same fields as split_fields
-    bool view_fields(std::string_view line, char separator, size_t count, std::string_view* out);
+    // Splits line at separator into out. A field whose first non-blank character is a
+    // double quote is quoted: it keeps every byte up to its closing quote, the separator,
+    // line ends and blanks too, and "" inside it stands for one quote; only blanks may
+    // follow the closing quote. An unquoted field loses the blanks (space, tab) around it
+    // and may hold no quote.
+    //   ensures: out.count fields; with stray_quote, out.stray the 0-based field at fault
+    split_result split_fields(std::string_view line, char separator, field_list& out);
+
+    // The number of fields of line, and the first min(count, that number) of them, blanks
+    // around them dropped, as views into line, without copying them: the fast path for a
+    // line that has no quote.
+    //   ensures: 0 when line holds a quote (split_fields then tells what it holds); else
+    //            the same fields as split_fields
+    size_t view_fields(std::string_view line, char separator, size_t count, std::string_view* out);
+
+    // Whether the first line of a file, split into line, is a header, field index being
+    // the column read: when that field is no number, or a word such as inf or NaN among
+    // fields none of which is a number. The rule of both readers.
+    //   requires: index < line.count
+    bool is_header(const field_list& line, size_t index);
 
     // The separator when none is given: tab when the first line holds one, else comma.
     char detect_separator(std::string_view first_line);

@@ -409,7 +409,10 @@ Input
                        a double is kept as 0 or subnormal, with a warning.
   --column NAME|N      take the series from the column with this header name, or from
                        field N (counted from 1); a first line whose field is not a
-                       number is a header.   e.g. --column price
+                       number is a header. A field in double quotes keeps every byte,
+                       the separator and line ends too ("" is a quote); an unquoted
+                       field loses the blanks around it and holds no quote.
+                                                                    e.g. --column price
   --sep C              the character between the fields of --column (\t or tab for
                        a tab). Default: tab if the first line holds one, else comma.
                                                                     e.g. --sep ';'
@@ -478,14 +481,18 @@ Automatic choice
 
 Many series
   --by KEY             FILE is a long-format CSV/TSV table: one row per observation,
-                       the series named by the key in column KEY (any text), the value
-                       in --column VALUE. Rows of different keys may be interleaved; a
-                       key's observations keep the file's order. Every key is fitted
+                       the series named by the key in column KEY (any text, exactly as
+                       the file writes it; keys that differ only by blanks or case get
+                       a warning), the value in --column VALUE. Every row has the
+                       fields of the first line (the header, or without one the first
+                       row). Rows of different keys may be interleaved; a key's
+                       observations keep the file's order. Every key is fitted
                        with the options above, exactly as if its series were fitted
                        alone, and gets one row, in order of first appearance. A key
-                       that cannot be fitted (too short, a value that is not finite)
-                       gets its error in its row and one line on standard error; the
-                       others are fitted, and the exit status is 3. A key's warnings
+                       that cannot be fitted (too short, a missing value: empty, NA,
+                       null, NULL or NaN, a value that is not finite) gets its error
+                       in its row and one line on standard error; the others are
+                       fitted, and the exit status is 3. A key's warnings
                        (not invertible, ...) go in its row (csv: the last field,
                        joined by "; "; jsonl: an array; not in a table); standard
                        error gets, after the results, one line per kind of warning
@@ -497,7 +504,8 @@ Many series
   --jobs N             worker threads (default: the cores this process may use); each
                        fit runs on one thread, and the output is the same for any N.
                        A single series' --select fits its candidates in parallel too,
-                       and a long file of one number a line is read in parts on them.
+                       and a long file of one number a line, or a --by file, is read in
+                       parts on them.
                                                                     e.g. --jobs 4
   --format F           table (aligned, printed at the end), csv (one row per key) or
                        jsonl (one JSON object per key and line, each written as soon

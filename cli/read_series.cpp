@@ -1,5 +1,6 @@
 #include "read_series.h"
 
+#include "csv_records.h"
 #include "input_error.h"
 #include "read_number.h"
 #include "text_lines.h"
@@ -13,11 +14,6 @@ namespace armafit_cli
 {
     namespace
     {
-        bool skipped(std::string_view content)
-        {
-            return content.empty() || content[0] == '#';
-        }
-
         // The least a part holds when the file is shared out over the pool's threads.
         const uint64_t smallest_part = uint64_t(1) << 20;
 
@@ -63,9 +59,9 @@ namespace armafit_cli
             {
                 while (next_line(in, line))
                 {
-                    const std::string_view content = trim_blanks(line);
-                    if (skipped(content))
+                    if (is_skipped_line(line))
                         continue;
+                    const std::string_view content = trim_blanks(line);
                     const number_reading r = read_number(content);
                     if (r.kind != number_kind::finite)
                     {
@@ -158,35 +154,19 @@ namespace armafit_cli
             return join(parts, in.shown);
         }
 
-        void append(std::vector<double>& y, const text_lines& in, std::string_view text,
-                    underflow_log& underflows)
+        // The value of the record on line, which in reads.
+        void append(std::vector<double>& y, const text_lines& in, int64_t line,
+                    std::string_view text, underflow_log& underflows)
         {
             const number_reading r = read_number(text);
+            auto at = [&] { return in.shown + ":" + std::to_string(line); };
             if (r.kind != number_kind::finite)
-                throw input_error(where(in) + ": " + number_fault(r, text));
+                throw input_error(at() + ": " + number_fault(r, text));
             if (r.underflow)
-                note_underflow(underflows, r, text, where(in));
+                note_underflow(underflows, r, text, at());
             if (y.size() == y.capacity())
                 make_room(y, in, 0, in.size);
             y.push_back(r.value);
-        }
-
-        // A first line is a header when its field is no number, or a word such as inf or
-        // NaN among fields none of which is a number.
-        bool is_header(const field_list& line, size_t index)
-        {
-            const number_reading r = read_number(line.fields[index]);
-            if (r.kind == number_kind::not_a_number)
-                return true;
-            const std::string& field = line.fields[index];
-            const bool word = r.kind == number_kind::not_finite &&
-                              field.find_first_of("0123456789") == std::string::npos;
-            if (!word || line.count < 2)
-                return false;
-            for (size_t i = 0; i < line.count; ++i)
-                if (i != index && read_number(line.fields[i]).kind != number_kind::not_a_number)
-                    return false;
-            return true;
         }
     }
 
@@ -202,14 +182,13 @@ namespace armafit_cli
         table_layout layout;
         layout.separator = separator;
         layout.separator_given = separator != 0;
-        field_list fields;
+        csv_record record;
         bool first_line = true;
         size_t index = 0;
         std::string_view line;
         while (next_line(in, line))
         {
-            const std::string_view content = trim_blanks(line);
-            if (skipped(content))
+            if (is_skipped_line(line))
                 continue;
             if (first_line)
             {
@@ -217,18 +196,20 @@ namespace armafit_cli
                 if (!layout.separator_given)
                     layout.separator = detect_separator(line);
             }
-            if (!split_fields(line, layout.separator, fields))
-                throw input_error(where(in) + ": a quoted field does not end on its line");
+            if (finish_record(in, line, layout.separator, record) == record_state::open_at_end)
+                throw input_error(unended_quote(in.shown, record.line));
+            const field_list& fields = record.fields;
+            auto at = [&] { return in.shown + ":" + std::to_string(record.line); };
             if (first_line)
             {
                 first_line = false;
-                index = find_column(fields, layout, column, where(in));
+                index = find_column(fields, layout, column, at());
                 if (!column.name.empty() || is_header(fields, index))
                     continue;
             }
             if (index >= fields.count)
-                throw input_error(missing_field(where(in), index, fields.count, layout));
-            append(y, in, fields.fields[index], underflows);
+                throw input_error(missing_field(at(), index, fields.count, layout));
+            append(y, in, record.line, fields.fields[index], underflows);
         }
         if (y.empty())
             throw input_error(in.shown + ": no observations");

@@ -195,8 +195,8 @@ namespace armafit_cli
         // The threads that read the file fit its keys afterwards.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         armafit::batch::worker_pool pool(threads);
-        std::vector<armafit::keyed_series> keys = read_long_format(o.file, layout, &pool);
-        const int64_t total = static_cast<int64_t>(keys.size());
+        const armafit::grouped_series keys = read_long_format(o.file, layout, &pool);
+        const int64_t total = static_cast<int64_t>(key_count(keys));
 
         // Only now: until the first file is opened, an interrupt has nothing to leave whole,
         // and the reading is not held up.
@@ -235,7 +235,7 @@ namespace armafit_cli
         int64_t failed = 0, delivered = 0;
         int caught = 0; // the signal that stopped the work
         warning_summary summary;
-        std::vector<std::unique_ptr<key_text>> texts(keys.size());
+        std::vector<std::unique_ptr<key_text>> texts(key_count(keys));
         // A key whose file rows already failed (a value that is not finite) is not analysed.
         static const double no_value = 0.0;
         try
@@ -243,25 +243,23 @@ namespace armafit_cli
             armafit::batch::analyse_batch(
                 pool, total,
                 [&](int64_t i) {
-                    const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
-                    if (!s.error.empty())
+                    const size_t k = static_cast<size_t>(i);
+                    if (error_of(keys, k))
                         return armafit::batch::series_view{&no_value, 0};
-                    return armafit::batch::series_view{s.values.data(),
-                                                       static_cast<int64_t>(s.values.size())};
+                    return armafit::batch::series_view{values_of(keys, k),
+                                                       static_cast<int64_t>(size_of(keys, k))};
                 },
                 request,
                 [&](int64_t i, batch_outcome&) {
                     // A key goes out whole, to standard output and the forecast file, or not.
                     stop_if_interrupted();
-                    armafit::keyed_series& s = keys[static_cast<size_t>(i)];
                     const std::unique_ptr<key_text> text = std::move(texts[static_cast<size_t>(i)]);
-                    // Its series is not needed again: memory falls as the batch goes on.
-                    std::vector<double>().swap(s.values);
                     if (!text->messages.empty())
                         clear_progress(progress);
                     failed += text->failed ? 1 : 0;
                     write_all(stderr, text->messages, "standard error");
-                    count_warnings(summary, s.key, text->warnings);
+                    count_warnings(summary, std::string(key_of(keys, static_cast<size_t>(i))),
+                                   text->warnings);
                     if (o.format == output_format::table)
                     {
                         table_rows.push_back(std::move(text->cells));
@@ -284,12 +282,12 @@ namespace armafit_cli
                 },
                 100,
                 [&](int64_t i, batch_outcome& out) {
-                    const armafit::keyed_series& s = keys[static_cast<size_t>(i)];
-                    const std::string& key = s.key;
-                    if (!s.error.empty())
+                    const size_t k = static_cast<size_t>(i);
+                    const std::string key(key_of(keys, k));
+                    if (const armafit::key_error* e = error_of(keys, k))
                     {
-                        out.error = s.error;
-                        out.n = static_cast<int64_t>(s.values.size());
+                        out.error = e->text;
+                        out.n = static_cast<int64_t>(size_of(keys, k));
                     }
                     std::unique_ptr<key_text> text(
                         new key_text(key_text_of(o, columns, key, out, to_file)));

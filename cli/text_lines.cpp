@@ -158,7 +158,8 @@ namespace armafit_cli
             {
                 line = std::string_view(buffer + in.begin, stop - in.begin);
                 const bool crlf = stop == cr && stop + 1 < in.end && buffer[stop + 1] == '\n';
-                in.begin = stop + (crlf ? 2 : 1);
+                in.end_length = crlf ? 2 : 1;
+                in.begin = stop + in.end_length;
                 ++in.line_number;
                 return true;
             }
@@ -167,6 +168,7 @@ namespace armafit_cli
                 if (in.begin == in.end)
                     return false;
                 line = std::string_view(buffer + in.begin, in.end - in.begin);
+                in.end_length = 0;
                 in.begin = in.end;
                 ++in.line_number;
                 return true;
@@ -248,6 +250,40 @@ namespace armafit_cli
         }
         bounds.push_back(whole.size);
         return bounds;
+    }
+
+    uint64_t count_lines(const text_lines& whole, uint64_t from, uint64_t to)
+    {
+        text_lines in = open_part(whole, from, to);
+        uint64_t lines = 0;
+        char last = '\n';
+        bool cr_before = false; // the block before ended in a CR
+        while (!in.at_eof)
+        {
+            in.begin = in.end;
+            refill(in);
+            const char* p = in.buffer.get() + in.begin;
+            const char* end = in.buffer.get() + in.end;
+            if (p == end)
+                break;
+            // A CR is a line end of its own unless an LF follows, which counts instead.
+            if (cr_before && *p != '\n')
+                ++lines;
+            if (!std::memchr(p, '\r', static_cast<size_t>(end - p)))
+                // Without a CR, the LFs are the line ends, and memchr finds them fastest.
+                for (const char* q = p; (q = static_cast<const char*>(
+                                             std::memchr(q, '\n', static_cast<size_t>(end - q))));
+                     ++q)
+                    ++lines;
+            else
+                for (const char* q = p; q < end; ++q)
+                    lines += *q == '\n' || (*q == '\r' && q + 1 < end && q[1] != '\n');
+            last = end[-1];
+            cr_before = last == '\r';
+        }
+        if (cr_before)
+            ++lines;
+        return lines + (last != '\n' && last != '\r' ? 1 : 0);
     }
 
     std::string where(const text_lines& in)

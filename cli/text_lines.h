@@ -18,6 +18,7 @@ namespace armafit_cli
         int64_t line_number = 0;    // of the line last returned, counted from 1
         uint64_t size = 0;          // the file's size in bytes when known, else 0
         uint64_t consumed = 0;      // bytes before the unread part of the buffer
+        size_t end_length = 0;      // the bytes of the last line's end: 0 (none), 1 or 2
 
         // The rest is the reader's own. A reader of a part of a file (open_part) reads
         // with pread from offset up to limit through the whole file's descriptor instead.
@@ -39,7 +40,8 @@ namespace armafit_cli
     text_lines open_text(const std::string& path);
 
     // The next line into line, without its end (LF, CRLF or a lone CR); a last line
-    // without an end counts. line stays valid until the next call.
+    // without an end counts. line stays valid until the next call, and so do the
+    // in.end_length bytes of its end right after it.
     //   ensures: false at the end of the file, with line untouched
     //   throws:  input_error "NAME: cannot read: REASON"
     bool next_line(text_lines& in, std::string_view& line);
@@ -62,6 +64,12 @@ namespace armafit_cli
     //   requires: from at the start of a line, from <= whole.size, part_bytes >= 1
     //   throws:   input_error "NAME: cannot read: REASON"
     std::vector<uint64_t> part_bounds(const text_lines& whole, uint64_t from, uint64_t part_bytes);
+
+    // The number of lines in the bytes [from, to) of the regular file that whole reads,
+    // a last line without an end counted: a bound on the records there.
+    //   requires: from <= to <= whole.size, neither inside a CRLF
+    //   throws:   input_error "NAME: cannot read: REASON"
+    uint64_t count_lines(const text_lines& whole, uint64_t from, uint64_t to);
 
     // The offset in the file of the first byte that next_line has not returned yet.
     inline uint64_t unread_offset(const text_lines& in) { return in.consumed + in.begin; }

@@ -1,8 +1,10 @@
 // The long-format reader on small files: grouping by key, quoted keys, values that mark
 // their key, the time order, and the faults that stop the whole run.
 #include "read_long_format.h"
+#include "read_series.h"
 
 #include "input_error.h"
+#include "keyed_series.h"
 #include "temp_file.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,8 @@
 
 namespace
 {
-    using armafit::keyed_series;
+    using armafit_test::keyed_series;
+    using armafit_test::read_keys;
     using armafit_cli::column_choice;
     using armafit_cli::long_format_layout;
     using armafit_cli::read_long_format;
@@ -70,7 +73,7 @@ namespace
                     "\n"
                     "a,2,21\n"
                     "  b ,3,12\n");
-        const std::vector<keyed_series> got = read_long_format(f.path, layout("store", "sales"));
+        const std::vector<keyed_series> got = read_keys(f.path, layout("store", "sales"));
         EXPECT_EQ(keys_of(got), (std::vector<std::string>{"b", "a", "a, \"north\""}));
         EXPECT_EQ(got[0].values, (std::vector<double>{10.0, 11.0, 12.0}));
         EXPECT_EQ(got[1].values, (std::vector<double>{20.5, 21.0}));
@@ -100,25 +103,30 @@ namespace
             {"lone CR and a byte-order mark", "\xEF\xBB\xBFid,v\rx,1\ry,2\rx,3", layout("id", "v")},
             {"semicolons with a separator given", "id;v\nx;1\ny;2\nx;3\n", semicolons},
             {"columns by number", "v,id\n1,x\n2,y\n3,x\n", numbered},
-            // Comments before the header only: after it a key may start with '#'.
-            {"comment before the header", "# made by hand\n\nid,v\nx,1\ny,2\nx,3\n",
-             layout("id", "v")},
+            {"comments before and after the header",
+             "# made by hand\n\nid,v\n#x,9\nx,1\ny,2\n # y,9\nx,3\n", layout("id", "v")},
+            // Without a name, a first line whose value field is a number is the first row,
+            // and every row has its number of fields.
+            {"no header", "1,x\n2,y\n3,x\n", numbered},
+            {"no header, a comment first", "# v,id\n1,x\n2,y\n3,x\n", numbered},
         };
         for (const layout_case& c : cases)
         {
             temp_file f(c.text);
-            const std::vector<keyed_series> got = read_long_format(f.path, c.columns);
+            const std::vector<keyed_series> got = read_keys(f.path, c.columns);
             EXPECT_EQ(keys_of(got), (std::vector<std::string>{"x", "y"})) << c.name;
             ASSERT_EQ(got.size(), 2u) << c.name;
             EXPECT_EQ(got[0].values, (std::vector<double>{1.0, 3.0})) << c.name;
             EXPECT_EQ(got[1].values, (std::vector<double>{2.0})) << c.name;
         }
-        temp_file hashed("id,v\n#7,1\n#8,2\n");
-        EXPECT_EQ(keys_of(read_long_format(hashed.path, layout("id", "v"))),
+        // A line that starts with '#' is a comment after the header too: such a key is
+        // written quoted.
+        temp_file hashed("id,v\n\"#7\",1\n# a note\n  #8,3\n\"#8\",2\n");
+        EXPECT_EQ(keys_of(read_keys(hashed.path, layout("id", "v"))),
                   (std::vector<std::string>{"#7", "#8"}));
     }
 
-    TEST(read_long_format, a_value_that_is_not_finite_marks_only_its_key)
+    TEST(read_long_format, a_missing_or_infinite_value_marks_only_its_key)
     {
         temp_file f("k,y\n"
                     "good,1\n"
@@ -128,9 +136,15 @@ namespace
                     "bad,nan\n"
                     "gap,\n"
                     "huge,1e999\n"
-                    "gap,4\n");
-        const std::vector<keyed_series> got = read_long_format(f.path, layout("k", "y"));
-        ASSERT_EQ(keys_of(got), (std::vector<std::string>{"good", "bad", "gap", "huge"}));
+                    "gap,4\n"
+                    "r,NA\n"
+                    "db,null\n"
+                    "DB,NULL\n"
+                    "nan,NaN\n"
+                    "quoted,\"NA\"\n");
+        const std::vector<keyed_series> got = read_keys(f.path, layout("k", "y"));
+        ASSERT_EQ(keys_of(got), (std::vector<std::string>{"good", "bad", "gap", "huge", "r", "db",
+                                                          "DB", "nan", "quoted"}));
         EXPECT_EQ(got[0].values, (std::vector<double>{1.0, 3.0}));
         EXPECT_EQ(got[0].error_line, 0);
         EXPECT_EQ(got[0].error, "");
@@ -142,22 +156,31 @@ namespace
         EXPECT_EQ(got[1].values[1], std::numeric_limits<double>::infinity());
         EXPECT_TRUE(std::isnan(got[1].values[2]));
         EXPECT_EQ(got[2].error_line, 7);
-        EXPECT_EQ(got[2].error, f.path + ":7: no value");
+        EXPECT_EQ(got[2].error, f.path + ":7: missing value");
         ASSERT_EQ(got[2].values.size(), 2u);
         EXPECT_TRUE(std::isnan(got[2].values[0]));
         EXPECT_EQ(got[2].values[1], 4.0);
         EXPECT_EQ(got[3].error, f.path + ":8: not a finite number: \"1e999\"");
+        // Every spelling of a missing value, quoted or not, is one.
+        const char* spelled[] = {"NA", "null", "NULL", "NaN", "NA"};
+        for (size_t i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ(got[4 + i].error, f.path + ":" + std::to_string(10 + i) +
+                                            ": missing value \"" + spelled[i] + "\"");
+            ASSERT_EQ(got[4 + i].values.size(), 1u);
+            EXPECT_TRUE(std::isnan(got[4 + i].values[0]));
+        }
     }
 
     TEST(read_long_format, times_increase_per_key)
     {
         // Numbers compare as numbers (9 before 10), text byte by byte (ISO dates).
         temp_file numbers("k,t,y\na,9,1\nb,1,2\na,10,3\nb,1.5,4\n");
-        const std::vector<keyed_series> n = read_long_format(numbers.path, layout("k", "y", "t"));
+        const std::vector<keyed_series> n = read_keys(numbers.path, layout("k", "y", "t"));
         EXPECT_EQ(n[0].values, (std::vector<double>{1.0, 3.0}));
         EXPECT_EQ(n[1].values, (std::vector<double>{2.0, 4.0}));
         temp_file dates("k,t,y\na,2024-01-31,1\nb,2023-12-01,2\na,2024-02-01,3\n");
-        const std::vector<keyed_series> d = read_long_format(dates.path, layout("k", "y", "t"));
+        const std::vector<keyed_series> d = read_keys(dates.path, layout("k", "y", "t"));
         EXPECT_EQ(d[0].values, (std::vector<double>{1.0, 3.0}));
     }
 
@@ -171,6 +194,9 @@ namespace
             std::string message; // after the file's name
         };
         const long_format_layout kv = layout("k", "v"), kvt = layout("k", "v", "t");
+        long_format_layout headerless;
+        headerless.key = by_number(1);
+        headerless.value = by_number(2);
         const std::vector<fault_case> cases = {
             {"text as a value", "k,v\na,1\na,abc\n", kv, ":3: not a number: \"abc\""},
             {"hexadecimal value", "k,v\na,0x1p3\n", kv,
@@ -185,8 +211,29 @@ namespace
             {"duplicate header", "k,v,x,v\na,1,2,3\n", kv,
              ":1: column \"v\" is in the header twice (fields 2 and 4)"},
             {"row without the value field", "k,v\na,1\nb\n", kv,
-             ":3: no column 2 (the line has 1 field)"},
-            {"quote left open", "k,v\n\"a,1\n", kv, ":2: a quoted field does not end on its line"},
+             ":3: 1 field where the header has 2"},
+            {"a decimal comma", "k,t,v\na,0,99,20\n", kvt,
+             ":2: 4 fields where the header has 3 (a field that holds the separator must be "
+             "quoted)"},
+            {"a key with the separator unquoted", "k,t,v\na,0,1\nSaint-Denis, north,0,99.20\n",
+             kvt, ":3: 4 fields where the header has 3 (a field that holds the separator must "
+             "be quoted)"},
+            {"a row short of a field the chosen columns do not need", "k,v,note\na,1,x\nb,2\n",
+             kv, ":3: 2 fields where the header has 3"},
+            {"without a header, the first row's count", "a,1\nb,2,3\n", headerless,
+             ":2: 3 fields where the first row has 2 (a field that holds the separator must be "
+             "quoted)"},
+            {"quote left open", "k,v\n\"a,1\n", kv, ":2: a quoted field does not end"},
+            {"quote left open over lines", "k,v\na,1\n\"b\n,2\nb,3\n", kv,
+             ":3: a quoted field does not end"},
+            {"a quote inside an unquoted field", "k,v\na,1\n5\" pipe,2\n", kv,
+             ":3: a quote inside field 1, which does not start with one, or text after its "
+             "closing quote (quote the whole field and double its quotes)"},
+            {"text after a closing quote", "k,v\na,1\nb,\"2\"x\n", kv,
+             ":3: a quote inside field 2, which does not start with one, or text after its "
+             "closing quote (quote the whole field and double its quotes)"},
+            {"na is no spelling of a missing value", "k,v\na,na\n", kv, ":2: not a number: \"na\""},
+            {"only comments after the header", "k,v\n# a,1\n", kv, ": no observations"},
             {"no rows", "k,v\n\n", kv, ": no observations"},
             {"empty file", "", kv, ": no observations"},
             {"key and value the same column", "k,v\na,1\n", layout("v", "v"),
@@ -207,7 +254,7 @@ namespace
             temp_file f(c.text);
             try
             {
-                read_long_format(f.path, c.columns);
+                read_keys(f.path, c.columns);
                 ADD_FAILURE() << c.name << ": no error";
             }
             catch (const armafit_cli::input_error& e)
@@ -228,7 +275,7 @@ namespace
                     std::to_string(i) + "\r\n";
         text += std::string(3 << 20, 'x') + "," + "7\r\n";
         temp_file f(text);
-        const std::vector<keyed_series> got = read_long_format(f.path, layout("key", "value"));
+        const std::vector<keyed_series> got = read_keys(f.path, layout("key", "value"));
         ASSERT_EQ(got.size(), 1001u);
         for (int k = 0; k < 1000; ++k)
         {
@@ -260,7 +307,7 @@ namespace
             temp_file f(text);
             try
             {
-                read_long_format(f.path, layout("key", "value"));
+                read_keys(f.path, layout("key", "value"));
                 ADD_FAILURE() << "no error";
             }
             catch (const armafit_cli::input_error& e)
@@ -270,5 +317,32 @@ namespace
                     << (*after_cr ? "CRLF" : "CR");
             }
         }
+    }
+
+    TEST(read_long_format, both_readers_take_the_same_rows)
+    {
+        // One key, so that its series is what read_series reads from the value column: the
+        // header rule, comments anywhere, quoted fields over lines, blanks, a byte-order mark.
+        const std::vector<std::string> files = {
+            "a,1,5\na,2,6\n# note\na,3,7\n",
+            "key,t,value\na,1,5\n\n  # \"open\na,2,6\na,3,7\n",
+            "\xEF\xBB\xBF# first\nk,t,v\n a ,1, 5 \n\"a\",\"2\n\",6\r\na,3,\"7\"\r\n",
+            "k,t,inf\na,1,5\n",
+        };
+        long_format_layout numbered;
+        numbered.key = by_number(1);
+        numbered.value = by_number(3);
+        for (const std::string& text : files)
+        {
+            temp_file f(text);
+            const std::vector<double> single = armafit_cli::read_series(f.path, by_number(3));
+            const std::vector<keyed_series> got = read_keys(f.path, numbered);
+            ASSERT_EQ(got.size(), 1u) << text;
+            EXPECT_EQ(got[0].key, "a") << text;
+            EXPECT_EQ(got[0].values, single) << text;
+        }
+        temp_file headerless("a,1,5\na,2,6\n");
+        EXPECT_EQ(armafit_cli::read_series(headerless.path, by_number(3)),
+                  (std::vector<double>{5.0, 6.0}));
     }
 }

@@ -5,6 +5,7 @@
 #include "read_long_format.h"
 
 #include "input_error.h"
+#include "keyed_series.h"
 #include "temp_file.h"
 
 #include "batch/worker_pool.h"
@@ -20,7 +21,8 @@
 
 namespace
 {
-    using armafit::keyed_series;
+    using armafit_test::keyed_series;
+    using armafit_test::read_keys;
     using armafit_cli::column_choice;
     using armafit_cli::long_format_layout;
 
@@ -56,7 +58,7 @@ namespace
         testing::internal::CaptureStderr();
         try
         {
-            o.series = armafit_cli::read_long_format(path, l, pool, part_bytes);
+            o.series = read_keys(path, l, pool, part_bytes);
         }
         catch (const armafit_cli::input_error& e)
         {
@@ -116,10 +118,10 @@ namespace
              "k,v\na,1\nb,inf\na,2\nb,3\na,4\nb,5\na,6\nb,x\na,7\n", kv,
              ":9: not a number: \"x\"", {}},
             {"a row without its value field late in the file",
-             "k,v\na,1\na,2\na,3\na,4\na,5\na,6\nb\n", kv, ":8: no column 2 (the line has 1 field)",
+             "k,v\na,1\na,2\na,3\na,4\na,5\na,6\nb\n", kv, ":8: 1 field where the header has 2",
              {}},
             {"a quote left open late in the file", "k,v\na,1\na,2\na,3\na,4\n\"a,5\na,6\n", kv,
-             ":6: a quoted field does not end on its line", {}},
+             ":6: a quoted field does not end", {}},
             {"numeric times increasing across every cut",
              "k,t,v\na,1,1\nb,1,2\na,2,3\nb,10,4\na,3,5\nb,11,6\na,20,7\n", kvt, "", {0, 0}},
             {"numeric time going back from one part to the next",
@@ -141,6 +143,18 @@ namespace
              "k,t,v\n\na,x1,1\na,x2,1\nb,1,1\nb,2,1\na,x3,1\n", kvt, "", {0, 0}},
             {"underflows in several parts: one warning naming the first",
              "k,v\na,1\na,1e-400\nb,2\nb,1e-310\na,3e-400\n", kv, "", {0, 0}},
+            // A cut inside a quoted field that holds line ends has the file read in one part.
+            {"keys holding line ends, LF, CRLF and CR, and a comment with a quote",
+             "k,v\n\"a\nb\",1\n# said \"hi\n\"c\r\nd\",2\n\"a\nb\",3\n\"e\r\r\nf\",4\n\"c\r\nd\",5\n\"\n\n\",6\n",
+             kv, "", {0, 0, 0, 0}},
+            {"a key over lines beside its one-line spelling, and missing values",
+             "k,v\nx,1\ny,NA\n\"x\n\",2\ny,3\nz,\"\"\n", kv, "", {0, 3, 0, 7}},
+            {"a quote left open after line ends in quotes",
+             "k,v\n\"a\nb\",1\n\"a\nb\",2\n\"c,3\nd,4\n", kv, ":6: a quoted field does not end", {}},
+            {"a row of more fields after a quoted line end",
+             "k,v\n\"a\nb\",1\nc,2\nc,3\nc,4,5\n", kv,
+             ":6: 3 fields where the header has 2 (a field that holds the separator must be "
+             "quoted)", {}},
             {"only blank lines after the header", "k,v\n\n\r\n  \n\n", kv, ": no observations",
              {}},
         };
@@ -195,8 +209,8 @@ namespace
 
     TEST(read_in_parts, files_over_a_mebibyte_split_over_the_threads)
     {
-        // Parts chosen by the reader: a few keys in long interleaved runs (one part per
-        // thread) and many keys in turn (two parts), with times, and a fault on the last line.
+        // Parts chosen by the reader, one per thread: a few keys in long interleaved runs and
+        // many keys in turn, with times, and a fault on the last line.
         armafit::batch::worker_pool pool(4);
         for (int keys : {7, 20000})
         {

@@ -725,7 +725,7 @@ class Errors(unittest.TestCase):
                 ("hexadecimal starting value", ["--mean", "--start", "0x1p3", good],
                  '--start: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
                 ("quote left open", ["--column", "2", "open.csv"],
-                 "open.csv:2: a quoted field does not end on its line"),
+                 "open.csv:2: a quoted field does not end"),
                 # A field spelled inf is data when the rest of the line is a number.
                 ("inf beside a number", ["--column", "2", "naninf.csv"],
                  'naninf.csv:1: not a finite number: "inf"'),

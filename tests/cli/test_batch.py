@@ -316,6 +316,106 @@ class Failures(Fixture):
                 self.assertEqual(len(err.splitlines()), 1, err)
 
 
+class HostileFiles(unittest.TestCase):
+    """Files that once lost or changed data without a word: each gives its exit status, its
+    lines on standard error and its rows (key, n, error), worked out by hand from the file."""
+
+    @staticmethod
+    def values(count, seed):
+        # Distinct, exact in decimal, and not constant, so that ARMA(0,0) fits each key.
+        return [f"{(seed * 37 + 11 * i) % 101}.25" for i in range(count)]
+
+    def interleaved(self, keys, header="k,t,v", count=40):
+        """Rows "KEY,t,VALUE" of the keys (as written, quotes and all) in turn."""
+        lines = [header] if header else []
+        columns = [self.values(count, j) for j in range(len(keys))]
+        for i in range(count):
+            for j, key in enumerate(keys):
+                lines.append(f"{key},{i},{columns[j][i]}")
+        return "\n".join(lines) + "\n"
+
+    def check(self, text, args, status, err_lines, rows):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "f.csv")
+            with open(path, "wb") as f:
+                f.write(text.encode("utf-8", "surrogateescape"))
+            for jobs in ["1", "4"]:
+                done = subprocess.run([ARMAFIT, "--format", "csv", "--jobs", jobs] + args + ["f.csv"],
+                                      capture_output=True, timeout=120, cwd=d)
+                out = done.stdout.decode("utf-8", "surrogateescape")
+                err = done.stderr.decode("utf-8", "surrogateescape")
+                self.assertEqual(done.returncode, status, err)
+                self.assertEqual(err.splitlines(), err_lines)
+                got = [(r["key"], int(r["n"]), r["error"])
+                       for r in csv.DictReader(io.StringIO(out))]
+                self.assertEqual(got, rows)
+
+    def test_keys_are_what_the_file_says(self):
+        # Item: "a", "a ", " a" and "a<TAB>" were one key of 160 rows.
+        keys = ['a', '"a "', '" a"', '"a\t"']
+        text = self.interleaved(keys)
+        rows = [("a", 40, ""), ("a ", 40, ""), (" a", 40, ""), ("a\t", 40, "")]
+        warning = ('armafit: warning: keys "a" and "a " differ only by blanks or case, and are '
+                   'fitted as different keys (3 keys are spelled so like one before them)')
+        for args in [["--by", "k", "--column", "v"], ["--by", "k", "--column", "v", "--time", "t"]]:
+            with self.subTest(args=args):
+                self.check(text, args, 0, [warning], rows)
+        # Unquoted blanks around a key go, the same way on every row.
+        self.check("k,v\n a ,1\na,2\n\ta\t,3\n", ["--by", "k", "--column", "v"], 0, [],
+                   [("a", 3, "")])
+
+    def test_a_row_of_other_fields_stops_the_run(self):
+        # Item: a decimal comma and an unquoted comma in a key shifted the fields.
+        good = self.interleaved(["a", "b"], count=5)
+        more = " (a field that holds the separator must be quoted)"
+        cases = [
+            (good + "a,5,99,20\n", "f.csv:12: 4 fields where the header has 3" + more),
+            (good + "Saint-Denis, north,0,99.20\n", "f.csv:12: 4 fields where the header has 3" + more),
+            (good + "a,5\n", "f.csv:12: 2 fields where the header has 3"),
+            ("1,x\n2,y\n3,x,4\n", "f.csv:3: 3 fields where the first row has 2" + more),
+        ]
+        for text, message in cases:
+            with self.subTest(message=message):
+                args = ["--by", "2" if text.startswith("1,") else "k",
+                        "--column", "1" if text.startswith("1,") else "v"]
+                self.check(text, args, 2, ["armafit: " + message], [])
+
+    def test_a_file_without_a_header_keeps_its_first_row(self):
+        # Item: --by 1 --column 3 took the first row for a header.
+        text = self.interleaved(["a", "b", "c"], header="")
+        self.check(text, ["--by", "1", "--column", "3"], 0, [],
+                   [("a", 40, ""), ("b", 40, ""), ("c", 40, "")])
+        # A first row whose value is not a number is a header, as for a single series.
+        self.check("key,t,value\n" + text, ["--by", "1", "--column", "3"], 0, [],
+                   [("a", 40, ""), ("b", 40, ""), ("c", 40, "")])
+
+    def test_missing_values_fail_their_key_only(self):
+        # Item: NA and null stopped the batch; now every spelling fails its key (exit 3).
+        spellings = [("empty", ""), ("r", "NA"), ("db", "null"), ("sql", "NULL"), ("nan", "NaN"),
+                     ("quoted", '"NA"')]
+        lines = ["k,v"]
+        for i in range(6):
+            lines.append(f"good,{i}.5")
+            for key, missing in spellings:
+                lines.append(f"{key},{missing if i == 3 else str(i) + '.75'}")
+        text = "\n".join(lines) + "\n"
+        rows = [("good", 6, "")]
+        for j, (key, missing) in enumerate(spellings):
+            line = 1 + 3 * 7 + 1 + j + 1  # the header, three rounds of 7 lines, good's row, in turn
+            shown = "" if missing == "" else ' "NA"' if missing == '"NA"' else f' "{missing}"'
+            rows.append((key, 6, f"f.csv:{line}: missing value{shown}"))
+        err = [f'armafit: key "{key}": {error}' for key, _, error in rows[1:]]
+        self.check(text, ["--by", "k", "--column", "v"], 3, err, rows)
+
+    def test_comments_and_line_ends_in_quotes(self):
+        # Item: '#' lines after the header stopped the batch, and a key holding a line end
+        # was refused. A key that starts with '#' is written quoted.
+        text = ('k,v\n# made by hand\n"two\nlines",1\n"#7",2\n  # "an open quote\n'
+                '"two\nlines",3\n"#7",4\n"two\r\nlines",5\n"two\r\nlines",6\n')
+        self.check(text, ["--by", "k", "--column", "v"], 0, [],
+                   [("two\nlines", 2, ""), ("#7", 2, ""), ("two\r\nlines", 2, "")])
+
+
 class Keys(unittest.TestCase):
     """Any bytes in a key: CSV keeps them, JSON escapes them, the table shows them safely."""
 

@@ -52,7 +52,38 @@ case $mode in
   checks)
     use_prefix
     host=$1 dll=$2 cases=$3
-    "$wine" "$host" checks "$(windows_path "$dll")" "$(windows_path "$cases")"
+    # Under Wine the 32-bit host now and then prints every result and then never returns
+    # from unloading the DLL at exit. That is told apart from a failed check: a run whose
+    # last line is "N cases; 0 failures" and that is still alive a minute later is stopped,
+    # said so, and run again, at most three times in all. Any other outcome counts as it is.
+    out=$(mktemp)
+    for attempt in 1 2 3; do
+      "$wine" "$host" checks "$(windows_path "$dll")" "$(windows_path "$cases")" >"$out" 2>&1 &
+      pid=$!
+      finished_at=
+      while kill -0 "$pid" 2>/dev/null; do
+        sleep 1
+        if [ -z "$finished_at" ] && tail -n 1 "$out" | grep -qE '^[0-9]+ cases; 0 failures$'; then
+          finished_at=$(date +%s)
+        fi
+        if [ -n "$finished_at" ] && [ $(( $(date +%s) - finished_at )) -ge 60 ]; then
+          kill -KILL "$pid" 2>/dev/null || true
+          break
+        fi
+      done
+      if wait "$pid"; then status=0; else status=$?; fi
+      cat "$out"
+      if [ -z "$finished_at" ] || [ "$status" -eq 0 ] || \
+         [ $(( $(date +%s) - finished_at )) -lt 60 ]; then
+        rm -f "$out"
+        exit "$status"
+      fi
+      echo "attempt $attempt: every check passed, but the host did not exit within 60 s of" \
+           "its last line (stuck unloading the DLL under Wine); killed" >&2
+    done
+    rm -f "$out"
+    echo "the host hung at exit on three attempts in a row" >&2
+    exit 1
     ;;
   compare)
     use_prefix
