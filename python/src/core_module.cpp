@@ -2,7 +2,7 @@
 // from those layers; this file converts arguments and results and releases the interpreter
 // lock around every fit.
 #include "analysis_request.h"
-#include "interrupt_watch.h"
+#include "interruptible_call.h"
 #include "many_series.h"
 #include "result_record.h"
 #include "series_input.h"
@@ -19,8 +19,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace py = pybind11;
 namespace an = armafit::analysis;
@@ -28,8 +30,6 @@ namespace batch = armafit::batch;
 
 namespace
 {
-    // One series through the whole pipeline; the fits run without the interpreter lock, so
-    // Python threads analyse at once (each thread has its own fit state).
     // The refusal of a model too large for the series, naming the argument that asks for it.
     void check_order(const an::analysis_request& request, int64_t n)
     {
@@ -42,36 +42,37 @@ namespace
                                   std::to_string(request.model.q) + "): " + short_by);
     }
 
+    // The analysis of one series; a selection's candidates spread over the cores, as the
+    // tool's do: this thread and a pool of the others. The ranking is the same on any number.
+    an::analysis_result analyse_on_cores(const std::vector<double>& y,
+                                         const an::analysis_request& request)
+    {
+        const int64_t n = static_cast<int64_t>(y.size());
+        const int threads = batch::available_cores();
+        if (!request.select || threads < 2)
+            return an::analyse_series(y.data(), n, request);
+        batch::worker_pool pool(threads - 1);
+        return an::analyse_series(
+            y.data(), n, request, an::progress_callback(),
+            [&pool](int64_t count, const std::function<void(int64_t)>& body) {
+                batch::parallel_for(pool, count, body);
+            });
+    }
+
+    // One series through the whole pipeline; the fits run without the interpreter lock, so
+    // Python threads analyse at once (each thread has its own fit state).
     py::dict analyse(py::handle y, const py::dict& options)
     {
         armafit_python::series_view v = armafit_python::read_series(y, "y");
         an::analysis_request request = armafit_python::read_request(options);
         check_order(request, v.n);
-        armafit_python::interrupt_watch watch;
-        request.cancel = watch.check();
-        an::analysis_result result;
-        try
-        {
-            py::gil_scoped_release unlocked;
-            const int threads = batch::available_cores();
-            if (request.select && threads > 1)
-            {
-                // The candidates of a selection spread over the cores, as the tool's do: this
-                // thread and a pool of the others. The ranking is the same on any number.
-                batch::worker_pool pool(threads - 1);
-                result = an::analyse_series(
-                    v.data, v.n, request, an::progress_callback(),
-                    [&pool](int64_t count, const std::function<void(int64_t)>& body) {
-                        batch::parallel_for(pool, count, body);
-                    });
-            }
-            else
-                result = an::analyse_series(v.data, v.n, request);
-        }
-        catch (const an::analysis_cancelled&)
-        {
-            watch.raise_pending();
-        }
+        // The worker's own copy: after Ctrl-C it may run on while y is freed.
+        auto series = std::make_shared<const std::vector<double>>(v.data, v.data + v.n);
+        an::analysis_result result = armafit_python::interruptible_call(
+            [series, request](const an::cancel_check& stop) mutable {
+                request.cancel = stop;
+                return analyse_on_cores(*series, request);
+            });
         return armafit_python::result_record(std::move(result), v.data);
     }
 }
@@ -88,10 +89,10 @@ PYBIND11_MODULE(_core, m)
     m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
           "Fits, selects, forecasts and checks one series as options say; returns a dict.");
 
-    m.def("forecast", [](const an::analysis_result& analysis, py::handle y, int64_t h,
+    m.def("forecast", [](const std::shared_ptr<an::analysis_result>& analysis, py::handle y, int64_t h,
                          const std::vector<double>& levels) {
         armafit_python::series_view v = armafit_python::read_series(y, "y");
-        if (v.n != analysis.n)
+        if (v.n != analysis->n)
             throw py::value_error("y is not the series that was analysed");
         if (h < 1)
             throw py::value_error("h must be at least 1, got " + std::to_string(h));

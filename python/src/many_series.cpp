@@ -1,7 +1,7 @@
 #include "many_series.h"
 
 #include "analysis_request.h"
-#include "interrupt_watch.h"
+#include "interruptible_call.h"
 #include "result_record.h"
 
 #include "analysis/model_spec.h"
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -142,31 +143,30 @@ namespace armafit_python
             largest.mean = true;
         }
         const std::vector<std::string> names = an::parameter_names(largest);
-        columns c(count, names);
-        // Ctrl-C is answered while the calling thread waits for the workers, and the fits
-        // that run then stop at their next check.
-        interrupt_watch watch;
-        request.cancel = watch.check();
-        if (count > 0)
-        {
-            try
-            {
-                py::gil_scoped_release unlocked;
-                const int workers = static_cast<int>(std::min<int64_t>(
-                    threads > 0 ? threads : batch::available_cores(), count));
+        // The worker's own copies: after Ctrl-C it may run on while the arrays are freed.
+        auto series = std::make_shared<const std::vector<double>>(y, y + at[count]);
+        auto starts = std::make_shared<const std::vector<int64_t>>(at, at + count + 1);
+        const int workers = static_cast<int>(std::min<int64_t>(
+            threads > 0 ? threads : batch::available_cores(), std::max<int64_t>(count, 1)));
+        // Ctrl-C is answered while the calling thread waits; the batch then starts no key,
+        // and the fits that run stop at their next check.
+        columns c = count == 0 ? columns(count, names) : interruptible_call(
+            [series, starts, request, names, count, workers](const an::cancel_check& stop) mutable {
+                request.cancel = stop;
+                columns out(count, names);
+                const double* values = series->data();
+                const int64_t* first = starts->data();
                 batch::worker_pool pool(workers);
                 batch::analyse_batch(
                     pool, count,
-                    [&](int64_t i) { return batch::series_view{y + at[i], at[i + 1] - at[i]}; },
+                    [&](int64_t i) {
+                        return batch::series_view{values + first[i], first[i + 1] - first[i]};
+                    },
                     request,
-                    [&](int64_t i, batch::batch_outcome& out) { c.add(i, out, out.result.diff); },
-                    [&watch](int64_t, int64_t) { watch.poll(); }, 50);
-            }
-            catch (const an::analysis_cancelled&)
-            {
-                watch.raise_pending();
-            }
-        }
+                    [&](int64_t i, batch::batch_outcome& o) { out.add(i, o, o.result.diff); },
+                    [&stop](int64_t, int64_t) { stop(); }, 50);
+                return out;
+            });
 
         py::dict d;
         d["parameter_names"] = names;

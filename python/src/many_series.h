@@ -8,9 +8,9 @@ namespace armafit_python
 {
     // Analyses many series at once on a pool of worker threads (the batch runner), one
     // series per job, with the same request for each: series i is
-    // values[offsets[i] .. offsets[i+1]), read in place. The interpreter lock is released
-    // while the pool works.
-    //   requires: the interpreter lock is held; values C-contiguous float64 (not copied);
+    // values[offsets[i] .. offsets[i+1]). The pool works on a copy of values and offsets,
+    // without the interpreter lock, and Ctrl-C stops it (see interruptible_call).
+    //   requires: the interpreter lock is held; values C-contiguous float64;
     //             offsets non-decreasing from 0 to len(values); threads >= 0 (0: every core
     //             the process may use)
     //   ensures:  a dict of columns, one entry per series in order: "model" and "error"

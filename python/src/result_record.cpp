@@ -1,5 +1,7 @@
 #include "result_record.h"
 
+#include "interruptible_call.h"
+
 #include "analysis/criteria.h"
 #include "analysis/fitted_values.h"
 #include "analysis/forecast_fit.h"
@@ -283,14 +285,15 @@ namespace armafit_python
             .def(py::pickle(&kept_state, &kept_from));
     }
 
-    py::dict forecast_record(const an::analysis_result& analysis, const double* y, int64_t h,
-                             const std::vector<double>& levels)
+    py::dict forecast_record(const std::shared_ptr<an::analysis_result>& analysis,
+                             const double* y, int64_t h, const std::vector<double>& levels)
     {
-        an::forecast_block f;
-        {
-            py::gil_scoped_release unlocked;
-            f = an::forecast_analysis(analysis, y, h, levels);
-        }
+        // The worker's own copies: after Ctrl-C it may run on while y and the fit are freed.
+        auto series = std::make_shared<const std::vector<double>>(y, y + analysis->n);
+        std::shared_ptr<const an::analysis_result> kept = analysis;
+        an::forecast_block f = interruptible_call([kept, series, h, levels](const an::cancel_check&) {
+            return an::forecast_analysis(*kept, series->data(), h, levels);
+        });
         return forecast_dict(std::move(f.forecast), std::move(f.intervals), std::move(f.psi));
     }
 }

@@ -6,6 +6,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <vector>
 
 namespace armafit_python
@@ -29,7 +30,7 @@ namespace armafit_python
     // fitting again.
     //   requires: the interpreter lock is held; y the series that was analysed; h >= 1;
     //             each level in (0, 100)
-    pybind11::dict forecast_record(const armafit::analysis::analysis_result& analysis,
+    pybind11::dict forecast_record(const std::shared_ptr<armafit::analysis::analysis_result>& analysis,
                                    const double* y, int64_t h, const std::vector<double>& levels);
 
     // The name of a warning's kind as the armafit package picks its warning class by it:
