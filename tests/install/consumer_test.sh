@@ -20,7 +20,9 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 no_tree_paths "$prefix" "$build" "$source" "$prefix" || fail "an installed file names a build path"
 [ "$(readlink "$prefix/$libdir/libarmafit.so")" = libarmafit.so.1 ] || fail "libarmafit.so is not a link to libarmafit.so.1"
 [ "$(readlink "$prefix/$libdir/libarmafit.so.1")" = "libarmafit.so.$version" ] || fail "libarmafit.so.1 is not a link to libarmafit.so.$version"
-readelf -d "$prefix/$libdir/libarmafit.so.$version" | grep -q 'Library soname: \[libarmafit.so.1\]' || fail "SONAME is not libarmafit.so.1"
+# Whole outputs into grep: under pipefail a grep -q that stops reading early would fail the
+# pipeline whenever the writer still had lines to write.
+grep -q 'Library soname: \[libarmafit.so.1\]' <<<"$(readelf -d "$prefix/$libdir/libarmafit.so.$version")" || fail "SONAME is not libarmafit.so.1"
 if find "$prefix" -name '*.a' | grep -q .; then fail "a static library was installed"; fi
 
 "$reference_host" "$library" "$data" 1 1 mean | fit_lines >"$work/expected.txt"
@@ -49,7 +51,7 @@ export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 "$cc" -std=c99 -pedantic -Wall -Wextra -Werror "$source/tests/install/consumer.c" \
   $(pkg-config --cflags --libs armafit) -o "$work/by-pkg-config"
 LD_LIBRARY_PATH=$prefix/$libdir "$work/by-pkg-config" "$data" >"$work/by-pkg-config.txt"
-LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/by-pkg-config" | grep -qF "$prefix/$libdir/libarmafit.so.1" || fail "the pkg-config build did not load the installed library"
+grep -qF "$prefix/$libdir/libarmafit.so.1" <<<"$(LD_LIBRARY_PATH=$prefix/$libdir ldd "$work/by-pkg-config")" || fail "the pkg-config build did not load the installed library"
 check_run pkg-config "$work/by-pkg-config.txt"
 
 if [ -n "${ARMAFIT_PYTHON_PACKAGE:-}" ]; then

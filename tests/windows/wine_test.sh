@@ -63,7 +63,7 @@ case $mode in
       finished_at=
       while kill -0 "$pid" 2>/dev/null; do
         sleep 1
-        if [ -z "$finished_at" ] && tail -n 1 "$out" | grep -qE '^[0-9]+ cases; 0 failures$'; then
+        if [ -z "$finished_at" ] && grep -qE '^[0-9]+ cases; 0 failures$' <<<"$(tail -n 1 "$out")"; then
           finished_at=$(date +%s)
         fi
         if [ -n "$finished_at" ] && [ $(( $(date +%s) - finished_at )) -ge 60 ]; then
