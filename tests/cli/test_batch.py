@@ -475,10 +475,9 @@ class Warnings(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        import importlib.util
-        spec = importlib.util.spec_from_file_location("simulate_arma", SIMULATE)
-        simulate_arma = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(simulate_arma)
+        import runpy
+        # The simulator's own function, called in-process: 150 subprocesses would cost seconds.
+        simulate_series = runpy.run_path(SIMULATE)["simulate"]
         cls.tmp = tempfile.TemporaryDirectory()
         d = cls.tmp.name
         # Short white noise fitted as ARMA(1,1): a third of the fits come out not invertible,
@@ -486,7 +485,7 @@ class Warnings(unittest.TestCase):
         # standard errors, values that are not finite); "short" cannot be fitted.
         big = [(-1.0) ** i * 1e200 * (1 + i % 3) for i in range(20)]
         cls.series = [('w "big", x', big), ("short", [1.0, 2.0])]
-        cls.series += [(f"k{i:03d}", simulate_arma.simulate([], [], 0.0, 1.0, 25, 100 + i))
+        cls.series += [(f"k{i:03d}", simulate_series([], [], 0.0, 1.0, 25, 100 + i))
                        for i in range(150)]
         cls.keys = [key for key, _ in cls.series]
         cls.long = write_long(d, "warned.csv", cls.series, with_time=False, order_seed=3)
