@@ -70,6 +70,8 @@ namespace armafit
             int64_t first = p; // the first observation with all its lags
             if (q > 0)
             {
+                // 10 log10 n is an integer only at powers of ten, where log10 is exact, and
+                // elsewhere lies far from one beside a rounding error: any libm truncates alike.
                 int64_t L = static_cast<int64_t>(std::trunc(10.0 * std::log10(static_cast<double>(n))));
                 L = std::max(L, p + q);
                 // Rows to spare for the second regression after the long one's lags.

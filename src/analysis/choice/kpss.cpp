@@ -43,7 +43,11 @@ namespace armafit
         {
             kpss_test t;
             t.n = n;
-            t.lags = static_cast<int64_t>(std::trunc(4.0 * std::pow(static_cast<double>(n) / 100.0, 0.25)));
+            // trunc(4 (n/100)^(1/4)), the largest l with 100 l^4 <= 256 n, in integers so that
+            // no libm's pow decides it.
+            t.lags = 0;
+            while (100 * (t.lags + 1) * (t.lags + 1) * (t.lags + 1) * (t.lags + 1) <= 256 * n)
+                ++t.lags;
             if (t.lags > n - 1)
                 t.lags = n - 1;
             double sum = 0.0;
