@@ -76,6 +76,21 @@ def write_plain(directory, name, values):
     return path
 
 
+def write_ar1_keys(path, keys, n, phi, seed, number=repr):
+    """A long-format file "id,value" of keys k0, k1, ... one after another, each n values of
+    an AR(1) with coefficient phi from random.Random(seed), written by number."""
+    import random
+    rng = random.Random(seed)
+    lines = ["id,value"]
+    for k in range(keys):
+        y = 0.0
+        for _ in range(n):
+            y = phi * y + rng.gauss(0.0, 1.0)
+            lines.append(f"k{k},{number(y)}")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
 def warnings_of(err):
     """The warnings of a single-series run, from its standard error, without their prefix."""
     prefix = "armafit: warning: "
@@ -682,18 +697,9 @@ class Interrupt(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        import random
         cls.tmp = tempfile.TemporaryDirectory()
-        rng = random.Random(8)
-        lines = ["id,value"]
-        for k in range(cls.KEYS):
-            y = 0.0
-            for _ in range(100):
-                y = 0.6 * y + rng.gauss(0.0, 1.0)
-                lines.append(f"k{k},{y:.6g}")
         cls.path = os.path.join(cls.tmp.name, "many.csv")
-        with open(cls.path, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        write_ar1_keys(cls.path, cls.KEYS, 100, 0.6, 8, lambda y: f"{y:.6g}")
         # About 4 s on two threads of the development machine: the signal comes long before.
         cls.args = ["--by", "id", "--column", "value", "--select", "2,2", "--mean", "--forecast", "2",
                     "--jobs", "2", cls.path]
@@ -836,18 +842,9 @@ class Progress(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        import random
         cls.tmp = tempfile.TemporaryDirectory()
-        rng = random.Random(5)
-        lines = ["id,value"]
-        for k in range(90):
-            y = 0.0
-            for _ in range(500):
-                y = 0.7 * y + rng.gauss(0.0, 1.0)
-                lines.append(f"k{k},{y!r}")
         cls.path = os.path.join(cls.tmp.name, "many.csv")
-        with open(cls.path, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        write_ar1_keys(cls.path, 90, 500, 0.7, 5)
         # About 1.6 s of fits on one thread of the development machine (each of the nine
         # candidates from three starts).
         cls.args = ["--by", "id", "--column", "value", "--select", "2,2", "--mean", "--jobs", "1",
