@@ -532,7 +532,7 @@ namespace armafit_cli
     bool write_residuals_csv(std::FILE* out, const analysis_result& r, const std::vector<double>& y)
     {
         std::string block = "t,observation,fitted,residual\n";
-        const int64_t first = r.diff + r.first_residual;
+        const int64_t first = first_fitted(r);
         bool ok = true;
         for (int64_t t = 0; t < r.n; ++t)
         {
@@ -540,7 +540,7 @@ namespace armafit_cli
             block += std::to_string(t) + "," + table_number(v);
             if (t >= first)
             {
-                const double e = r.residuals[static_cast<size_t>(t - r.diff)];
+                const double e = residual_of(r, t);
                 block += "," + table_number(fitted_value(r, y.data(), t)) + "," +
                          table_number(e) + "\n";
             }

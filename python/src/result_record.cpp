@@ -183,12 +183,12 @@ namespace armafit_python
         d["warnings"] = warnings;
         d["warning_kinds"] = kinds;
 
-        // The residuals that the model computes, those of observations diff + first_residual
-        // .. n - 1 of y, and the fitted values of the same observations.
+        // The residuals that the model computes, those of observations first_fitted .. n - 1
+        // of y, and the fitted values of the same observations.
         const int64_t first = r.first_residual;
         std::vector<double> fitted;
         if (!r.residuals.empty())
-            for (int64_t t = r.diff + first; t < r.n; ++t)
+            for (int64_t t = an::first_fitted(r); t < r.n; ++t)
                 fitted.push_back(an::fitted_value(r, y, t));
         d["fitted"] = owned_array(std::move(fitted));
 
@@ -197,6 +197,7 @@ namespace armafit_python
         auto kept = std::make_shared<an::analysis_result>();
         kept->n = r.n;
         kept->diff = r.diff;
+        kept->seasonal = r.seasonal;
         kept->fitted_n = r.fitted_n;
         kept->fit = r.fit;
         kept->residuals = std::move(r.residuals);

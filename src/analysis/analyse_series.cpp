@@ -26,14 +26,19 @@ namespace armafit
                 return text;
             }
 
-            void check_request(const double* y, int64_t n, const analysis_request& r)
+            void check_request(const double* y, int64_t n_given, const analysis_request& r)
             {
-                if (n < 1)
+                if (n_given < 1)
                     throw analysis_error("no observations");
-                for (int64_t i = 0; i < n; ++i)
+                for (int64_t i = 0; i < n_given; ++i)
                     if (!std::isfinite(y[i]))
                         throw analysis_error("observation " + std::to_string(i + 1) +
                                              " is not a finite number");
+                const std::string seasonal = seasonal_fault(seasonal_of(r), n_given);
+                if (!seasonal.empty())
+                    throw analysis_error(seasonal);
+                // The checks below are of the series after the seasonal difference.
+                const int64_t n = n_given - seasonal_lost(seasonal_of(r));
                 if (r.model.p < 0 || r.model.q < 0 || r.max_p < 0 || r.max_q < 0)
                     throw analysis_error("negative order");
                 if (r.diff < 0 || r.diff > max_diff)
@@ -308,21 +313,30 @@ namespace armafit
                 analysis_result out;
                 out.n = n;
                 out.diff = request.diff;
+                out.seasonal = seasonal_of(request);
+                // u: y after the seasonal transforms, nu observations.
+                adjusted_series adjusted = adjust(y, n, out.seasonal);
+                const double* u = adjusted_of(adjusted, y);
+                const int64_t nu = n - seasonal_lost(out.seasonal);
+                if (transforms(out.seasonal))
+                    writable = adjusted.series.empty() ? adjusted.logged.data()
+                                                       : adjusted.series.data();
+                out.last_cycle = adjusted.last_cycle;
                 if (request.automatic)
                 {
                     out.automatic = true;
-                    out.choice = choose_differencing(y, n, request.max_diff);
+                    out.choice = choose_differencing(u, nu, request.max_diff);
                     out.diff = out.choice.diff;
                 }
                 const int32_t d = out.diff;
 
                 // w: the series that the model describes; ws: w * 2^-e, the one fitted.
                 std::vector<double> differenced;
-                const double* w = y;
-                const int64_t nw = n - d;
+                const double* w = u;
+                const int64_t nw = nu - d;
                 if (d > 0)
                 {
-                    differenced = difference(y, n, d);
+                    differenced = difference(u, nu, d);
                     w = writable = differenced.data();
                 }
                 out.fitted_n = nw;
@@ -384,8 +398,8 @@ namespace armafit
 
                 if (request.horizon > 0)
                 {
-                    forecast_block f = forecast_fit(out.fit, w, nw, r, y, n, d, request.horizon,
-                                                    request.levels);
+                    forecast_block f = forecast_fit(out.fit, w, nw, r, y, n, d, out.seasonal,
+                                                    adjusted, request.horizon, request.levels);
                     out.forecast = std::move(f.forecast);
                     out.psi = std::move(f.psi);
                     out.intervals = std::move(f.intervals);
@@ -398,6 +412,16 @@ namespace armafit
                 }
                 return out;
             }
+        }
+
+        seasonal_spec seasonal_of(const analysis_request& request)
+        {
+            seasonal_spec s;
+            s.period = request.period;
+            s.seasonal_diff = request.seasonal_diff;
+            s.deseason = request.deseason;
+            s.log = request.log;
+            return s;
         }
 
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,

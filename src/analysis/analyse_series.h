@@ -11,6 +11,7 @@
 #include "standard_errors.h"
 #include "choice/automatic_search.h"
 #include "choice/select_order.h"
+#include "seasonal/seasonal_adjustment.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,12 @@ namespace armafit
         {
             model_spec model;             // with select, only its deterministic terms count
             int32_t diff = 0;             // d: fit the series differenced d times (0 .. 2)
+            // The season (see seasonal_spec): S observations per cycle (0: none); log y
+            // first, then D differences at lag S or the STL adjustment, then the d above.
+            int32_t period = 0;
+            int32_t seasonal_diff = 0;    // D, 0 or 1
+            deseason_method deseason = deseason_method::none;
+            bool log = false;             // forecasts are then medians: exp of log y's
             bool scale = true;            // fit y * 2^-e with e from scale_exponent
             bool polish = true;           // refit from the result while it improves
             std::vector<double> start;    // empty: default_start; else one value per
@@ -57,12 +64,19 @@ namespace armafit
             cancel_check cancel;          // empty: the analysis runs to its end
         };
 
+        // The seasonal transforms that request asks for.
+        seasonal_spec seasonal_of(const analysis_request& request);
+
         // Everything found about one series.
         struct analysis_result
         {
             int64_t n = 0;           // observations given
             int32_t diff = 0;
-            int64_t fitted_n = 0;    // n - diff: the series that the model's terms refer to
+            seasonal_spec seasonal;  // the seasonal transforms applied before diff
+            std::vector<double> last_cycle; // with the STL adjustment: the seasonal
+                                            // component of the last period observations
+            int64_t fitted_n = 0;    // n - S D - diff: the series that the model's terms
+                                     // refer to
             int scale_exponent = 0;  // that series was fitted as w * 2^-scale_exponent
             fitted_model fit;        // the model fitted, or the best candidate
             standard_errors se;      // of fit.params, slot order
@@ -72,7 +86,8 @@ namespace armafit
             std::vector<double> psi;             // the psi-weights behind the intervals
             // With keep_residuals: residuals[s] is the one-step residual of observation s of
             // the fitted series, s = 0 .. fitted_n - 1; those below first_residual are not
-            // computed (the model takes them as zero), and observation s is y[s + diff].
+            // computed (the model takes them as zero), and observation s is
+            // y[s + n - fitted_n], on the transformed scale.
             std::vector<double> residuals;
             int64_t first_residual = 0;
             bool selected = false;             // the order was selected: the fields below
@@ -85,8 +100,9 @@ namespace armafit
             std::vector<analysis_warning> warnings; // in the order found
         };
 
-        // The whole single-series pipeline: check the request, (automatic: choose d by
-        // KPSS tests), difference, scale, fit (or select the order; automatic: over the
+        // The whole single-series pipeline: check the request, the seasonal transforms (log,
+        // seasonal difference or STL adjustment), (automatic: choose d by KPSS tests),
+        // difference, scale, fit (or select the order; automatic: over the
         // constant choices and max_order), polish, standard errors, root check, residuals
         // (computed once and shared by the Ljung-Box test, the forecasts and the result),
         // forecasts integrated back with their intervals. Uses no global state besides the
@@ -99,7 +115,8 @@ namespace armafit
         //             fewer parameters and sigma than observations, see too_short_for; an
         //             automatic search instead cuts max_order to the series' length, see
         //             limits_for_length, and refuses fewer than 4 observations; a horizon
-        //             beyond max_horizon), before any fit; what request.cancel throws;
+        //             beyond max_horizon, a seasonal request seasonal_fault refuses, a log
+        //             of a value <= 0), before any fit; what request.cancel throws;
         //             std::bad_alloc when memory runs out
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
                                        const progress_callback& progress = progress_callback(),

@@ -3,6 +3,7 @@
 #include "differencing.h"
 #include "forecast.h"
 #include "model_spec.h"
+#include "seasonal/seasonal_differencing.h"
 
 namespace armafit
 {
@@ -12,15 +13,29 @@ namespace armafit
                                     const double* e, const double* y, int64_t n, int32_t d,
                                     int64_t H, const std::vector<double>& levels)
         {
+            return forecast_fit(fit, w, nw, e, y, n, d, seasonal_spec(), adjusted_series(), H,
+                                levels);
+        }
+
+        forecast_block forecast_fit(const fitted_model& fit, const double* w, int64_t nw,
+                                    const double* e, const double* y, int64_t n, int32_t d,
+                                    const seasonal_spec& s, const adjusted_series& a, int64_t H,
+                                    const std::vector<double>& levels)
+        {
             const model_spec& m = fit.model;
             forecast_block out;
             const coefficients c = model_coefficients(m, fit.params.data());
-            out.forecast = integrate(forecast(m.p, m.q, w, nw, c, e, H), y, n, d);
+            const int64_t nu = n - seasonal_lost(s);
+            const std::vector<double> u_forecast =
+                integrate(forecast(m.p, m.q, w, nw, c, e, H), adjusted_of(a, y), nu, d);
+            out.forecast =
+                seasonal_integrate(u_forecast, logged_of(a, y), n, s.period, s.seasonal_diff);
             const std::vector<double> phi(fit.params.begin(), fit.params.begin() + m.p);
             const std::vector<double> theta(fit.params.begin() + m.p,
                                             fit.params.begin() + m.p + m.q);
-            out.psi = psi_weights(phi, theta, d, H);
+            out.psi = psi_weights(phi, theta, d, H, s.period, s.seasonal_diff);
             out.intervals = prediction_intervals(out.forecast, out.psi, fit.sigma, levels);
+            restore(s, a, out.forecast, out.intervals);
             return out;
         }
 
@@ -28,18 +43,21 @@ namespace armafit
                                          const std::vector<double>& levels)
         {
             const model_spec& m = r.fit.model;
+            const adjusted_series a = adjust(y, r.n, r.seasonal);
+            const double* u = adjusted_of(a, y);
             std::vector<double> differenced;
-            const double* w = y;
+            const double* w = u;
             if (r.diff > 0)
             {
-                differenced = difference(y, r.n, r.diff);
+                differenced = difference(u, r.n - seasonal_lost(r.seasonal), r.diff);
                 w = differenced.data();
             }
             // The kept residuals start at observation 0; the M pre-sample ones before them
             // are zero by the model, as evaluate() left them.
             std::vector<double> e(static_cast<size_t>(residual_offset(m.p, m.q)), 0.0);
             e.insert(e.end(), r.residuals.begin(), r.residuals.end());
-            return forecast_fit(r.fit, w, r.fitted_n, e.data(), y, r.n, r.diff, H, levels);
+            return forecast_fit(r.fit, w, r.fitted_n, e.data(), y, r.n, r.diff, r.seasonal, a, H,
+                                levels);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "analyse_series.h"
 #include "fitted_model.h"
 #include "prediction_intervals.h"
+#include "seasonal/seasonal_adjustment.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,17 @@ namespace armafit
         forecast_block forecast_fit(const fitted_model& fit, const double* w, int64_t nw,
                                     const double* e, const double* y, int64_t n, int32_t d,
                                     int64_t H, const std::vector<double>& levels);
+
+        // The same where w is y after the seasonal transforms s (a as adjust gave them) and
+        // then d differences: forecasts integrated back over d and the seasonal difference
+        // exactly, intervals from the psi-weights of phi(B) (1 - B)^d (1 - B^S)^D against
+        // theta(B), then the seasonal adjustment and the log undone on forecasts and bounds
+        // alike (see restore).
+        //   requires: as above, with nw = n - seasonal_lost(s) - d
+        forecast_block forecast_fit(const fitted_model& fit, const double* w, int64_t nw,
+                                    const double* e, const double* y, int64_t n, int32_t d,
+                                    const seasonal_spec& s, const adjusted_series& a, int64_t H,
+                                    const std::vector<double>& levels);
 
         // The same from a finished analysis of y, without fitting again: bit for bit the
         // forecasts that analyse_series gives with horizon H and these levels.

@@ -8,23 +8,33 @@ namespace armafit
 {
     namespace analysis
     {
-        std::vector<double> psi_weights(const std::vector<double>& phi,
-                                        const std::vector<double>& theta, int32_t d, int64_t H)
+        namespace
         {
-            // a(B) = 1 - a_1 B - ... : phi(B) times (1 - B), d times.
-            std::vector<double> a(phi);
-            for (int32_t l = 0; l < d; ++l)
+            // a(B) = 1 - a_1 B - ... times (1 - B^lag): a'_i = a_i - a_{i-lag}, with a_0 = -1
+            // and a_i = 0 beyond the last.
+            std::vector<double> times_difference(const std::vector<double>& a, size_t lag)
             {
-                // (1 - B) a(B) has a'_i = a_i - a_{i-1}, with a_0 = -1 and a_{m+1} = 0.
-                std::vector<double> next(a.size() + 1);
+                std::vector<double> next(a.size() + lag);
                 for (size_t i = 0; i < next.size(); ++i)
                 {
                     const double here = i < a.size() ? a[i] : 0.0;
-                    const double before = i == 0 ? -1.0 : a[i - 1];
+                    const double before = i + 1 < lag ? 0.0 : i + 1 == lag ? -1.0 : a[i - lag];
                     next[i] = here - before;
                 }
-                a = next;
+                return next;
             }
+        }
+
+        std::vector<double> psi_weights(const std::vector<double>& phi,
+                                        const std::vector<double>& theta, int32_t d, int64_t H,
+                                        int32_t S, int32_t D)
+        {
+            // a(B) = 1 - a_1 B - ... : phi(B) times (1 - B), d times, and (1 - B^S), D times.
+            std::vector<double> a(phi);
+            for (int32_t l = 0; l < d; ++l)
+                a = times_difference(a, 1);
+            for (int32_t l = 0; l < D; ++l)
+                a = times_difference(a, static_cast<size_t>(S));
             std::vector<double> psi(static_cast<size_t>(H));
             for (int64_t j = 0; j < H; ++j)
             {

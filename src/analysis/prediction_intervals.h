@@ -11,10 +11,12 @@ namespace armafit
         // psi_0 .. psi_{H-1}: the weights of the current and past innovations in the
         // observation, y_t = ... + sum_j psi_j e_{t-j}, of the ARIMA(p, d, q) with AR
         // coefficients phi and MA coefficients theta (y_t = phi_1 y_{t-1} + ... + e_t +
-        // theta_1 e_{t-1} + ...). The AR operator is phi(B) (1 - B)^d, multiplied out.
-        //   requires: phi holds p values, theta q values, d >= 0, H >= 0
+        // theta_1 e_{t-1} + ...). The AR operator is phi(B) (1 - B)^d (1 - B^S)^D, multiplied
+        // out.
+        //   requires: phi holds p values, theta q values, d >= 0, H >= 0; S >= 1 when D > 0
         std::vector<double> psi_weights(const std::vector<double>& phi,
-                                        const std::vector<double>& theta, int32_t d, int64_t H);
+                                        const std::vector<double>& theta, int32_t d, int64_t H,
+                                        int32_t S = 0, int32_t D = 0);
 
         // One prediction interval per forecast at one level.
         struct interval_band

@@ -16,7 +16,9 @@ namespace
         std::string name;
         std::vector<double> phi, theta;
         int32_t d;
-        std::vector<double> psi; // psi_0 .. psi_5, exact in binary
+        std::vector<double> psi; // psi_0 .. psi_5 (or more), exact in binary
+        int32_t S = 0;           // seasonal period and difference order
+        int32_t D = 0;
     };
 
     class psi_weights_test : public testing::TestWithParam<psi_case>
@@ -26,12 +28,17 @@ namespace
     TEST_P(psi_weights_test, equal_the_hand_worked_weights)
     {
         const psi_case& c = GetParam();
-        EXPECT_EQ(psi_weights(c.phi, c.theta, c.d, static_cast<int64_t>(c.psi.size())), c.psi);
+        EXPECT_EQ(psi_weights(c.phi, c.theta, c.d, static_cast<int64_t>(c.psi.size()), c.S, c.D),
+                  c.psi);
     }
 
     // AR(1): psi_j = phi^j. MA(1): 1, theta, then 0. ARIMA(0,1,1): (1 - B) y = (1 + theta B) e
     // gives psi_j = 1 + theta for j >= 1. ARIMA(1,1,0): psi_j = (1 - phi^(j+1)) / (1 - phi).
     // ARIMA(0,2,0): psi_j = j + 1. ARMA(1,1): psi_j = phi^(j-1) (phi + theta).
+    // (1 - B^4) y = e: 1 at every fourth lag. (1 - B)(1 - B^4) y = e: the running sum of
+    // that, floor(j / 4) + 1. (1 - 0.5 B)(1 - B^4) y = (1 + 0.25 B) e: the ARMA(1,1)
+    // weights above convolved with 1 at lags 0, 4, 8, ..., so psi_4 = 0.09375 + 1,
+    // psi_5 = 0.046875 + 0.75, psi_6 = 0.0234375 + 0.375, psi_7 = 0.01171875 + 0.1875.
     INSTANTIATE_TEST_SUITE_P(
         small_models, psi_weights_test,
         testing::Values(
@@ -42,7 +49,12 @@ namespace
             psi_case{"arima011_theta_minus_one", {}, {-1.0}, 1, {1, 0, 0, 0, 0, 0}},
             psi_case{"arima110", {0.5}, {}, 1, {1, 1.5, 1.75, 1.875, 1.9375, 1.96875}},
             psi_case{"arima020", {}, {}, 2, {1, 2, 3, 4, 5, 6}},
-            psi_case{"arma11", {0.5}, {0.25}, 0, {1, 0.75, 0.375, 0.1875, 0.09375, 0.046875}}),
+            psi_case{"arma11", {0.5}, {0.25}, 0, {1, 0.75, 0.375, 0.1875, 0.09375, 0.046875}},
+            psi_case{"seasonal_difference_4", {}, {}, 0, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0}, 4, 1},
+            psi_case{"difference_and_seasonal_difference_4", {}, {}, 1,
+                     {1, 1, 1, 1, 2, 2, 2, 2, 3, 3}, 4, 1},
+            psi_case{"arma11_seasonal_difference_4", {0.5}, {0.25}, 0,
+                     {1, 0.75, 0.375, 0.1875, 1.09375, 0.796875, 0.3984375, 0.19921875}, 4, 1}),
         [](const testing::TestParamInfo<psi_case>& info) { return info.param.name; });
 
     // Python's statistics.NormalDist().inv_cdf(0.9) and inv_cdf(0.975).

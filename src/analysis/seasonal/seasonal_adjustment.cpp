@@ -1,0 +1,123 @@
+#include "seasonal_adjustment.h"
+
+#include "log_transform.h"
+#include "seasonal_differencing.h"
+
+namespace armafit
+{
+    namespace analysis
+    {
+        stl_options adjustment_options(int32_t S)
+        {
+            stl_options o;
+            o.period = S;
+            o.seasonal = adjustment_seasonal_span;
+            return o;
+        }
+
+        bool transforms(const seasonal_spec& s)
+        {
+            return s.log || s.seasonal_diff > 0 || s.deseason != deseason_method::none;
+        }
+
+        std::string transform_name(const seasonal_spec& s)
+        {
+            std::string name = s.log ? "log" : "";
+            const std::string lag = std::to_string(s.period);
+            if (s.seasonal_diff > 0)
+                name += (name.empty() ? "" : ", ") + std::string("seasonal difference at lag ") + lag;
+            if (s.deseason == deseason_method::stl)
+                name += (name.empty() ? "" : ", ") + std::string("STL seasonal adjustment, period ") + lag;
+            return name;
+        }
+
+        int64_t seasonal_lost(const seasonal_spec& s)
+        {
+            return int64_t{s.period} * s.seasonal_diff;
+        }
+
+        std::string seasonal_fault(const seasonal_spec& s, int64_t n)
+        {
+            if (s.period < 0 || s.period == 1)
+                return "period " + std::to_string(s.period) +
+                       ": expected 0 (none) or at least 2 observations per cycle";
+            if (s.seasonal_diff < 0 || s.seasonal_diff > max_seasonal_diff)
+                return "seasonal difference order " + std::to_string(s.seasonal_diff) +
+                       ": expected 0 or 1";
+            const bool stl = s.deseason == deseason_method::stl;
+            if ((s.seasonal_diff > 0 || stl) && s.period == 0)
+                return std::string(stl ? "the seasonal adjustment" : "seasonal differencing") +
+                       " needs a period";
+            if (s.seasonal_diff > 0 && stl)
+                return "a seasonal difference and a seasonal adjustment both take the season "
+                       "out: choose one";
+            if (stl && n < 2 * int64_t{s.period})
+                return "the seasonal adjustment needs at least two cycles (" +
+                       std::to_string(2 * int64_t{s.period}) + " observations), not " +
+                       std::to_string(n);
+            if (n <= seasonal_lost(s))
+                return "a seasonal difference at lag " + std::to_string(s.period) +
+                       " needs more than " + std::to_string(seasonal_lost(s)) +
+                       " observations, not " + std::to_string(n);
+            return "";
+        }
+
+        adjusted_series adjust(const double* y, int64_t n, const seasonal_spec& s)
+        {
+            adjusted_series a;
+            if (s.log)
+                a.logged = log_series(y, n);
+            const double* z = logged_of(a, y);
+            if (s.seasonal_diff > 0)
+                a.series = seasonal_difference(z, n, s.period, s.seasonal_diff);
+            else if (s.deseason == deseason_method::stl)
+            {
+                const stl_decomposition d = stl(z, n, adjustment_options(s.period));
+                a.series.resize(static_cast<size_t>(n));
+                for (int64_t i = 0; i < n; ++i)
+                    a.series[static_cast<size_t>(i)] = z[i] - d.seasonal[static_cast<size_t>(i)];
+                a.last_cycle.assign(d.seasonal.end() - s.period, d.seasonal.end());
+            }
+            return a;
+        }
+
+        const double* logged_of(const adjusted_series& a, const double* y)
+        {
+            return a.logged.empty() ? y : a.logged.data();
+        }
+
+        const double* adjusted_of(const adjusted_series& a, const double* y)
+        {
+            return a.series.empty() ? logged_of(a, y) : a.series.data();
+        }
+
+        void restore(const seasonal_spec& s, const adjusted_series& a,
+                     std::vector<double>& forecast, std::vector<interval_band>& bands)
+        {
+            if (s.deseason == deseason_method::stl)
+            {
+                // Step h (0-based) is observation n + h, of the phase of n - S + h mod S.
+                const size_t S = a.last_cycle.size();
+                for (size_t h = 0; h < forecast.size(); ++h)
+                {
+                    const double season = a.last_cycle[h % S];
+                    forecast[h] = forecast[h] + season;
+                    for (interval_band& b : bands)
+                    {
+                        b.lower[h] = b.lower[h] + season;
+                        b.upper[h] = b.upper[h] + season;
+                    }
+                }
+            }
+            if (s.log)
+            {
+                exp_in_place(forecast);
+                for (interval_band& b : bands)
+                {
+                    exp_in_place(b.lower);
+                    exp_in_place(b.upper);
+                }
+            }
+        }
+    }
+}

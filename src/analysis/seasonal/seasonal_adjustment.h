@@ -1,0 +1,85 @@
+#ifndef ARMAFIT_ANALYSIS_SEASONAL_SEASONAL_ADJUSTMENT_H
+#define ARMAFIT_ANALYSIS_SEASONAL_SEASONAL_ADJUSTMENT_H
+
+#include "stl.h"
+
+#include "analysis/prediction_intervals.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // How the season is taken out before the ARMA is fitted.
+        enum class deseason_method
+        {
+            none,
+            stl // the seasonal component of a seasonal-trend decomposition subtracted
+        };
+
+        // The seasonal transforms of one analysis, applied in this order: log, then the
+        // seasonal difference or the seasonal adjustment (never both), then the ordinary
+        // differences of the request.
+        struct seasonal_spec
+        {
+            int32_t period = 0;        // S, observations per cycle; 0: no season
+            int32_t seasonal_diff = 0; // D: differenced D times at lag S (0 or 1)
+            deseason_method deseason = deseason_method::none;
+            bool log = false;          // fit log y; forecasts are medians of y
+        };
+
+        // The span of the cycle-subseries smoother of the seasonal adjustment: 13 cycles, so
+        // that the seasonal pattern of a decade or two of monthly data may drift slowly but
+        // one odd year moves it little.
+        const int32_t adjustment_seasonal_span = 13;
+
+        // The decomposition's options for the seasonal adjustment of a series of period S:
+        // the seasonal span above, the other spans their defaults, no robustness passes.
+        stl_options adjustment_options(int32_t S);
+
+        // Whether the spec transforms the series at all.
+        bool transforms(const seasonal_spec& s);
+
+        // The name of the transforms for messages and output, e.g. "log, seasonal
+        // difference at lag 12"; empty for none.
+        std::string transform_name(const seasonal_spec& s);
+
+        // The observations that seasonal differencing takes: S D.
+        int64_t seasonal_lost(const seasonal_spec& s);
+
+        // An empty string, or why s cannot be applied to n observations (a period below 2
+        // with a seasonal step, D out of range, both a seasonal difference and an
+        // adjustment, a series too short for the decomposition or the difference).
+        std::string seasonal_fault(const seasonal_spec& s, int64_t n);
+
+        // The series after the seasonal transforms, and what undoing them needs.
+        struct adjusted_series
+        {
+            std::vector<double> logged;     // log y with log, else empty (y itself)
+            std::vector<double> series;     // after the seasonal step, else empty (logged)
+            std::vector<double> last_cycle; // with stl: the seasonal component of the last
+                                            // S observations, oldest first
+        };
+
+        // y (n finite doubles) transformed as s says.
+        //   requires: seasonal_fault(s, n) is empty
+        //   throws:   analysis_error for log with a value <= 0
+        adjusted_series adjust(const double* y, int64_t n, const seasonal_spec& s);
+
+        // The series after log (y itself without it), and after the seasonal step.
+        const double* logged_of(const adjusted_series& a, const double* y);
+        const double* adjusted_of(const adjusted_series& a, const double* y);
+
+        // The seasonal step and the log undone on forecasts of the logged series (already
+        // seasonally integrated) and on their bounds, in place: with stl the seasonal
+        // value of the same phase in the last cycle added, with log exp taken, which makes
+        // the point forecasts medians of y and keeps the bounds' coverage exact.
+        void restore(const seasonal_spec& s, const adjusted_series& a,
+                     std::vector<double>& forecast, std::vector<interval_band>& bands);
+    }
+}
+
+#endif

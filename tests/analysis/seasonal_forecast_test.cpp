@@ -1,0 +1,95 @@
+// Forecasts through the log transform and the STL adjustment are those of the model of the
+// transformed series, undone: exp of the log forecasts and bounds, and the adjusted
+// series' forecasts and bounds plus the last cycle's seasonal values.
+#include "analysis/analyse_series.h"
+#include "analysis/seasonal/stl.h"
+#include "model/cr_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace armafit::analysis;
+
+namespace
+{
+    // Ten years of a monthly series with a trend, a season that grows with it, and a
+    // deterministic wobble in place of noise.
+    std::vector<double> monthly_series()
+    {
+        std::vector<double> y;
+        for (int t = 0; t < 120; ++t)
+        {
+            const double level = 100.0 + 0.8 * t;
+            const double season = 1.0 + 0.2 * std::sin(2.0 * 3.141592653589793 * t / 12.0);
+            y.push_back(level * season + 3.0 * std::sin(1.7 * t));
+        }
+        return y;
+    }
+
+    analysis_request ar1_with_mean(int64_t horizon)
+    {
+        analysis_request r;
+        r.model.p = 1;
+        r.model.mean = true;
+        r.horizon = horizon;
+        return r;
+    }
+
+    TEST(stl_forecasts, are_the_adjusted_series_forecasts_reseasonalised)
+    {
+        const std::vector<double> y = monthly_series();
+        const int64_t n = static_cast<int64_t>(y.size());
+        const stl_decomposition d = stl(y.data(), n, adjustment_options(12));
+        std::vector<double> adjusted(y.size());
+        for (size_t i = 0; i < y.size(); ++i)
+            adjusted[i] = y[i] - d.seasonal[i];
+        const analysis_result plain = analyse_series(adjusted, ar1_with_mean(30));
+
+        analysis_request r = ar1_with_mean(30);
+        r.period = 12;
+        r.deseason = deseason_method::stl;
+        const analysis_result a = analyse_series(y, r);
+        EXPECT_EQ(a.fit.params, plain.fit.params);
+        EXPECT_EQ(a.psi, plain.psi);
+        ASSERT_EQ(a.forecast.size(), 30u);
+        ASSERT_EQ(a.last_cycle.size(), 12u);
+        for (size_t h = 0; h < 30; ++h)
+        {
+            // Observation 120 + h has the phase of observation 108 + h mod 12.
+            const double season = d.seasonal[108 + h % 12];
+            EXPECT_EQ(a.last_cycle[h % 12], season);
+            EXPECT_EQ(a.forecast[h], plain.forecast[h] + season) << h;
+            for (size_t b = 0; b < 2; ++b)
+            {
+                EXPECT_EQ(a.intervals[b].lower[h], plain.intervals[b].lower[h] + season);
+                EXPECT_EQ(a.intervals[b].upper[h], plain.intervals[b].upper[h] + season);
+            }
+        }
+    }
+
+    TEST(log_forecasts, are_exp_of_the_log_series_forecasts)
+    {
+        const std::vector<double> y = monthly_series();
+        std::vector<double> logged;
+        for (double v : y)
+            logged.push_back(armafit::cr_log(v));
+        analysis_request r = ar1_with_mean(18);
+        r.period = 12;
+        r.seasonal_diff = 1;
+        const analysis_result plain = analyse_series(logged, r);
+        r.log = true;
+        const analysis_result a = analyse_series(y, r);
+        EXPECT_EQ(a.fit.params, plain.fit.params);
+        for (size_t h = 0; h < 18; ++h)
+        {
+            EXPECT_EQ(a.forecast[h], std::exp(plain.forecast[h]));
+            EXPECT_EQ(a.intervals[1].lower[h], std::exp(plain.intervals[1].lower[h]));
+            EXPECT_EQ(a.intervals[1].upper[h], std::exp(plain.intervals[1].upper[h]));
+            // exp is increasing, so the median stays inside its bounds.
+            EXPECT_LT(a.intervals[1].lower[h], a.forecast[h]);
+            EXPECT_LT(a.forecast[h], a.intervals[1].upper[h]);
+        }
+    }
+}
