@@ -48,7 +48,8 @@ namespace armafit_cli
         const analysis::analysis_result& r = outcome.result;
         const analysis::fitted_model& f = r.fit;
         const analysis::model_spec& m = f.model;
-        cells[1] = analysis::model_name(m, r.diff);
+        const std::string season = analysis::transform_name(r.seasonal);
+        cells[1] = analysis::model_name(m, r.diff) + (season.empty() ? "" : "; " + season);
         cells[2] = std::to_string(m.p);
         cells[3] = std::to_string(m.q);
         // Slot i of the key's model in the columns of the largest one: AR lags, MA lags,

@@ -5,6 +5,7 @@
 #include "read_number.h"
 
 #include "analysis/differencing.h"
+#include "analysis/seasonal/seasonal_differencing.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -100,6 +101,40 @@ namespace armafit_cli
         }
     }
 
+    // --period, --seasonal-diff, --deseason or --log into o; false for any other name.
+    template <typename value_reader>
+    bool parse_seasonal_option(const std::string& name, value_reader& take_value, options& o)
+    {
+        if (name == "--period")
+        {
+            o.period = static_cast<int32_t>(parse_count(name, take_value(), max_period, "period"));
+            if (o.period == 1)
+                throw input_error(name + ": a cycle has at least 2 observations, not 1");
+        }
+        else if (name == "--seasonal-diff")
+        {
+            o.seasonal_diff = static_cast<int32_t>(parse_count(
+                name, take_value(), armafit::analysis::max_seasonal_diff, "seasonal difference order"));
+            o.season_given = true;
+        }
+        else if (name == "--deseason")
+        {
+            const std::string text = take_value();
+            if (text != "stl")
+                throw input_error(name + ": expected stl, not " + quoted(text));
+            o.deseason = armafit::analysis::deseason_method::stl;
+            o.season_given = true;
+        }
+        else if (name == "--log")
+        {
+            o.log = true;
+            o.season_given = true;
+        }
+        else
+            return false;
+        return true;
+    }
+
     options parse_options(int argc, char** argv)
     {
         options o;
@@ -165,6 +200,10 @@ namespace armafit_cli
                     parse_count(name, take_value(), armafit::analysis::max_diff, "difference order"));
                 diff_given = true;
             }
+            else if (name == "--log" && has_value)
+                throw input_error(name + " takes no value");
+            else if (parse_seasonal_option(name, take_value, o))
+                ;
             else if (name == "--level")
             {
                 const std::string text = take_value();
@@ -316,6 +355,12 @@ namespace armafit_cli
             if (!criterion_given)
                 o.rank_by = armafit::analysis::criterion::aicc;
         }
+        if ((o.seasonal_diff > 0 || o.deseason != armafit::analysis::deseason_method::none) &&
+            o.period == 0)
+            throw input_error(std::string(o.seasonal_diff > 0 ? "--seasonal-diff" : "--deseason") +
+                              " needs the season's length: give --period S");
+        if (o.seasonal_diff > 0 && o.deseason != armafit::analysis::deseason_method::none)
+            throw input_error("--seasonal-diff and --deseason both take the season out: give one");
         if ((max_diff_given || max_order_given) && !o.automatic)
             throw input_error(std::string(max_diff_given ? "--max-diff" : "--max-order") +
                               " limits the search of --auto, which is not given");
@@ -373,6 +418,11 @@ namespace armafit_cli
         armafit::analysis::analysis_request r;
         r.model = o.model;
         r.diff = o.diff;
+        r.period = o.period;
+        r.seasonal_diff = o.seasonal_diff;
+        r.deseason = o.deseason;
+        r.log = o.log;
+        r.choose_season = o.automatic && o.period > 0 && !o.season_given;
         r.scale = o.scale;
         r.polish = o.polish;
         if (o.start_given)
@@ -441,6 +491,29 @@ Model
                        (exact: the results are scaled back bit for bit), so the fit does
                        not depend on the units. --no-scale --no-polish is exactly one
                        call of the library's min_wrapper from the default start.
+
+Season
+  --period S           observations per cycle (12 monthly, 4 quarterly, 7 daily, ...),
+                       for the options below and for --auto.        e.g. --period 12
+  --seasonal-diff D    fit the series differenced D times at lag S (0 or 1), before the
+                       --diff differences: the ARMA describes (1 - B)^d (1 - B^S)^D y,
+                       forecasts are integrated back exactly, and the intervals come
+                       from the psi-weights of phi(B) (1 - B)^d (1 - B^S)^D against
+                       theta(B).                                    e.g. --seasonal-diff 1
+  --deseason stl       fit the series less the seasonal component of a seasonal-trend
+                       decomposition by loess (seasonal span 13 cycles, the other spans
+                       their defaults, no robustness passes); forecasts and bounds get
+                       back the seasonal value of the same phase in the last cycle.
+  --log                fit log y (every value must be positive), before the seasonal
+                       step: forecasts are exp of the forecasts of log y, so medians of
+                       y, not means; the bounds are exp of the bounds, which keeps their
+                       coverage. For a season whose swing grows with the level.
+  With --auto and --period and none of the three, --auto chooses: the seasonal strength
+  max(0, 1 - var(remainder) / var(seasonal + remainder)) of the decomposition; below 0.64
+  no season; at or above, the seasonal difference or the adjustment, each with and
+  without log, whichever forecasts the last S observations best (MASE) when fitted to
+  the ones before them, as --auto would. The output gives the strength and the scores.
+  Every key of --by gets its own choice.
 
 Order selection
   --select P,Q         fit every ARMA(p, q) with p <= P and q <= Q (with the chosen
@@ -561,6 +634,7 @@ naming the input file (by any path) as one of them is refused.
 
 examples: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
           armafit --auto --forecast 6 examples/data/visitors.txt
+          armafit --auto --period 12 --forecast 24 examples/data/airpass.txt
           armafit --by store --column sales --auto --forecast 2 examples/data/stores.csv
           armafit --by store --column sales --time date --select 2,1 --mean \
                   --forecast 7 examples/data/stores.csv

@@ -20,6 +20,9 @@ namespace armafit_cli
     // The longest forecast accepted.
     using armafit::analysis::max_horizon;
 
+    // The longest season accepted for --period.
+    const int64_t max_period = 1000000;
+
     // The most worker threads accepted for --jobs.
     const int64_t max_jobs = 1024;
 
@@ -40,6 +43,11 @@ namespace armafit_cli
         bool polish = true;
         bool scale = true;
         int32_t diff = 0;
+        int32_t period = 0;             // --period S: observations per cycle, 0: none
+        int32_t seasonal_diff = 0;      // --seasonal-diff D
+        armafit::analysis::deseason_method deseason = armafit::analysis::deseason_method::none;
+        bool log = false;               // --log
+        bool season_given = false;      // one of the three above: --auto then keeps them
         bool select = false;
         int32_t select_p = 0;
         int32_t select_q = 0;

@@ -84,9 +84,20 @@ namespace armafit_cli
             const model_spec& m = f.model;
             std::string out;
             out += row("model", model_name(m, r.diff));
-            if (r.diff > 0)
-                out += row("terms_of", "the series differenced " + times(r.diff) + " (" +
+            const std::string season = transform_name(r.seasonal);
+            if (!season.empty())
+                out += row("season", season);
+            if (r.diff > 0 || !season.empty())
+            {
+                const std::string differenced = r.diff > 0 ? "differenced " + times(r.diff) : "";
+                const std::string steps =
+                    season.empty() ? differenced
+                                   : "after " + season + (r.diff > 0 ? ", then " + differenced : "");
+                out += row("terms_of", "the series " + steps + " (" +
                                            std::to_string(r.fitted_n) + " values)");
+            }
+            if (r.seasonal.log)
+                out += row("forecasts_are", "medians: exp of the forecasts of log y");
             out += row("n", std::to_string(r.n));
             out += row("scale", "2^" + std::to_string(r.scale_exponent));
             const std::vector<std::string> names = parameter_names(m);
@@ -174,6 +185,11 @@ namespace armafit_cli
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
             out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";
+            out += indent + "\"period\": " + std::to_string(r.seasonal.period) + ",\n";
+            out += indent + "\"seasonal_diff\": " + std::to_string(r.seasonal.seasonal_diff) + ",\n";
+            out += indent + "\"deseason\": " +
+                   json_text(r.seasonal.deseason == deseason_method::stl ? "stl" : "none") + ",\n";
+            out += indent + "\"log\": " + json_bool(r.seasonal.log) + ",\n";
             out += indent + "\"mean\": " + json_bool(m.mean) + ",\n";
             out += indent + "\"drift\": " + json_bool(m.drift) + ",\n";
             out += indent + "\"quadratic\": " + json_bool(m.quadratic) + ",\n";

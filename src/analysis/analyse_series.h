@@ -43,6 +43,10 @@ namespace armafit
             int32_t seasonal_diff = 0;    // D, 0 or 1
             deseason_method deseason = deseason_method::none;
             bool log = false;             // forecasts are then medians: exp of log y's
+            // With automatic and a period: whether there is a season, and then the seasonal
+            // difference or the STL adjustment, and log or not, chosen (see
+            // choose_season); the four fields above are then not read.
+            bool choose_season = false;
             bool scale = true;            // fit y * 2^-e with e from scale_exponent
             bool polish = true;           // refit from the result while it improves
             std::vector<double> start;    // empty: default_start; else one value per

@@ -545,6 +545,34 @@ class Diagnostics(unittest.TestCase):
         self.assertEqual(table_block(out)["model"], "ARIMA(0,1,0) with mean")
         self.assertTrue(table_block(out)["terms_of"].startswith("the series differenced once"))
 
+    def test_seasonal_round_trip_on_a_pattern_and_a_line(self):
+        # A pattern of 4 integers plus 2 t: (1 - B)(1 - B^4) makes it all zero, so the
+        # model has nothing to fit and the future is exact; psi-weights 1,1,1,1,2,2.
+        pattern = [3, -1, 4, 1]
+        text = "".join("%d\n" % (pattern[t % 4] + 2 * t) for t in range(24))
+        record = fit_json(self, ["--period", "4", "--seasonal-diff", "1", "--diff", "1",
+                                 "--forecast", "6", "-"], stdin=text)
+        self.assertEqual(record["forecast"], [float(pattern[t % 4] + 2 * t) for t in range(24, 30)])
+        self.assertEqual((record["period"], record["seasonal_diff"], record["n_fitted"]), (4, 1, 19))
+        self.assertEqual((record["deseason"], record["log"]), ("none", False))
+        status, out, err = run(["--period", "4", "--seasonal-diff", "1", "--diff", "1", "-"],
+                               stdin=text)
+        self.assertEqual(table_block(out)["season"], "seasonal difference at lag 4")
+        self.assertEqual(table_block(out)["terms_of"],
+                         "the series after seasonal difference at lag 4, then differenced once (19 values)")
+
+    def test_log_forecasts_are_exp_of_the_log_series_forecasts(self):
+        y = [100 + 10 * ((7 * t) % 5) + t for t in range(40)]
+        logged = "".join("%r\n" % exact_log(v) for v in y)
+        args = ["--ar", "1", "--mean", "--forecast", "4"]
+        plain = fit_json(self, args + ["-"], stdin=logged)
+        record = fit_json(self, args + ["--log", "-"], stdin="".join("%d\n" % v for v in y))
+        self.assertEqual(record["parameters"], plain["parameters"])
+        self.assertTrue(record["log"])
+        for f, g in zip(record["forecast"], plain["forecast"]):
+            # The tool's exp and Python's may differ in the last place.
+            self.assertAlmostEqual(f, math.exp(g), delta=4e-16 * f)
+
     def test_residuals_file_and_ljung_box(self):
         with tempfile.TemporaryDirectory() as tmp:
             path = simulate(tmp, "arma11.txt", ["--ar", "0.5", "--ma", "0.4", "--mean", "2",
@@ -759,6 +787,20 @@ class Errors(unittest.TestCase):
                  "--level sets the intervals of --forecast, which is not given"),
                 ("--allow-inadmissible without --select", ["--allow-inadmissible", good],
                  "--allow-inadmissible changes the ranking of --select, which is not given"),
+                ("seasonal difference without a period", ["--seasonal-diff", "1", good],
+                 "--seasonal-diff needs the season's length: give --period S"),
+                ("seasonal difference and adjustment", ["--period", "4", "--seasonal-diff", "1",
+                                                        "--deseason", "stl", "sixty.txt"],
+                 "--seasonal-diff and --deseason both take the season out: give one"),
+                ("period of one", ["--period", "1", good],
+                 "--period: a cycle has at least 2 observations, not 1"),
+                ("unknown seasonal adjustment", ["--period", "4", "--deseason", "x11", good],
+                 '--deseason: expected stl, not "x11"'),
+                ("seasonal difference of one cycle", ["--period", "4", "--seasonal-diff", "1", good],
+                 "a seasonal difference at lag 4 needs more than 4 observations, not 4"),
+                ("log of a zero", ["--log", "sixty.txt"],
+                 "the log transform needs positive values: observation 1 is 0"),
+                ("log with a value", ["--log=yes", good], "--log takes no value"),
                 ("residuals file that cannot be written",
                  ["--residuals", os.path.join(tmp, "no", "such.csv"), good],
                  '--residuals: "%s": cannot write: No such file or directory'
