@@ -36,7 +36,8 @@ namespace armafit
 
         // The decomposition of y with the given spans and loops.
         //   requires: y holds n >= 2 * period finite doubles; options as documented
-        //   throws:   analysis_error for options out of range or a series too short
+        //   throws:   analysis_error for options out of range, a series too short or a value
+        //             that is not finite
         stl_decomposition stl(const double* y, int64_t n, const stl_options& options);
 
         // The strength of the season, max(0, 1 - var(remainder) / var(seasonal +
