@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "json_text.h"
 #include "number_text.h"
 
 #include "analysis/fitted_values.h"
@@ -370,6 +371,68 @@ namespace armafit_cli
                    ", \"max_total\": " + std::to_string(l.max_total) + "}";
         }
 
+        std::string option_name(const seasonal_spec& s)
+        {
+            const std::string name = transform_name(s);
+            return name.empty() ? "none" : name;
+        }
+
+        // How the automatic search chose the seasonal transforms; null where it did not.
+        std::string season_member(const analysis_result& r, const std::string& indent,
+                                  const std::string& prefix, non_finite_list& non_finite)
+        {
+            if (!r.season_chosen)
+                return "null";
+            const season_choice& c = r.season;
+            const std::string in = indent + "  ";
+            std::string out = "{\n" + in + "\"period\": " + std::to_string(c.chosen.period) + ",\n";
+            out += in + "\"strength\": " +
+                   (c.measured ? checked_json(c.strength, prefix + "seasonal strength", non_finite)
+                               : std::string("null")) + ",\n";
+            out += in + "\"seasonal\": " + json_bool(c.seasonal) + ",\n";
+            out += in + "\"held_out\": " + json_bool(c.held_out) + ",\n";
+            out += in + "\"options\": [";
+            for (size_t i = 0; i < c.options.size(); ++i)
+            {
+                const season_option& o = c.options[i];
+                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(option_name(o.spec)) +
+                       ", \"seasonal_diff\": " + std::to_string(o.spec.seasonal_diff) +
+                       ", \"deseason\": " + json_text(o.spec.deseason == deseason_method::stl ? "stl" : "none") +
+                       ", \"log\": " + json_bool(o.spec.log) + ", \"holdout_mase\": " +
+                       (o.scored ? json_number(o.mase) : std::string("null")) + ", \"failure\": " +
+                       (o.scored ? std::string("null") : json_string(o.failure)) + "}";
+            }
+            out += "],\n" + in + "\"chosen\": " + json_text(option_name(c.chosen)) + "\n" + indent + "}";
+            return out;
+        }
+
+        std::string season_table(const analysis_result& r)
+        {
+            const season_choice& c = r.season;
+            const std::string S = std::to_string(c.chosen.period);
+            std::string out = "automatic season, period " + S + ": ";
+            if (!c.measured)
+                return out + "fewer than two cycles, no seasonal strength: no seasonal step\n\n";
+            out += "seasonal strength " + table_number(c.strength) + " (" +
+                   (c.seasonal ? "at least " : "below ") + table_number(seasonal_strength_level) + ")";
+            if (!c.seasonal)
+                return out + ": no seasonal step\n\n";
+            if (!c.held_out)
+                return out + "; too short to hold out a cycle: " + option_name(c.chosen) + "\n\n";
+            out += "; each option fitted by --auto to all but the last " + S +
+                   " observations, scored by the MASE of its forecasts of them\n";
+            std::vector<std::vector<std::string>> cells;
+            cells.push_back({"option", "holdout_mase", ""});
+            for (const season_option& o : c.options)
+            {
+                const bool chosen = o.spec.seasonal_diff == c.chosen.seasonal_diff &&
+                                    o.spec.deseason == c.chosen.deseason && o.spec.log == c.chosen.log;
+                cells.push_back({option_name(o.spec), o.scored ? table_number(o.mase) : "none: " + o.failure,
+                                 chosen ? "<- chosen" : ""});
+            }
+            return out + aligned_table(cells) + "\n";
+        }
+
         // How the automatic search chose the model; null without it.
         std::string choice_member(const analysis_result& r, const std::string& indent,
                                   const std::string& prefix, non_finite_list& non_finite)
@@ -398,7 +461,8 @@ namespace armafit_cli
             out += in + "\"constant\": " + json_text(constant_name(r, c.constant_kept)) + ",\n";
             out += in + "\"max_order\": " + limits_json(c.wanted) + ",\n";
             out += in + "\"searched_order\": " + limits_json(c.searched) + ",\n";
-            out += in + "\"candidates\": " + std::to_string(r.candidates.size()) + "\n" + indent + "}";
+            out += in + "\"candidates\": " + std::to_string(r.candidates.size()) + ",\n";
+            out += in + "\"season\": " + season_member(r, in, prefix, non_finite) + "\n" + indent + "}";
             return out;
         }
 
@@ -522,6 +586,8 @@ namespace armafit_cli
     std::string result_table(const analysis_result& r, non_finite_list& non_finite)
     {
         std::string out;
+        if (r.season_chosen)
+            out += season_table(r);
         if (r.automatic)
             out += choice_table(r);
         if (r.selected)

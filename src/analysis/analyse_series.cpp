@@ -301,6 +301,13 @@ namespace armafit
                         {warning_kind::no_standard_errors, "no standard errors: " + out.se.reason});
             }
 
+            // The automatic search with the seasonal transforms chosen first, how in
+            // result.season.
+            analysis_result analyse_with_chosen_season(const double* y, double* writable, int64_t n,
+                                                       const analysis_request& request,
+                                                       const progress_callback& progress,
+                                                       const index_runner& run_each);
+
             // analyse_series with writable either nullptr or y itself, which may then be
             // scaled in place for the fit.
             analysis_result analyse(const double* y, double* writable, int64_t n,
@@ -310,6 +317,8 @@ namespace armafit
             {
                 check_request(y, n, request);
                 const scoped_cancel_check on_this_thread(&request.cancel);
+                if (request.automatic && request.choose_season && request.period > 0)
+                    return analyse_with_chosen_season(y, writable, n, request, progress, run_each);
                 analysis_result out;
                 out.n = n;
                 out.diff = request.diff;
@@ -410,6 +419,26 @@ namespace armafit
                     out.residuals = std::move(residuals);
                     out.first_residual = m.p;
                 }
+                return out;
+            }
+        }
+
+        namespace
+        {
+            analysis_result analyse_with_chosen_season(const double* y, double* writable, int64_t n,
+                                                       const analysis_request& request,
+                                                       const progress_callback& progress,
+                                                       const index_runner& run_each)
+            {
+                season_choice c = choose_season(y, n, request, run_each);
+                analysis_request chosen = request;
+                chosen.choose_season = false;
+                chosen.seasonal_diff = c.chosen.seasonal_diff;
+                chosen.deseason = c.chosen.deseason;
+                chosen.log = c.chosen.log;
+                analysis_result out = analyse(y, writable, n, chosen, progress, run_each);
+                out.season_chosen = true;
+                out.season = std::move(c);
                 return out;
             }
         }

@@ -12,6 +12,7 @@
 #include "choice/automatic_search.h"
 #include "choice/select_order.h"
 #include "seasonal/seasonal_adjustment.h"
+#include "seasonal/seasonal_choice.h"
 
 #include <cstdint>
 #include <string>
@@ -101,6 +102,8 @@ namespace armafit
             std::vector<candidate> candidates; // in ranking order
             bool automatic = false;            // d, the constant and the order were chosen:
             automatic_choice choice;           // how
+            bool season_chosen = false;        // the seasonal transforms were chosen:
+            season_choice season;              // how
             std::vector<analysis_warning> warnings; // in the order found
         };
 

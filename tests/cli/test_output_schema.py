@@ -209,12 +209,18 @@ class Documented(unittest.TestCase):
                 self.check_members(test, "kpss items", ctx, where + " kpss")
             for limits in ("max_order", "searched_order"):
                 self.assertEqual(list(fit["choice"][limits]), ["max_p", "max_q", "max_total"])
+            if fit["choice"]["season"] is not None:
+                self.check_members(fit["choice"]["season"], "season", ctx, where + " season")
+                for option in fit["choice"]["season"]["options"]:
+                    self.assertEqual(list(option), ["transforms", "seasonal_diff", "deseason", "log",
+                                                    "holdout_mase", "failure"], where)
         if select:
             self.check_members(fit["full_sample"], "full_sample", ctx, where + " full_sample")
             self.check_members(fit["common_sample"], "common_sample", ctx, where + " common_sample")
 
     def test_the_doc_has_every_table(self):
-        for table in ("Fit members", "parameters and standard_errors", "roots", "choice", "kpss items", "ljung_box",
+        for table in ("Fit members", "parameters and standard_errors", "roots", "choice", "season", "kpss items",
+                      "ljung_box",
                       "intervals items", "Selection members", "full_sample", "common_sample",
                       "Batch rows", "CSV columns", "--forecast-file", "--residuals"):
             self.assertTrue(TABLES.get(table), table)
@@ -258,6 +264,16 @@ class Documented(unittest.TestCase):
                 for c in ranked:
                     self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast="--forecast" in args),
                                    "%s: %s" % (name, c["model"]), select=True)
+
+    def test_auto_with_a_season(self):
+        ranked = json.loads(run(["--auto", "--period", "12", "--max-order", "1", "--forecast", "2",
+                                 "--json", VISITORS]))
+        season = ranked[0]["choice"]["season"]
+        self.assertIsNotNone(season)
+        self.assertEqual(season["period"], 12)
+        for c in ranked:
+            self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast=True),
+                           "season: %s" % c["model"], select=True)
 
     def test_batch_jsonl(self):
         cases = [

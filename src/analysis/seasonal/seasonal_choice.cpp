@@ -1,0 +1,110 @@
+#include "seasonal_choice.h"
+
+#include "analysis/analyse_series.h"
+#include "analysis/analysis_error.h"
+
+#include <cmath>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        namespace
+        {
+            // The in-sample mean |y_t - y_{t-S}| of y[0 .. n-1]: the seasonal naive
+            // forecast's error that scales the holdout's.
+            double seasonal_naive_error(const double* y, int64_t n, int32_t S)
+            {
+                double sum = 0.0;
+                for (int64_t t = S; t < n; ++t)
+                    sum = sum + std::fabs(y[t] - y[t - S]);
+                return sum / static_cast<double>(n - S);
+            }
+
+            std::vector<seasonal_spec> options_for(const double* y, int64_t n, int32_t S)
+            {
+                bool positive = true;
+                for (int64_t i = 0; i < n; ++i)
+                    positive = positive && y[i] > 0.0;
+                std::vector<seasonal_spec> out;
+                for (int with_log = 0; with_log <= (positive ? 1 : 0); ++with_log)
+                    for (int stl = 0; stl <= 1; ++stl)
+                    {
+                        seasonal_spec s;
+                        s.period = S;
+                        s.seasonal_diff = stl ? 0 : 1;
+                        s.deseason = stl ? deseason_method::stl : deseason_method::none;
+                        s.log = with_log == 1;
+                        out.push_back(s);
+                    }
+                return out;
+            }
+
+            // The MASE of option s fitted to the first m observations, forecasting the
+            // next S.
+            void score(const double* y, int64_t m, const analysis_request& request,
+                       const index_runner& run_each, double scale, season_option& o)
+            {
+                analysis_request r = request;
+                r.choose_season = false;
+                r.period = o.spec.period;
+                r.seasonal_diff = o.spec.seasonal_diff;
+                r.deseason = o.spec.deseason;
+                r.log = o.spec.log;
+                r.horizon = o.spec.period;
+                r.levels.clear();
+                r.keep_residuals = false;
+                try
+                {
+                    const analysis_result a = analyse_series(y, m, r, progress_callback(), run_each);
+                    double sum = 0.0;
+                    for (int64_t h = 0; h < r.horizon; ++h)
+                        sum = sum + std::fabs(y[m + h] - a.forecast[static_cast<size_t>(h)]);
+                    o.mase = sum / static_cast<double>(r.horizon) / scale;
+                    o.scored = std::isfinite(o.mase);
+                    if (!o.scored)
+                        o.failure = "the forecasts are not finite";
+                }
+                catch (const analysis_error& e)
+                {
+                    o.failure = e.what();
+                }
+            }
+        }
+
+        season_choice choose_season(const double* y, int64_t n, const analysis_request& request,
+                                    const index_runner& run_each)
+        {
+            const int32_t S = request.period;
+            season_choice c;
+            c.chosen.period = S;
+            if (n < 2 * int64_t{S})
+                return c;
+            c.measured = true;
+            c.strength = seasonal_strength(stl(y, n, adjustment_options(S)));
+            c.seasonal = c.strength >= seasonal_strength_level;
+            if (!c.seasonal)
+                return c;
+            c.chosen.seasonal_diff = 1;
+            const int64_t m = n - S;
+            const double scale = m > S ? seasonal_naive_error(y, m, S) : 0.0;
+            if (m < 3 * int64_t{S} || !(scale > 0.0))
+                return c;
+            c.held_out = true;
+            for (const seasonal_spec& s : options_for(y, n, S))
+            {
+                season_option o;
+                o.spec = s;
+                score(y, m, request, run_each, scale, o);
+                c.options.push_back(o);
+            }
+            const season_option* best = nullptr;
+            for (const season_option& o : c.options)
+                if (o.scored && (!best || o.mase < best->mase))
+                    best = &o;
+            if (best)
+                c.chosen = best->spec;
+            return c;
+        }
+    }
+}

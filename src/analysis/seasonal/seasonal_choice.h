@@ -1,0 +1,57 @@
+#ifndef ARMAFIT_ANALYSIS_SEASONAL_SEASONAL_CHOICE_H
+#define ARMAFIT_ANALYSIS_SEASONAL_SEASONAL_CHOICE_H
+
+#include "seasonal_adjustment.h"
+
+#include "analysis/choice/select_order.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        struct analysis_request;
+
+        // A seasonal strength at or above this is a season worth taking out.
+        const double seasonal_strength_level = 0.64;
+
+        // One way of taking the season out, and how well it forecast the held-out cycle.
+        struct season_option
+        {
+            seasonal_spec spec;
+            bool scored = false;    // false: the automatic search failed on the training part
+            double mase = 0.0;      // mean |error| of the S forecasts over the training
+                                    // part's in-sample seasonal naive mean |error|
+            std::string failure;    // why it was not scored
+        };
+
+        // How the automatic search decided the seasonal transforms.
+        struct season_choice
+        {
+            bool measured = false;   // false: fewer than two cycles, no strength
+            double strength = 0.0;   // seasonal_strength of the decomposition of y
+            bool seasonal = false;   // strength >= seasonal_strength_level
+            bool held_out = false;   // the options were scored on a held-out cycle
+            std::vector<season_option> options; // in the order tried
+            seasonal_spec chosen;
+        };
+
+        // The seasonal transforms for the automatic search of y with request.period = S:
+        // none unless the seasonal strength of the decomposition of y (adjustment_options)
+        // is at least seasonal_strength_level; then the seasonal difference (D = 1) or the
+        // STL adjustment, each without and (every value positive) with log, whichever
+        // forecasts y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with
+        // request's limits, fits y[0 .. n-S-1] with it; ties go to the earlier option. With
+        // too short a training part (under three cycles, or too short for the search) the
+        // seasonal difference without log.
+        //   requires: y holds n finite doubles; request.period >= 2
+        //   throws:   what request.cancel throws; std::bad_alloc
+        season_choice choose_season(const double* y, int64_t n, const analysis_request& request,
+                                    const index_runner& run_each);
+    }
+}
+
+#endif
