@@ -1,8 +1,8 @@
 """armafit.auto: the differencing, the constant and the orders chosen for one series."""
 
-from typing import Any, Dict, List, Tuple, Union
+from typing import Any, Dict, List, Optional, Tuple, Union
 
-from . import _arguments, _core, _frames
+from . import _arguments, _core, _frames, _season
 from ._result import FitResult
 from ._single import analysed, request
 
@@ -44,14 +44,25 @@ def auto_options(options: Dict[str, Any], max_diff_value: Any,
 
 
 def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
-         criterion: str = "aicc", polish: bool = True,
-         scale: bool = True) -> Tuple[Any, FitResult, Dict[str, Any]]:
+         criterion: str = "aicc", polish: bool = True, scale: bool = True,
+         period: Optional[int] = None, seasonal_diff: Optional[int] = None,
+         deseason: Optional[str] = None,
+         log: Optional[bool] = None) -> Tuple[Any, FitResult, Dict[str, Any]]:
     """Chooses and fits the model of y as `armafit --auto` does: d (0 .. max_diff) by
     repeated KPSS tests of level stationarity at 5%; the constant (a mean at d = 0, a drift
     at d = 1, none at d = 2) fitted with and without; every ARMA(p, q) with p <= max_p,
     q <= max_q and p + q <= max_total (max_order, cut where the series is short), each
     from several starts, ranked on the common sample by criterion ("aicc", "aic" or
     "bic"), admissible candidates only.
+
+    period (observations per cycle) is taken from a pandas DatetimeIndex or PeriodIndex
+    frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,
+    hourly 24); 0 means no season. With a period and seasonal_diff, deseason and log all
+    None, the search chooses them as `armafit --auto --period S` does: no season below a
+    seasonal strength of 0.64, else the seasonal difference or the STL adjustment, each
+    with and without log, by the MASE of each one's automatic fit to all but the last
+    cycle forecasting it (choice["season"] says how). Given, they are used as armafit.fit
+    uses them.
 
     Returns (ranking, best, choice): every candidate in ranking order (a DataFrame, a list
     of dicts without pandas; rank None for one not ranked), the best one's FitResult,
@@ -65,6 +76,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     """
     options = request((0, 0, 0), False, False, False, None, polish, scale)
     options.update(criterion=_arguments.criterion(criterion))
+    options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason,
+                                            log, automatic=True))
     best = analysed(y, auto_options(options, max_diff, max_order))
     # The record's options say what was asked; they now say what was chosen.
     p, d, q = best.order
@@ -77,6 +90,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
             row["rank"] = None
     choice = dict(best._record["choice"])
     choice["kpss"] = [dict(t) for t in choice["kpss"]]
+    if "season" in choice:
+        choice["season"] = dict(choice["season"])
     if _frames.pandas is None:
         return rows, best, choice
     ranking = _frames.pandas.DataFrame(rows, columns=_columns)

@@ -5,7 +5,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _auto, _core, _frames, _warnings
+from . import _arguments, _auto, _core, _frames, _season, _warnings
 from ._single import request
 
 # The columns of the frames that fit_many returns besides the key and the parameters; a key
@@ -61,7 +61,8 @@ def _values(column, argument):
 def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, drift: Any,
                 quadratic: Any, criterion: Any, allow_inadmissible: Any, polish: Any,
                 scale: Any, auto: Any = False, max_diff: Any = 2,
-                max_order: Any = (5, 5, 5)) -> Dict[str, Any]:
+                max_order: Any = (5, 5, 5), period: Any = 0, seasonal_diff: Any = None,
+                deseason: Any = None, log: Any = None) -> Dict[str, Any]:
     """The request of every key, checked once."""
     options = request(order, mean, drift, quadratic, None, polish, scale)
     if _arguments.flag(auto, "auto"):
@@ -84,6 +85,9 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
                        max_q=_arguments.lag_order(max_q, "select[1] (max_q)"))
     options.update(criterion=_arguments.criterion(criterion),
                    allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
+    # A long frame has no index per key: the period is given, 0 for none.
+    options.update(_season.seasonal_options(_season.period(period, None), seasonal_diff,
+                                            deseason, log, automatic=options.get("automatic", False)))
     if forecast is not None:
         options.update(h=_arguments.horizon(forecast, "forecast"),
                        level=_arguments.levels(level))
@@ -209,7 +213,9 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              drift: bool = False, quadratic: bool = False, criterion: Optional[str] = None,
              allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
              n_jobs: Optional[int] = -1, auto: bool = False, max_diff: int = 2,
-             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5)) -> Any:
+             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
+             seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
+             log: Optional[bool] = None) -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -218,7 +224,9 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     Every key gets what armafit.fit (order, ...) or, with select=(max_p, max_q),
     armafit.select gives it (criterion None: "bic"), or with auto=True what armafit.auto
     gives it (max_diff, max_order; criterion None: "aicc"; order and the terms are then
-    not read), fitted on n_jobs C++ worker threads (-1: every core the process may use);
+    not read), with the season of period (observations per cycle, the same for every
+    key; 0: none) and seasonal_diff, deseason, log as there (with auto and all three None,
+    each key's own choice), fitted on n_jobs C++ worker threads (-1: every core the process may use);
     the results do not depend on n_jobs. With select, order may set only d:
     order = (0, d, 0). Ctrl-C stops the batch (KeyboardInterrupt) once the fits that run
     have reached their next check.
@@ -238,6 +246,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     warnings, h, mean, lower_L, upper_L): rename it first.
     """
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
-                          allow_inadmissible, polish, scale, auto, max_diff, max_order)
+                          allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
+                          seasonal_diff, deseason, log)
     fits, forecasts = run_many(df, by, value, time, options, n_jobs, warn=True)
     return fits if forecasts is None else (fits, forecasts)

@@ -180,6 +180,12 @@ class FitResult:
         return self._record["admissible"]
 
     @property
+    def seasonal(self) -> Dict[str, Any]:
+        """The seasonal transforms of the fit: period, seasonal_diff, deseason ("stl" or
+        None) and log."""
+        return dict(self._record["seasonal"])
+
+    @property
     def ljung_box(self) -> Dict[str, Any]:
         return dict(self._record["ljung_box"])
 

@@ -1,8 +1,8 @@
 """armafit.select: every ARMA(p, q) up to (max_p, max_q) fitted and ranked."""
 
-from typing import Any, Tuple
+from typing import Any, Optional, Tuple
 
-from . import _arguments, _frames
+from . import _arguments, _frames, _season
 from ._result import FitResult
 from ._single import analysed, request
 
@@ -15,8 +15,9 @@ _columns = ["rank", "p", "q", "model", "ranked", "admissible", "estimable", "sco
 
 def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
            mean: bool = True, drift: bool = False, quadratic: bool = False,
-           allow_inadmissible: bool = False, polish: bool = True,
-           scale: bool = True) -> Tuple[Any, FitResult]:
+           allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
+           period: Optional[int] = None, seasonal_diff: int = 0, deseason: Optional[str] = None,
+           log: bool = False) -> Tuple[Any, FitResult]:
     """Fits every ARMA(p, q) with p <= max_p and q <= max_q (with the chosen terms, to y
     differenced d times) and ranks them by criterion ("bic" or "aic").
 
@@ -24,7 +25,9 @@ def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
     candidate is judged on the same observations max_p .. n-1 (the common_* columns, score
     being common_bic or common_aic); sigma, neg_log_likelihood, aic and bic are each fit's
     own full-sample figures. A candidate with an AR or MA root of modulus below 1.01 is not
-    ranked (listed after the ranked ones) unless allow_inadmissible.
+    ranked (listed after the ranked ones) unless allow_inadmissible. period,
+    seasonal_diff, deseason and log are those of armafit.fit (period None: from a pandas
+    DatetimeIndex or PeriodIndex frequency, monthly 12, quarterly 4, ...).
 
     Returns (ranking, best): the candidates in ranking order (a DataFrame, a list of dicts
     without pandas) and the best one's FitResult, whose warnings are issued with
@@ -37,6 +40,7 @@ def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
                    max_q=_arguments.lag_order(max_q, "max_q"),
                    criterion=_arguments.criterion(criterion),
                    allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
+    options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason, log))
     best = analysed(y, options)
     rows = [{column: candidate[column] for column in _columns}
             for candidate in best._record["candidates"]]

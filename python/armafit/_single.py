@@ -5,7 +5,7 @@ from typing import Any, Dict, Optional, Sequence, Tuple
 
 import numpy
 
-from . import _arguments, _core, _frames, _warnings
+from . import _arguments, _core, _frames, _season, _warnings
 from ._result import FitResult
 
 
@@ -23,7 +23,8 @@ def request(order: Any = (0, 0, 0), mean: Any = True, drift: Any = False, quadra
             "quadratic": _arguments.flag(quadratic, "quadratic"), "start": start,
             "polish": _arguments.flag(polish, "polish"), "scale": _arguments.flag(scale, "scale"),
             "select": False, "max_p": 0, "max_q": 0, "criterion": "bic",
-            "allow_inadmissible": False, "h": 0, "level": []}
+            "allow_inadmissible": False, "h": 0, "level": [],
+            "period": 0, "seasonal_diff": 0, "stl": False, "log": False, "choose_season": False}
 
 
 def _refuse_masked(y: Any) -> None:
@@ -65,9 +66,10 @@ def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2) -> FitResult:
 
 def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
         drift: bool = False, quadratic: bool = False, start: Optional[Sequence[float]] = None,
-        polish: bool = True, scale: bool = True) -> FitResult:
+        polish: bool = True, scale: bool = True, period: Optional[int] = None,
+        seasonal_diff: int = 0, deseason: Optional[str] = None, log: bool = False) -> FitResult:
     """Fits an ARIMA(p, d, q), order = (p, d, q), to the series y: the ARMA(p, q) and its
-    terms to y differenced d times (d = 0, 1, 2).
+    terms to y differenced d times (d = 0, 1, 2), after the seasonal transforms.
 
     y          a NumPy array, a pandas Series (its index carries over to residuals and
                forecasts), a list, any sequence of finite real numbers, first observation
@@ -81,6 +83,18 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
                False with scale=False is exactly one min_wrapper call
     scale      fit the series multiplied by a power of two that brings its spread near 1,
                so its units do not change the fit; results are on the series' own scale
+    period     observations per cycle; None takes it from a pandas DatetimeIndex or
+               PeriodIndex frequency (monthly 12, quarterly 4, weekly 52, daily 7, business
+               daily 5, hourly 24; else 0, no season); give 0 for none or S to override
+    seasonal_diff
+               D = 0 or 1: the ARMA is fitted to (1 - B)^d (1 - B^S)^D y, forecasts are
+               integrated back exactly and intervals come from the psi-weights of
+               phi(B) (1 - B)^d (1 - B^S)^D against theta(B)
+    deseason   "stl": fit y less the seasonal component of its seasonal-trend decomposition
+               by loess (seasonal span 13); forecasts and bounds get back the seasonal value
+               of the same phase in the last cycle
+    log        fit log y (every value must be positive; taken first): forecasts are exp of
+               the forecasts of log y, so medians of y, and the bounds exp of its bounds
 
     Returns a FitResult; each warning of the fit is issued with warnings.warn as an
     ArmafitWarning subclass and stays in its warnings list. Raises TypeError or ValueError
@@ -90,4 +104,6 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
     (ValueError naming order). Ctrl-C stops a long fit between its refits
     (KeyboardInterrupt).
     """
-    return analysed(y, request(order, mean, drift, quadratic, start, polish, scale))
+    options = request(order, mean, drift, quadratic, start, polish, scale)
+    options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason, log))
+    return analysed(y, options)

@@ -43,7 +43,9 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
              allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
              n_jobs: Optional[int] = -1, npartitions: Optional[int] = None,
              auto: bool = False, max_diff: int = 2,
-             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5)) -> Any:
+             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
+             seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
+             log: Optional[bool] = None) -> Any:
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
     are shuffled on by so that every key's rows meet in one partition, then each partition
     is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core
@@ -59,7 +61,7 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
     options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
                                 criterion, allow_inadmissible, polish, scale, auto, max_diff,
-                                max_order)
+                                max_order, period, seasonal_diff, deseason, log)
     _arguments.jobs(n_jobs)
     if npartitions is not None:
         npartitions = _arguments.count(npartitions, "npartitions", minimum=1)

@@ -37,6 +37,15 @@ namespace armafit_python
         r.model.drift = item<bool>(options, "drift");
         r.model.quadratic = item<bool>(options, "quadratic");
         r.diff = item<int32_t>(options, "d");
+        if (options.contains("period"))
+        {
+            r.period = item<int32_t>(options, "period");
+            r.seasonal_diff = item<int32_t>(options, "seasonal_diff");
+            r.deseason = item<bool>(options, "stl") ? an::deseason_method::stl
+                                                    : an::deseason_method::none;
+            r.log = item<bool>(options, "log");
+            r.choose_season = item<bool>(options, "choose_season");
+        }
         r.polish = item<bool>(options, "polish");
         r.scale = item<bool>(options, "scale");
         r.select = item<bool>(options, "select");

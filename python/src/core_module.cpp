@@ -31,8 +31,10 @@ namespace batch = armafit::batch;
 namespace
 {
     // The refusal of a model too large for the series, naming the argument that asks for it.
-    void check_order(const an::analysis_request& request, int64_t n)
+    void check_order(const an::analysis_request& request, int64_t n_given)
     {
+        // The model describes the series after the seasonal difference.
+        const int64_t n = n_given - an::seasonal_lost(an::seasonal_of(request));
         if (request.select || n <= request.diff)
             return;
         const std::string short_by = an::too_short_for(request.model, request.diff, n);

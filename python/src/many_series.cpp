@@ -58,7 +58,9 @@ namespace armafit_python
                     warnings[at].push_back(std::move(w.text));
                     warning_kinds[at].push_back(warning_kind_name(w.kind));
                 }
-                model[at] = an::model_name(f.model, diff);
+                // As the tool's batch rows name it: the seasonal transforms after the model.
+                const std::string season = an::transform_name(out.result.seasonal);
+                model[at] = an::model_name(f.model, diff) + (season.empty() ? "" : "; " + season);
                 p[at] = f.model.p;
                 d[at] = diff;
                 q[at] = f.model.q;

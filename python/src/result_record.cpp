@@ -98,6 +98,38 @@ namespace armafit_python
             return d;
         }
 
+        py::dict seasonal_fields(const an::seasonal_spec& s)
+        {
+            py::dict d;
+            d["period"] = s.period;
+            d["seasonal_diff"] = s.seasonal_diff;
+            d["deseason"] = s.deseason == an::deseason_method::stl ? py::object(py::str("stl"))
+                                                                    : py::object(py::none());
+            d["log"] = s.log;
+            return d;
+        }
+
+        // How the automatic search chose the seasonal transforms.
+        py::dict season_record(const an::season_choice& c)
+        {
+            py::dict d;
+            d["period"] = c.chosen.period;
+            d["strength"] = c.measured ? c.strength : not_available;
+            d["seasonal"] = c.seasonal;
+            d["held_out"] = c.held_out;
+            py::list options;
+            for (const an::season_option& o : c.options)
+            {
+                py::dict item = seasonal_fields(o.spec);
+                item["holdout_mase"] = o.scored ? o.mase : not_available;
+                item["failure"] = o.scored ? py::object(py::none()) : py::object(py::str(o.failure));
+                options.append(item);
+            }
+            d["options"] = options;
+            d["chosen"] = seasonal_fields(c.chosen);
+            return d;
+        }
+
         // How the automatic search chose d, the constant and the orders.
         py::dict choice_record(const an::analysis_result& r)
         {
@@ -127,6 +159,8 @@ namespace armafit_python
             d["max_order"] = py::make_tuple(c.wanted.max_p, c.wanted.max_q, c.wanted.max_total);
             d["searched_order"] = py::make_tuple(c.searched.max_p, c.searched.max_q, c.searched.max_total);
             d["candidates"] = r.candidates.size();
+            if (r.season_chosen)
+                d["season"] = season_record(r.season);
             return d;
         }
 
@@ -167,6 +201,7 @@ namespace armafit_python
     {
         py::dict d;
         fit_fields(d, r.fit, r.diff);
+        d["seasonal"] = seasonal_fields(r.seasonal);
         d["n"] = r.n;
         d["n_fitted"] = r.fitted_n;
         d["scale_exponent"] = r.scale_exponent;
@@ -231,19 +266,24 @@ namespace armafit_python
         py::tuple kept_state(const an::analysis_result& r)
         {
             const an::fitted_model& f = r.fit;
+            const an::seasonal_spec& s = r.seasonal;
             return py::make_tuple(
-                1, r.n, r.diff, r.fitted_n,
+                2, r.n, r.diff, r.fitted_n,
                 py::make_tuple(f.model.p, f.model.q, f.model.mean, f.model.drift, f.model.quadratic),
                 f.params, f.sigma, f.neg_log_likelihood, f.aic, f.bic, f.refits, f.newton_steps,
                 f.searched,
                 py::make_tuple(f.roots.ar_modulus, f.roots.ma_modulus, f.roots.stationary,
                                f.roots.invertible),
-                r.residuals, r.first_residual);
+                r.residuals, r.first_residual,
+                py::make_tuple(s.period, s.seasonal_diff, s.deseason == an::deseason_method::stl,
+                               s.log));
         }
 
         std::shared_ptr<an::analysis_result> kept_from(const py::tuple& t)
         {
-            if (t.size() != 16 || t[0].cast<int>() != 1)
+            // Version 1 had no season; version 2 adds it as the last item.
+            const int version = t.size() > 0 ? t[0].cast<int>() : 0;
+            if (!((version == 1 && t.size() == 16) || (version == 2 && t.size() == 17)))
                 throw py::value_error("not the state of an armafit fit of this version");
             auto r = std::make_shared<an::analysis_result>();
             r->n = t[1].cast<int64_t>();
@@ -271,8 +311,20 @@ namespace armafit_python
             f.roots.invertible = roots[3].cast<bool>();
             r->residuals = t[14].cast<std::vector<double>>();
             r->first_residual = t[15].cast<int64_t>();
+            if (version == 2)
+            {
+                const py::tuple season = t[16].cast<py::tuple>();
+                r->seasonal.period = season[0].cast<int32_t>();
+                r->seasonal.seasonal_diff = season[1].cast<int32_t>();
+                r->seasonal.deseason = season[2].cast<bool>() ? an::deseason_method::stl
+                                                              : an::deseason_method::none;
+                r->seasonal.log = season[3].cast<bool>();
+                if (!an::seasonal_fault(r->seasonal, r->n).empty())
+                    throw py::value_error("the state of an armafit fit does not hold together");
+            }
             const int64_t k = an::free_parameters(f.model);
-            if (static_cast<int64_t>(f.params.size()) != k || r->fitted_n != r->n - r->diff ||
+            if (static_cast<int64_t>(f.params.size()) != k ||
+                r->fitted_n != r->n - an::seasonal_lost(r->seasonal) - r->diff ||
                 static_cast<int64_t>(r->residuals.size()) != r->fitted_n)
                 throw py::value_error("the state of an armafit fit does not hold together");
             return r;

@@ -27,9 +27,13 @@ namespace armafit
                 // The largest model a selection may choose must fit too, so the key fails
                 // before any candidate is fitted; the automatic search cuts its orders to the
                 // series' length itself.
-                const std::string short_by = request.automatic
+                // The seasonal difference's own refusal, where it leaves too little, comes
+                // from the analysis.
+                const int64_t lost = analysis::seasonal_lost(analysis::seasonal_of(request));
+                const int64_t nu = n - lost;
+                const std::string short_by = request.automatic || (lost > 0 && nu <= request.diff)
                                                  ? std::string()
-                                                 : analysis::too_short_for(largest, request.diff, n);
+                                                 : analysis::too_short_for(largest, request.diff, nu);
                 if (n >= 1 && !short_by.empty())
                 {
                     out.error = short_by;

@@ -1,0 +1,115 @@
+# Seasonal series side by side with R on held-out data: called by
+# bench/compare_seasonal.sh as
+#   Rscript bench/compare_seasonal.R ARMAFIT_TOOL WORK_DIR [ARMAFIT_OPTIONS...]
+# For 20 monthly and quarterly series from R's datasets and the forecast package it holds
+# out the last 18 (monthly) or 8 (quarterly) observations, forecasts them with
+# `armafit --auto --period S --jobs 1`, with the seasonal forecast::auto.arima (stepwise,
+# as it runs by default) and with the seasonal naive forecast, and prints mean and median
+# MASE (scaled by the in-sample mean absolute error of the seasonal naive forecast), sMAPE,
+# the coverage of the 80% and 95% intervals and the series per second on one core.
+suppressPackageStartupMessages({
+  library(forecast)
+  library(jsonlite)
+})
+args <- commandArgs(trailingOnly = TRUE)
+tool <- args[1]
+work <- args[2]
+extra <- if (length(args) > 2) args[3:length(args)] else character()
+dir.create(work, showWarnings = FALSE, recursive = TRUE)
+
+sb <- Seatbelts
+series <- list(
+  AirPassengers = AirPassengers, nottem = nottem, co2 = co2, UKDriverDeaths = UKDriverDeaths,
+  ldeaths = ldeaths, mdeaths = mdeaths, fdeaths = fdeaths, USAccDeaths = USAccDeaths,
+  front = sb[, "front"], rear = sb[, "rear"], VanKilled = sb[, "VanKilled"], kms = sb[, "kms"],
+  JohnsonJohnson = JohnsonJohnson, UKgas = UKgas, austres = austres, freeny.y = freeny.y,
+  gas = gas, woolyrnq = woolyrnq, wineind = wineind, sunspots_quarterly = aggregate(sunspots, 4))
+horizon <- function(x) if (frequency(x) == 12) 18 else 8
+
+run_tool <- function(arguments) {
+  out <- suppressWarnings(system2(tool, arguments, stdout = TRUE, stderr = FALSE))
+  status <- attr(out, "status")
+  if (!is.null(status) && status != 0)
+    stop(sprintf("armafit %s: exit status %d", paste(arguments, collapse = " "), status))
+  fromJSON(paste(out, collapse = "\n"), simplifyVector = FALSE)
+}
+numbers <- function(v) vapply(v, function(x) if (is.null(x)) NA_real_ else as.numeric(x), 0)
+
+scores <- function(train, test, mean, lo80, hi80, lo95, hi95) {
+  S <- frequency(train)
+  x <- as.numeric(train)
+  scale <- mean(abs(x[(S + 1):length(x)] - x[1:(length(x) - S)]))
+  e <- as.numeric(test) - mean
+  c(mase = mean(abs(e)) / scale,
+    smape = mean(200 * abs(e) / (abs(as.numeric(test)) + abs(mean))),
+    cover80 = mean(test >= lo80 & test <= hi80), cover95 = mean(test >= lo95 & test <= hi95))
+}
+
+armafit_run <- function(file, train, test, h, arguments) {
+  seconds <- system.time(r <- run_tool(c(arguments, "--jobs", "1", "--forecast", h, extra,
+                                         "--json", file)))[["elapsed"]]
+  b <- if (is.null(r$model)) r[[1]] else r
+  band <- function(level, side) numbers(Filter(function(i) i$level == level, b$intervals)[[1]][[side]])
+  s <- scores(train, test, numbers(b$forecast), band(80, "lower"), band(80, "upper"),
+              band(95, "lower"), band(95, "upper"))
+  season <- b$choice$season
+  chosen <- if (is.null(season)) "" else season$chosen
+  strength <- if (is.null(season) || is.null(season$strength)) NA else season$strength
+  list(scores = c(s, seconds = seconds), model = sprintf("%s%s", b$model, if (nzchar(chosen) && chosen != "none") paste0("; ", chosen) else ""),
+       strength = strength)
+}
+
+r_auto <- function(train, test, h) {
+  seconds <- system.time(fit <- auto.arima(train))[["elapsed"]]
+  f <- forecast(fit, h = h, level = c(80, 95))
+  s <- scores(train, test, as.numeric(f$mean), f$lower[, 1], f$upper[, 1], f$lower[, 2], f$upper[, 2])
+  o <- arimaorder(fit)
+  list(scores = c(s, seconds = seconds), model = paste(o, collapse = ","))
+}
+
+seasonal_naive <- function(train, test, h) {
+  seconds <- system.time(f <- snaive(train, h = h, level = c(80, 95)))[["elapsed"]]
+  s <- scores(train, test, as.numeric(f$mean), f$lower[, 1], f$upper[, 1], f$lower[, 2], f$upper[, 2])
+  list(scores = c(s, seconds = seconds), model = "")
+}
+
+rows <- list()
+for (name in names(series)) {
+  x <- series[[name]]
+  h <- horizon(x)
+  S <- frequency(x)
+  n <- length(x)
+  train <- ts(as.numeric(x)[1:(n - h)], frequency = S)
+  test <- as.numeric(x)[(n - h + 1):n]
+  file <- file.path(work, paste0(name, ".txt"))
+  writeLines(sprintf("%.17g", as.numeric(train)), file)
+  rows[[name]] <- list(
+    seasonal = armafit_run(file, train, test, h, c("--auto", "--period", S)),
+    plain = armafit_run(file, train, test, h, c("--auto")),
+    auto.arima = r_auto(train, test, h),
+    snaive = seasonal_naive(train, test, h),
+    n = n - h, S = S)
+}
+
+methods <- c(seasonal = "armafit --auto --period S", plain = "armafit --auto (no period)",
+             auto.arima = "forecast::auto.arima (seasonal, stepwise)", snaive = "seasonal naive")
+cat("## Forecasts of the held-out observations\n\n")
+cat(sprintf("%d series (%d monthly, h = 18; %d quarterly, h = 8); MASE scaled by the in-sample mean absolute error of the seasonal naive forecast; series per second on one core (armafit: the whole process, --jobs 1)\n\n",
+            length(rows), sum(sapply(rows, function(r) r$S == 12)), sum(sapply(rows, function(r) r$S == 4))))
+cat("| method | mean MASE | median MASE | mean sMAPE | 80% coverage | 95% coverage | series per second |\n")
+cat("|---|---|---|---|---|---|---|\n")
+for (m in names(methods)) {
+  v <- t(sapply(rows, function(r) r[[m]]$scores))
+  cat(sprintf("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.2f |\n", methods[[m]], mean(v[, "mase"]),
+              median(v[, "mase"]), mean(v[, "smape"]), mean(v[, "cover80"]), mean(v[, "cover95"]),
+              nrow(v) / sum(v[, "seconds"])))
+}
+wins <- sum(sapply(rows, function(r) r$seasonal$scores[["mase"]] <= r$auto.arima$scores[["mase"]]))
+cat(sprintf("\narmafit --auto --period S at or below auto.arima's MASE on %d of %d series\n", wins, length(rows)))
+cat("\n| series | n | S | strength | armafit --auto --period S | MASE | auto.arima (p,d,q,P,D,Q,S) | MASE | seasonal naive MASE |\n|---|---|---|---|---|---|---|---|---|\n")
+for (name in names(rows)) {
+  r <- rows[[name]]
+  cat(sprintf("| %s | %d | %d | %.3f | %s | %.3f | %s | %.3f | %.3f |\n", name, r$n, r$S,
+              r$seasonal$strength, r$seasonal$model, r$seasonal$scores[["mase"]], r$auto.arima$model,
+              r$auto.arima$scores[["mase"]], r$snaive$scores[["mase"]]))
+}

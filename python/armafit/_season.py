@@ -1,0 +1,61 @@
+"""The season of a series: its period, read off a pandas index or given, and the seasonal
+transforms of a fit, checked."""
+
+import re
+from typing import Any, Dict, Optional
+
+from . import _arguments, _frames
+
+# Observations per cycle of the regular calendar frequencies: a monthly series has a
+# yearly season of 12, a quarterly one of 4, a weekly one of 52, a daily one a weekly
+# season of 7, an hourly one a daily season of 24.
+_periods = {"M": 12, "MS": 12, "ME": 12, "BM": 12, "BMS": 12, "BME": 12,
+            "Q": 4, "QS": 4, "QE": 4, "BQ": 4, "BQS": 4, "BQE": 4,
+            "W": 52, "D": 7, "B": 5, "H": 24, "h": 24}
+
+
+def period_of_index(index: Any) -> Optional[int]:
+    """The period that a pandas DatetimeIndex or PeriodIndex's frequency implies (monthly
+    12, quarterly 4, weekly 52, daily 7, business daily 5, hourly 24), else None: any other
+    index, an irregular one, or a multiple such as 2 months."""
+    pandas = _frames.pandas
+    if pandas is None or not isinstance(index, (pandas.DatetimeIndex, pandas.PeriodIndex)):
+        return None
+    frequency = index.freq if index.freq is not None else (
+        index.inferred_freq if len(index) >= 3 else None)
+    if frequency is None:
+        return None
+    text = frequency if isinstance(frequency, str) else frequency.freqstr
+    found = re.fullmatch(r"([A-Za-z]+)(-[A-Za-z]+)?", text)
+    return _periods.get(found.group(1)) if found else None
+
+
+def period(value: Any, y: Any) -> int:
+    """The period asked for: value itself (0 for none, else >= 2), or with None the one of
+    y's index (0 without one)."""
+    if value is None:
+        return period_of_index(_frames.index_of(y)) or 0
+    S = _arguments.count(value, "period")
+    if S == 1:
+        raise ValueError("period must be 0 (none) or at least 2 observations per cycle, got 1")
+    return S
+
+
+def seasonal_options(S: int, seasonal_diff: Any, deseason: Any, log: Any,
+                     automatic: bool = False) -> Dict[str, Any]:
+    """The seasonal members of a request. With automatic, a period and all three None, the
+    search chooses them; otherwise None means 0, no adjustment and no log."""
+    choose = automatic and S > 0 and seasonal_diff is None and deseason is None and log is None
+    D = 0 if seasonal_diff is None else _arguments.count(seasonal_diff, "seasonal_diff")
+    if D > 1:
+        raise ValueError(f"seasonal_diff must be 0 or 1, got {D}")
+    if deseason not in (None, "stl"):
+        raise ValueError(f'deseason must be None or "stl", got {deseason!r}')
+    with_log = False if log is None else _arguments.flag(log, "log")
+    if (D or deseason) and S == 0:
+        raise ValueError(f"{'seasonal_diff' if D else 'deseason'} needs a period: give period=S, "
+                         "or a series with a monthly, quarterly, ... pandas index")
+    if D and deseason:
+        raise ValueError("seasonal_diff and deseason both take the season out: give one")
+    return {"period": S, "seasonal_diff": D, "stl": deseason == "stl", "log": with_log,
+            "choose_season": choose}

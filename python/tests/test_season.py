@@ -1,0 +1,103 @@
+"""The period read off a pandas index, and seasonal fits against the tool's, bit for bit."""
+
+import math
+
+import numpy
+import pandas
+import pytest
+
+import armafit
+from armafit import _season
+from test_same_as_tool import assert_fit_equals, assert_forecast_equals
+
+# Ten years of a monthly series: a trend, a season that grows with it, a wobble for noise.
+t = numpy.arange(120)
+monthly_values = (100 + 0.8 * t) * (1 + 0.2 * numpy.sin(2 * math.pi * t / 12)) + 3 * numpy.sin(1.7 * t)
+
+
+@pytest.mark.parametrize("index,period", [
+    (pandas.period_range("2001-01", periods=24, freq="M"), 12),
+    (pandas.date_range("2001-01-01", periods=24, freq="MS"), 12),
+    (pandas.date_range("2001-01-31", periods=24, freq="M"), 12),
+    (pandas.period_range("2001Q1", periods=24, freq="Q"), 4),
+    (pandas.date_range("2001-01-01", periods=24, freq="QS"), 4),
+    (pandas.date_range("2001-03-31", periods=24, freq="Q-DEC"), 4),
+    (pandas.date_range("2001-01-07", periods=24, freq="W"), 52),
+    (pandas.date_range("2001-01-01", periods=24, freq="D"), 7),
+    (pandas.date_range("2001-01-01", periods=24, freq="H"), 24),
+    (pandas.date_range("2001-01-01", periods=24, freq="2M"), None),
+    (pandas.RangeIndex(24), None),
+], ids=["monthly periods", "month starts", "month ends", "quarterly periods", "quarter starts",
+        "quarter ends", "weekly", "daily", "hourly", "two-monthly", "integers"])
+def test_period_of_index(index, period):
+    assert _season.period_of_index(index) == period
+
+
+def test_period_from_a_monthly_and_a_quarterly_index_and_overridden(tool, tmp_path):
+    monthly = pandas.Series(monthly_values, index=pandas.period_range("2001-01", periods=120, freq="M"))
+    fitted = armafit.fit(monthly, order=(1, 0, 0), seasonal_diff=1, log=True)
+    assert fitted.seasonal == {"period": 12, "seasonal_diff": 1, "deseason": None, "log": True}
+    report = tool(monthly_values, "--ar", "1", "--mean", "--period", "12", "--seasonal-diff", "1",
+                  "--log", "--forecast", "13", tmp_path=tmp_path)
+    assert_fit_equals(fitted, report)
+    forecast = fitted.forecast(13)
+    assert_forecast_equals(forecast, report, [80, 95])
+    assert str(forecast.index[0]) == "2011-01"
+
+    quarterly = pandas.Series(monthly_values[:40], index=pandas.date_range("2001-01-01", periods=40, freq="QS"))
+    fitted = armafit.fit(quarterly, order=(0, 1, 1), deseason="stl")
+    assert fitted.seasonal["period"] == 4
+    report = tool(monthly_values[:40], "--ma", "1", "--diff", "1", "--mean", "--period", "4",
+                  "--deseason", "stl", "--forecast", "6", tmp_path=tmp_path)
+    assert_fit_equals(fitted, report)
+    assert_forecast_equals(fitted.forecast(6), report, [80, 95])
+
+    # period=0 takes the season away; a plain array has none unless given.
+    assert armafit.fit(monthly, period=0).seasonal["period"] == 0
+    assert armafit.fit(monthly_values).seasonal["period"] == 0
+    assert armafit.fit(monthly_values, period=6, seasonal_diff=1).seasonal["period"] == 6
+
+
+def test_auto_chooses_the_season_as_the_tool_does(tool, tmp_path):
+    monthly = pandas.Series(monthly_values, index=pandas.date_range("2001-01-01", periods=120, freq="MS"))
+    ranking, best, choice = armafit.auto(monthly, max_order=2)
+    report = tool(monthly_values, "--auto", "--period", "12", "--max-order", "2", "--forecast", "4",
+                  tmp_path=tmp_path)
+    season = report[0]["choice"]["season"]
+    assert choice["season"]["strength"] == season["strength"]
+    assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
+        [o["holdout_mase"] for o in season["options"]]
+    assert best.seasonal["log"] == report[0]["log"]
+    assert best.seasonal["seasonal_diff"] == report[0]["seasonal_diff"]
+    assert_fit_equals(best, report[0])
+    assert_forecast_equals(best.forecast(4), report[0], [80, 95])
+
+
+@pytest.mark.parametrize("keywords,message", [
+    (dict(seasonal_diff=1), "seasonal_diff needs a period"),
+    (dict(period=12, seasonal_diff=2), "seasonal_diff must be 0 or 1"),
+    (dict(period=1), "period must be 0"),
+    (dict(period=12, deseason="x11"), "deseason must be None or"),
+    (dict(period=12, seasonal_diff=1, deseason="stl"), "both take the season out"),
+])
+def test_seasonal_arguments_are_checked(keywords, message):
+    with pytest.raises(ValueError, match=message):
+        armafit.fit(monthly_values, **keywords)
+
+
+def test_log_of_a_series_with_a_zero_is_refused():
+    y = monthly_values.copy()
+    y[5] = 0.0
+    with pytest.raises(ValueError, match="observation 6 is 0"):
+        armafit.fit(y, log=True)
+
+
+def test_fit_many_gives_every_key_its_season():
+    frame = pandas.DataFrame({"unique_id": ["a"] * 120 + ["b"] * 120,
+                              "y": numpy.concatenate([monthly_values, monthly_values[::-1]])})
+    fits, forecasts = armafit.fit_many(frame, order=(1, 0, 0), period=12, seasonal_diff=1,
+                                       forecast=3)
+    alone = armafit.fit(monthly_values[::-1], order=(1, 0, 0), period=12, seasonal_diff=1)
+    assert fits["ar1"].iloc[1] == alone.params["ar1"]
+    assert fits["model"].iloc[1].endswith("seasonal difference at lag 12")
+    assert list(forecasts["mean"].iloc[3:]) == list(alone.forecast(3)["mean"])
