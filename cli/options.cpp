@@ -512,7 +512,8 @@ Season
   max(0, 1 - var(remainder) / var(seasonal + remainder)) of the decomposition; below 0.64
   no season; at or above, the seasonal difference or the adjustment, each with and
   without log, whichever forecasts the last S observations best (MASE) when fitted to
-  the ones before them, as --auto would. The output gives the strength and the scores.
+  the ones before them by --auto with orders up to 2,2,2 (within --max-order). The
+  output gives the strength and the scores.
   Every key of --by gets its own choice.
 
 Order selection

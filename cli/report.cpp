@@ -419,7 +419,7 @@ namespace armafit_cli
                 return out + ": no seasonal step\n\n";
             if (!c.held_out)
                 return out + "; too short to hold out a cycle: " + option_name(c.chosen) + "\n\n";
-            out += "; each option fitted by --auto to all but the last " + S +
+            out += "; each option fitted by --auto (orders up to 2,2,2) to all but the last " + S +
                    " observations, scored by the MASE of its forecasts of them\n";
             std::vector<std::vector<std::string>> cells;
             cells.push_back({"option", "holdout_mase", ""});

@@ -3,6 +3,7 @@
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace armafit
@@ -51,6 +52,9 @@ namespace armafit
                 r.seasonal_diff = o.spec.seasonal_diff;
                 r.deseason = o.spec.deseason;
                 r.log = o.spec.log;
+                r.max_order.max_p = std::min(r.max_order.max_p, holdout_order.max_p);
+                r.max_order.max_q = std::min(r.max_order.max_q, holdout_order.max_q);
+                r.max_order.max_total = std::min(r.max_order.max_total, holdout_order.max_total);
                 r.horizon = o.spec.period;
                 r.levels.clear();
                 r.keep_residuals = false;

@@ -18,6 +18,11 @@ namespace armafit
         // A seasonal strength at or above this is a season worth taking out.
         const double seasonal_strength_level = 0.64;
 
+        // The orders searched when an option is scored on the held-out cycle: the choice
+        // is of the transforms, and small models rank them as the full search does at a
+        // fraction of its candidates.
+        const order_limits holdout_order{2, 2, 2};
+
         // One way of taking the season out, and how well it forecast the held-out cycle.
         struct season_option
         {
@@ -44,7 +49,7 @@ namespace armafit
         // is at least seasonal_strength_level; then the seasonal difference (D = 1) or the
         // STL adjustment, each without and (every value positive) with log, whichever
         // forecasts y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with
-        // request's limits, fits y[0 .. n-S-1] with it; ties go to the earlier option. With
+        // request's limits cut to holdout_order, fits y[0 .. n-S-1] with it; ties go to the earlier option. With
         // too short a training part (under three cycles, or too short for the search) the
         // seasonal difference without log.
         //   requires: y holds n finite doubles; request.period >= 2
