@@ -144,6 +144,9 @@ class AgreesWithSingle(Fixture):
         "select_aic": ["--select", "1,2", "--criterion", "aic", "--mean"],
         "auto_forecast": ["--auto", "--forecast", "3"],
         "auto_bic_d1": ["--auto", "--max-diff", "1", "--max-order", "2,2,3", "--criterion", "bic"],
+        "seasonal_diff_forecast": ["--ar", "1", "--period", "7", "--seasonal-diff", "1", "--forecast", "3"],
+        "stl_forecast": ["--ma", "1", "--mean", "--period", "12", "--deseason", "stl", "--forecast", "3"],
+        "auto_season": ["--auto", "--period", "4", "--max-order", "1", "--forecast", "3"],
     }
 
     def test_each_model(self):
