@@ -75,3 +75,12 @@ def test_many_series():
     shown = 'fits[["store", "model", "n", "sigma", "aic", "error"]]'
     assert commented(shown) == lines(str(fits[["store", "model", "n", "sigma", "aic", "error"]]))
     assert commented("forecasts.head(2)") == lines(str(forecasts.head(2)))
+
+
+def test_season():
+    air = pandas.Series(numpy.loadtxt(root / "examples" / "data" / "airpass.txt"),
+                        index=pandas.period_range("1949-01", periods=144, freq="M"))
+    _, best, choice = armafit.auto(air)
+    shown = 'print(best.model, best.seasonal, round(choice["season"]["strength"], 3))'
+    assert commented(shown) == [f'{best.model} {best.seasonal} {round(choice["season"]["strength"], 3)}']
+    assert commented("best.forecast(3)") == lines(str(best.forecast(3)))
