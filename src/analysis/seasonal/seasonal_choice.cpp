@@ -89,7 +89,9 @@ namespace armafit
             c.seasonal = c.strength >= seasonal_strength_level;
             if (!c.seasonal)
                 return c;
-            c.chosen.seasonal_diff = 1;
+            // The automatic search needs 4 observations after the seasonal difference.
+            if (n - S >= 4)
+                c.chosen.seasonal_diff = 1;
             const int64_t m = n - S;
             const double scale = m > S ? seasonal_naive_error(y, m, S) : 0.0;
             if (m < 3 * int64_t{S} || !(scale > 0.0))

@@ -50,8 +50,8 @@ namespace armafit
         // STL adjustment, each without and (every value positive) with log, whichever
         // forecasts y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with
         // request's limits cut to holdout_order, fits y[0 .. n-S-1] with it; ties go to the earlier option. With
-        // too short a training part (under three cycles, or too short for the search) the
-        // seasonal difference without log.
+        // too short a training part (under three cycles) the seasonal difference without
+        // log, where at least 4 observations remain after it, else nothing.
         //   requires: y holds n finite doubles; request.period >= 2
         //   throws:   what request.cancel throws; std::bad_alloc
         season_choice choose_season(const double* y, int64_t n, const analysis_request& request,
