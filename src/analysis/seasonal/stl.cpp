@@ -161,8 +161,11 @@ namespace armafit
 
             // The bisquare of |remainder| / (6 median |remainder|). Within a thousandth of
             // either end it is taken as 1 or 0, as R's stl, our peer, takes it, so that the
-            // two agree to rounding. When more than half the remainders are 0, those get 1 and
-            // every other 0.
+            // two agree to rounding. Remainders of a series that the decomposition fits
+            // exactly are rounding noise, and weights drawn from noise can leave a
+            // neighbourhood one point to extrapolate from, so the scale is never below 1e-10
+            // of the largest |y|, a thousand times any rounding of these sums and far below
+            // any remainder of measured data.
             void robustness_weights(const double* y, const stl_plan& p, stl_work& w,
                                     stl_decomposition& d)
             {
@@ -178,10 +181,14 @@ namespace armafit
                     const double lower = *std::max_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(upper));
                     median = (lower + median) / 2.0;
                 }
-                const double h = 6.0 * median;
+                double largest = 0.0;
+                for (size_t i = 0; i < n; ++i)
+                    largest = std::fmax(largest, std::fabs(y[i]));
+                const double h = std::fmax(6.0 * median, 1e-10 * largest);
                 for (size_t i = 0; i < n; ++i)
                 {
-                    const double u = h > 0.0 ? w.residual[i] / h : (w.residual[i] == 0.0 ? 0.0 : 1.0);
+                    // h = 0 only for a series of zeros, which every remainder then matches.
+                    const double u = h > 0.0 ? w.residual[i] / h : 0.0;
                     const double c = 1.0 - u * u;
                     d.weights[i] = u <= 0.001 ? 1.0 : (u <= 0.999 ? c * c : 0.0);
                 }
