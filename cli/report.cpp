@@ -469,9 +469,11 @@ namespace armafit_cli
         std::string choice_table(const analysis_result& r)
         {
             const automatic_choice& c = r.choice;
+            const std::string season = transform_name(r.seasonal);
             std::string out = "automatic choice: d by KPSS tests of level stationarity at " +
                               table_number(100.0 * kpss_level) + "% (up to " +
-                              std::to_string(c.max_diff) + " differences)\n";
+                              std::to_string(c.max_diff) + " differences" +
+                              (season.empty() ? "" : ", of the series after " + season) + ")\n";
             std::vector<std::vector<std::string>> cells;
             cells.push_back({"kpss_of", "n", "lags", "statistic", "p_value", "stationary"});
             for (size_t i = 0; i < c.kpss.size(); ++i)
