@@ -1,6 +1,7 @@
 """The period read off a pandas index, and seasonal fits against the tool's, bit for bit."""
 
 import math
+import pickle
 
 import numpy
 import pandas
@@ -52,6 +53,11 @@ def test_period_from_a_monthly_and_a_quarterly_index_and_overridden(tool, tmp_pa
     assert_fit_equals(fitted, report)
     assert_forecast_equals(fitted.forecast(6), report, [80, 95])
 
+    # A pickled seasonal fit forecasts through the same transforms.
+    again = pickle.loads(pickle.dumps(fitted))
+    assert again.seasonal == fitted.seasonal
+    assert again.forecast(6).equals(fitted.forecast(6))
+
     # period=0 takes the season away; a plain array has none unless given.
     assert armafit.fit(monthly, period=0).seasonal["period"] == 0
     assert armafit.fit(monthly_values).seasonal["period"] == 0
@@ -71,6 +77,9 @@ def test_auto_chooses_the_season_as_the_tool_does(tool, tmp_path):
     assert best.seasonal["seasonal_diff"] == report[0]["seasonal_diff"]
     assert_fit_equals(best, report[0])
     assert_forecast_equals(best.forecast(4), report[0], [80, 95])
+    # period=0 overrides the index: no season is looked for.
+    _, plain, choice = armafit.auto(monthly, max_order=1, period=0)
+    assert "season" not in choice and plain.seasonal["period"] == 0
 
 
 @pytest.mark.parametrize("keywords,message", [
