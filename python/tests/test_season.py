@@ -86,7 +86,7 @@ def test_auto_chooses_the_season_as_the_tool_does(tool, tmp_path):
     (dict(seasonal_diff=1), "seasonal_diff needs a period"),
     (dict(period=12, seasonal_diff=2), "seasonal_diff must be 0 or 1"),
     (dict(period=1), "period must be 0"),
-    (dict(period=12, deseason="x11"), "deseason must be None or"),
+    (dict(period=12, deseason="loess"), "deseason must be None or"),
     (dict(period=12, seasonal_diff=1, deseason="stl"), "both take the season out"),
 ])
 def test_seasonal_arguments_are_checked(keywords, message):
