@@ -15,6 +15,7 @@ namespace armafit
         std::vector<double> log_series(const double* y, int64_t n);
 
         // exp of every value in place: forecasts and bounds of log y back on y's scale.
+        //   ensures: +inf where exp overflows, +0 where it underflows, NaN stays NaN
         void exp_in_place(std::vector<double>& values);
     }
 }

@@ -70,6 +70,8 @@ namespace armafit
         adjusted_series adjust(const double* y, int64_t n, const seasonal_spec& s);
 
         // The series after log (y itself without it), and after the seasonal step.
+        //   requires: a is what adjust gave for y
+        //   ensures:  n, and n - seasonal_lost(s), values that live as long as a and y
         const double* logged_of(const adjusted_series& a, const double* y);
         const double* adjusted_of(const adjusted_series& a, const double* y);
 
@@ -77,6 +79,7 @@ namespace armafit
         // seasonally integrated) and on their bounds, in place: with stl the seasonal
         // value of the same phase in the last cycle added, with log exp taken, which makes
         // the point forecasts medians of y and keeps the bounds' coverage exact.
+        //   requires: a is what adjust gave with s; every band as long as forecast
         void restore(const seasonal_spec& s, const adjusted_series& a,
                      std::vector<double>& forecast, std::vector<interval_band>& bands);
     }
