@@ -17,15 +17,27 @@ namespace armafit
             std::vector<double> values;
         };
 
+        // Which fit of a candidate's starts it keeps.
+        enum class start_choice
+        {
+            lowest_objective, // the lowest objective, whatever its roots
+            admissible_first  // the lowest among the admissible fits when there is one; a
+                              // start whose first call leaves the unit circle is not polished
+        };
+
         // m fitted from each start in turn (fit_model: one min_wrapper call and the polish),
         // the one with the lowest objective kept; a start equal to an earlier one is skipped
         // and an objective that is NaN loses to any number. Ties keep the earlier start.
+        // With admissible_first, a start whose first min_wrapper call ends with an AR or MA
+        // root of modulus below 1 keeps that fit unpolished, and any admissible fit (roots
+        // of modulus admissible_root_modulus or more) beats any that is not.
         //   requires: starts not empty, each with free_parameters(m) values
         //   ensures:  the result's starts counts the fits that ran, start names the one kept
         //   throws:   std::bad_alloc when memory runs out; what check_cancel throws (called
         //             before each start's fit)
         fit_result fit_from_starts(const model_spec& m, const double* y, int64_t n,
-                                   const std::vector<labelled_start>& starts, bool polish);
+                                   const std::vector<labelled_start>& starts, bool polish,
+                                   start_choice choice = start_choice::lowest_objective);
 
         // The parameters of smaller, a fit of m with one AR or one MA coefficient fewer, as a
         // start for m: a zero in the slot of the coefficient it lacks.

@@ -93,13 +93,15 @@ namespace armafit
                                             bool allow_inadmissible,
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
-                                            const index_runner& run_each)
+                                            const index_runner& run_each, start_choice choice)
         {
             const std::vector<model_spec> models = candidate_models(term_sets, limits);
             const int64_t total = static_cast<int64_t>(models.size());
             const int64_t per_set = candidate_count(limits);
             std::vector<candidate> all(static_cast<size_t>(total));
             std::vector<fit_result> fits(static_cast<size_t>(total)); // on the fitted scale
+            // Under admissible_first only an admissible fit lends its parameters as a start.
+            std::vector<char> lends(static_cast<size_t>(total), 0);
             // The index of ARMA(p, q) in the term set of candidate `base`'s, or -1.
             auto index_of = [&](int64_t base, int32_t p, int32_t q) -> int64_t {
                 if (p < 0 || q < 0)
@@ -118,15 +120,21 @@ namespace armafit
                 std::vector<double> hr = hannan_rissanen_start(m, y, n);
                 if (!hr.empty())
                     starts.push_back({start_kind::hannan_rissanen, hr});
-                const int64_t fewer_ar = index_of(i, m.p - 1, m.q), fewer_ma = index_of(i, m.p, m.q - 1);
-                int64_t nested = fewer_ar;
-                if (fewer_ma >= 0 && (nested < 0 || fits[static_cast<size_t>(fewer_ma)].value <
-                                                        fits[static_cast<size_t>(nested)].value))
-                    nested = fewer_ma;
-                if (nested >= 0 && fits[static_cast<size_t>(nested)].searched)
+                // The lower of the two smaller fits; under admissible_first, of those that lend.
+                const bool filter = choice == start_choice::admissible_first;
+                int64_t nested = -1;
+                for (int64_t j : {index_of(i, m.p - 1, m.q), index_of(i, m.p, m.q - 1)})
+                    if (j >= 0 && (!filter || lends[static_cast<size_t>(j)]) &&
+                        (nested < 0 || fits[static_cast<size_t>(j)].value <
+                                           fits[static_cast<size_t>(nested)].value))
+                        nested = j;
+                if (nested >= 0 && lends[static_cast<size_t>(nested)])
                     starts.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
-                const fit_result f = fit_from_starts(m, y, n, starts, polish);
+                const fit_result f = fit_from_starts(m, y, n, starts, polish, choice);
                 fits[static_cast<size_t>(i)] = f;
+                lends[static_cast<size_t>(i)] =
+                    f.searched && (choice == start_choice::lowest_objective ||
+                                   admissible(check_roots(m, f.params)));
                 std::vector<double> e_array(static_cast<size_t>(residual_count(m.p, m.q, n)));
                 evaluate(m.p, m.q, y, n, model_coefficients(m, f.params.data()), e_array.data());
                 candidate& c = all[static_cast<size_t>(i)];

@@ -1,6 +1,8 @@
 #ifndef ARMAFIT_ANALYSIS_CHOICE_SELECT_ORDER_H
 #define ARMAFIT_ANALYSIS_CHOICE_SELECT_ORDER_H
 
+#include "fit_from_starts.h"
+
 #include "analysis/analysis_warning.h"
 #include "analysis/criteria.h"
 #include "analysis/fitted_model.h"
@@ -60,7 +62,8 @@ namespace armafit
         // warnings says so. The candidates are fitted through run_each in waves of equal
         // p + q (a wave's nested starts are the wave before's fits), each wholly on one
         // thread, so the result is the same however it spreads them; progress is called by
-        // one thread at a time.
+        // one thread at a time. choice says which start's fit a candidate keeps; under
+        // admissible_first only an admissible smaller fit gives a nested start.
         //   requires: term_sets not empty; check_selection_limits passed for the largest
         //   throws:   analysis_error when no candidate is estimable
         std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
@@ -69,7 +72,8 @@ namespace armafit
                                             bool allow_inadmissible,
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
-                                            const index_runner& run_each = index_runner());
+                                            const index_runner& run_each = index_runner(),
+                                            start_choice choice = start_choice::lowest_objective);
 
         // The number of candidates of select_order for one term set.
         int64_t candidate_count(const order_limits& limits);
