@@ -11,6 +11,10 @@ namespace armafit
     {
         namespace
         {
+            // Two objectives this close (relative) are one optimum reached twice: well
+            // above the polish's rounding of 1e-12, far below any difference a criterion sees.
+            const double agreement = 1e-10;
+
             // Whether a fit has left the region where its process is stationary and
             // invertible: polishing it would only follow the objective further out, which
             // is where a search runs to its limit of evaluations.
@@ -44,8 +48,15 @@ namespace armafit
             fit_result best;
             bool best_admissible = false;
             int ran = 0;
+            int outside = 0;   // fits that left the unit circle
+            bool agreed = false; // two admissible fits at one objective
             for (size_t i = 0; i < starts.size(); ++i)
             {
+                // Two fits that left the circle say the optimum lies outside it; two
+                // admissible ones that agree say it was found. Either way, a further
+                // start would cost a search and change nothing that is ranked.
+                if (choice == start_choice::admissible_first && (outside >= 2 || agreed))
+                    break;
                 bool repeated = false;
                 for (size_t j = 0; j < i && !repeated; ++j)
                     repeated = starts[j].values == starts[i].values;
@@ -61,6 +72,10 @@ namespace armafit
                                    (std::isnan(best.value) && !std::isnan(f.value));
                 const bool better = ran == 0 || (is_admissible && !best_admissible) ||
                                     (is_admissible == best_admissible && lower);
+                agreed = agreed || (ran > 0 && is_admissible && best_admissible &&
+                                    std::fabs(f.value - best.value) <= agreement * std::fabs(best.value));
+                if (!is_admissible && outside_unit_circle(check_roots(m, f.params)))
+                    ++outside;
                 ++ran;
                 if (better)
                 {

@@ -29,8 +29,10 @@ namespace armafit
         // the one with the lowest objective kept; a start equal to an earlier one is skipped
         // and an objective that is NaN loses to any number. Ties keep the earlier start.
         // With admissible_first, a start whose first min_wrapper call ends with an AR or MA
-        // root of modulus below 1 keeps that fit unpolished, and any admissible fit (roots
-        // of modulus admissible_root_modulus or more) beats any that is not.
+        // root of modulus below 1 keeps that fit unpolished, any admissible fit (roots of
+        // modulus admissible_root_modulus or more) beats any that is not, and the starts
+        // stop once two fits have left the unit circle or two admissible ones agree on the
+        // objective to 1e-10 relative.
         //   requires: starts not empty, each with free_parameters(m) values
         //   ensures:  the result's starts counts the fits that ran, start names the one kept
         //   throws:   std::bad_alloc when memory runs out; what check_cancel throws (called
