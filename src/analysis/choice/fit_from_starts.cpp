@@ -42,29 +42,41 @@ namespace armafit
         }
 
         fit_result fit_from_starts(const model_spec& m, const double* y, int64_t n,
-                                   const std::vector<labelled_start>& starts, bool polish,
-                                   start_choice choice)
+                                   const std::vector<labelled_start>& given, bool polish,
+                                   start_choice choice, const later_starts& later)
         {
+            std::vector<labelled_start> starts = given;
+            bool asked = false;
             fit_result best;
             bool best_admissible = false;
             int ran = 0;
             int outside = 0;   // fits that left the unit circle
             bool agreed = false; // two admissible fits at one objective
-            for (size_t i = 0; i < starts.size(); ++i)
+            for (size_t i = 0;; ++i)
             {
                 // Two fits that left the circle say the optimum lies outside it; two
                 // admissible ones that agree say it was found. Either way, a further
                 // start would cost a search and change nothing that is ranked.
                 if (choice == start_choice::admissible_first && (outside >= 2 || agreed))
                     break;
+                if (i == starts.size())
+                {
+                    if (!later || asked)
+                        break;
+                    asked = true;
+                    const std::vector<labelled_start> more = later();
+                    starts.insert(starts.end(), more.begin(), more.end());
+                    if (i == starts.size())
+                        break;
+                }
                 bool repeated = false;
                 for (size_t j = 0; j < i && !repeated; ++j)
                     repeated = starts[j].values == starts[i].values;
                 if (repeated)
                     continue;
-                // Each start is a fit of its own: a candidate of a wave of one, fitted on
-                // the calling thread outside run_each, is stopped here too.
-                check_cancel();
+                // Each further start is a fit of its own; the caller checks before the first.
+                if (ran > 0)
+                    check_cancel();
                 bool is_admissible = false;
                 fit_result f = fit_one_start(m, y, n, starts[i].values, polish, choice, is_admissible);
                 f.start = starts[i].kind;

@@ -20,7 +20,8 @@ namespace armafit
         typedef std::function<void(int64_t done, int64_t total)> progress_callback;
 
         // Runs body(i) for every i in [0, count), one after another or on several threads
-        // at once, and returns when all have run. Empty: one after another, here.
+        // at once, starting them in ascending order of i (a body may wait for an earlier
+        // one to end), and returns when all have run. Empty: one after another, here.
         typedef std::function<void(int64_t count, const std::function<void(int64_t)>& body)>
             index_runner;
 
@@ -59,9 +60,9 @@ namespace armafit
         // inadmissible ones (a root modulus below 1.01) unless allow_inadmissible ranks them
         // too; then those that are not estimable. Ties keep the order term set, p, then q.
         // When no candidate is admissible the estimable ones are ranked all the same and
-        // warnings says so. The candidates are fitted through run_each in waves of equal
-        // p + q (a wave's nested starts are the wave before's fits), each wholly on one
-        // thread, so the result is the same however it spreads them; progress is called by
+        // warnings says so. The candidates are fitted through run_each all at once, each
+        // wholly on one thread and once the two it may take a nested start from are done,
+        // so the result is the same however it spreads them; progress is called by
         // one thread at a time. choice says which start's fit a candidate keeps; under
         // admissible_first only an admissible smaller fit gives a nested start.
         //   requires: term_sets not empty; check_selection_limits passed for the largest
