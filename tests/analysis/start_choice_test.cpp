@@ -3,6 +3,7 @@
 #include "series.h"
 
 #include "analysis/choice/fit_from_starts.h"
+#include "analysis/choice/select_order.h"
 #include "analysis/choice/hannan_rissanen.h"
 #include "analysis/default_start.h"
 #include "analysis/fit_model.h"
@@ -120,5 +121,60 @@ namespace
         const fit_result all = fit_from_starts(m, y.data(), n, starts, true, start_choice::lowest_objective, third);
         EXPECT_EQ(all.starts, 3);
         EXPECT_EQ(asked, 1);
+    }
+
+    // Noise of seed 3, 40 values around 2, fitted without a mean, so that the AR roots run
+    // to one and most of the larger fits leave the unit circle or come close: in
+    // the automatic search's selection a candidate of p + q >= 2 none of whose smaller fits
+    // (one AR or one MA order fewer) is admissible runs the default start alone; one with
+    // an admissible smaller fit runs more. --select's rule runs every start regardless.
+    TEST(start_choice, a_candidate_without_an_admissible_smaller_fit_keeps_the_default_start)
+    {
+        std::vector<double> y = analysis_test::lcg(40, 3);
+        for (double& v : y)
+            v += 2.0;
+        const order_limits limits{3, 3, 3};
+        for (start_choice choice : {start_choice::admissible_first, start_choice::lowest_objective})
+        {
+            std::vector<analysis_warning> warnings;
+            const std::vector<candidate> all =
+                select_order({arma(0, 0, false)}, limits, y.data(), 40, 0, true, criterion::aicc,
+                             false, warnings, progress_callback(), index_runner(), choice);
+            auto find = [&all](int32_t p, int32_t q) -> const candidate* {
+                for (const candidate& c : all)
+                    if (c.fit.model.p == p && c.fit.model.q == q)
+                        return &c;
+                return nullptr;
+            };
+            int alone = 0, helped = 0;
+            for (const candidate& c : all)
+            {
+                const int32_t p = c.fit.model.p, q = c.fit.model.q;
+                if (p + q < 2)
+                    continue;
+                bool lender = false;
+                for (const candidate* s : {find(p - 1, q), find(p, q - 1)})
+                    lender = lender || (s && admissible(s->fit.roots));
+                SCOPED_TRACE(model_name(c.fit.model));
+                if (choice == start_choice::lowest_objective)
+                    EXPECT_GE(c.fit.starts, 2);
+                else if (!lender)
+                {
+                    EXPECT_EQ(c.fit.starts, 1);
+                    EXPECT_EQ(c.fit.start, start_kind::default_start);
+                    ++alone;
+                }
+                else
+                {
+                    EXPECT_GE(c.fit.starts, 2);
+                    ++helped;
+                }
+            }
+            if (choice == start_choice::admissible_first)
+            {
+                EXPECT_GT(alone, 0) << "the fixture's premise";
+                EXPECT_GT(helped, 0) << "the fixture's premise";
+            }
+        }
     }
 }
