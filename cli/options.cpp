@@ -534,8 +534,9 @@ Order selection
   --allow-inadmissible rank the non-stationary and non-invertible candidates too.
   Every candidate is fitted from three starts (the default one, a Hannan-Rissanen start
   from regressions on a long autoregression's residuals, and the candidate one order
-  smaller with a zero added), each one min_wrapper call and the polish; the lowest
-  objective is kept, and the output says how many starts ran and which one won.
+  smaller with a zero added), each one min_wrapper call and the polish; --select keeps
+  the lowest objective, --auto the lowest admissible one (see --auto), and the output
+  says how many starts ran and which one won.
 
 Automatic choice
   --auto               choose the model: d by KPSS tests of level stationarity at 5%
@@ -545,8 +546,8 @@ Automatic choice
                        mean at d = 0, a drift at d = 1, none at d = 2) fitted with and
                        without; every ARMA(p, q) within --max-order, on all cores. The
                        admissible candidates are ranked as --select ranks them (AICc by
-                       default), and the output gives the tests, d, the constant and the
-                       ranking. Warns of a chosen root below 1.05, a KPSS p-value within
+                       default), each the best admissible fit of its starts, and the output
+                       gives the tests, d, the constant and the ranking. Warns of a chosen root below 1.05, a KPSS p-value within
                        0.01 of 0.05 and a drift kept with |t| < 2.   e.g. --auto
   --max-diff D         the most differences --auto tries (default 2). e.g. --max-diff 1
   --max-order N|P,Q,T  the orders --auto searches: p <= P, q <= Q, p + q <= T (N: all

@@ -229,7 +229,8 @@ namespace armafit
                 out.max_q = c.searched.max_q;
                 out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
                                               request.rank_by, false, out.warnings, progress,
-                                              checked(run_each, request.cancel));
+                                              checked(run_each, request.cancel),
+                                              start_choice::admissible_first);
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;
             }

@@ -64,9 +64,18 @@ namespace armafit
         fit_result fit_model(const model_spec& m, const double* y, int64_t n,
                              const std::vector<double>& start, bool polish)
         {
-            fit_result best = fit_once(m, y, n, start);
-            if (!polish)
-                return best;
+            fit_result first = fit_once(m, y, n, start);
+            return polish ? polish_fit(m, y, n, first) : first;
+        }
+
+        fit_result fit_model_once(const model_spec& m, const double* y, int64_t n,
+                                  const std::vector<double>& start)
+        {
+            return fit_once(m, y, n, start);
+        }
+
+        fit_result polish_fit(const model_spec& m, const double* y, int64_t n, fit_result best)
+        {
             if (!best.searched)
             {
                 // min_wrapper only evaluated the start, and its refit would evaluate the same

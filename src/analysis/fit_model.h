@@ -59,6 +59,19 @@ namespace armafit
         //             check_cancel throws
         fit_result fit_model(const model_spec& m, const double* y, int64_t n,
                              const std::vector<double>& start, bool polish);
+
+        // fit_model without polish: exactly one min_wrapper call from start.
+        //   requires: as fit_model
+        //   throws:   std::bad_alloc when min_wrapper could not fit
+        fit_result fit_model_once(const model_spec& m, const double* y, int64_t n,
+                                  const std::vector<double>& start);
+
+        // The polish of fit_model applied to first, a fit_model_once of m to y, so that
+        // polish_fit(m, y, n, fit_model_once(m, y, n, s)) is fit_model(m, y, n, s, true)
+        // bit for bit; a caller can look at the first fit before paying for the polish.
+        //   requires: first came from fit_model_once(m, y, n, ...)
+        //   throws:   as fit_model
+        fit_result polish_fit(const model_spec& m, const double* y, int64_t n, fit_result first);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "fit_from_starts.h"
 
 #include "analysis/cancellation.h"
+#include "analysis/roots.h"
 
 #include <cmath>
 
@@ -8,28 +9,91 @@ namespace armafit
 {
     namespace analysis
     {
-        fit_result fit_from_starts(const model_spec& m, const double* y, int64_t n,
-                                   const std::vector<labelled_start>& starts, bool polish)
+        namespace
         {
-            fit_result best;
-            int ran = 0;
-            for (size_t i = 0; i < starts.size(); ++i)
+            // Two objectives this close (relative) are one optimum reached twice: well
+            // above the polish's rounding of 1e-12, far below any difference a criterion sees.
+            const double agreement = 1e-10;
+
+            // Whether a fit has left the region where its process is stationary and
+            // invertible: polishing it would only follow the objective further out, which
+            // is where a search runs to its limit of evaluations.
+            bool outside_unit_circle(const root_check& r)
             {
+                return r.ar_modulus < 1.0 || r.ma_modulus < 1.0;
+            }
+
+            // The fit of m from one start under choice, with its admissibility.
+            fit_result fit_one_start(const model_spec& m, const double* y, int64_t n,
+                                     const std::vector<double>& start, bool polish,
+                                     start_choice choice, bool& is_admissible)
+            {
+                if (choice == start_choice::lowest_objective)
+                {
+                    is_admissible = false;
+                    return fit_model(m, y, n, start, polish);
+                }
+                fit_result f = fit_model_once(m, y, n, start);
+                if (polish && !outside_unit_circle(check_roots(m, f.params)))
+                    f = polish_fit(m, y, n, f);
+                is_admissible = admissible(check_roots(m, f.params));
+                return f;
+            }
+        }
+
+        fit_result fit_from_starts(const model_spec& m, const double* y, int64_t n,
+                                   const std::vector<labelled_start>& given, bool polish,
+                                   start_choice choice, const later_starts& later)
+        {
+            std::vector<labelled_start> starts = given;
+            bool asked = false;
+            fit_result best;
+            bool best_admissible = false;
+            int ran = 0;
+            int outside = 0;   // fits that left the unit circle
+            bool agreed = false; // two admissible fits at one objective
+            for (size_t i = 0;; ++i)
+            {
+                // Two fits that left the circle say the optimum lies outside it; two
+                // admissible ones that agree say it was found. Either way, a further
+                // start would cost a search and change nothing that is ranked.
+                if (choice == start_choice::admissible_first && (outside >= 2 || agreed))
+                    break;
+                if (i == starts.size())
+                {
+                    if (!later || asked)
+                        break;
+                    asked = true;
+                    const std::vector<labelled_start> more = later();
+                    starts.insert(starts.end(), more.begin(), more.end());
+                    if (i == starts.size())
+                        break;
+                }
                 bool repeated = false;
                 for (size_t j = 0; j < i && !repeated; ++j)
                     repeated = starts[j].values == starts[i].values;
                 if (repeated)
                     continue;
-                // Each start is a fit of its own: a candidate of a wave of one, fitted on
-                // the calling thread outside run_each, is stopped here too.
-                check_cancel();
-                fit_result f = fit_model(m, y, n, starts[i].values, polish);
+                // Each further start is a fit of its own; the caller checks before the first.
+                if (ran > 0)
+                    check_cancel();
+                bool is_admissible = false;
+                fit_result f = fit_one_start(m, y, n, starts[i].values, polish, choice, is_admissible);
                 f.start = starts[i].kind;
-                const bool better = ran == 0 || f.value < best.value ||
-                                    (std::isnan(best.value) && !std::isnan(f.value));
+                const bool lower = f.value < best.value ||
+                                   (std::isnan(best.value) && !std::isnan(f.value));
+                const bool better = ran == 0 || (is_admissible && !best_admissible) ||
+                                    (is_admissible == best_admissible && lower);
+                agreed = agreed || (ran > 0 && is_admissible && best_admissible &&
+                                    std::fabs(f.value - best.value) <= agreement * std::fabs(best.value));
+                if (!is_admissible && outside_unit_circle(check_roots(m, f.params)))
+                    ++outside;
                 ++ran;
                 if (better)
+                {
                     best = f;
+                    best_admissible = is_admissible;
+                }
             }
             best.starts = ran;
             return best;

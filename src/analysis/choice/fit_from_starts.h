@@ -4,6 +4,7 @@
 #include "analysis/fit_model.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace armafit
@@ -17,15 +18,34 @@ namespace armafit
             std::vector<double> values;
         };
 
-        // m fitted from each start in turn (fit_model: one min_wrapper call and the polish),
+        // Which fit of a candidate's starts it keeps.
+        enum class start_choice
+        {
+            lowest_objective, // the lowest objective, whatever its roots
+            admissible_first  // the lowest among the admissible fits when there is one; a
+                              // start whose first call leaves the unit circle is not polished
+        };
+
+        // Starts that are asked for only when they are needed, after the others.
+        typedef std::function<std::vector<labelled_start>()> later_starts;
+
+        // m fitted from each start in turn (given, then those of later, called at most once
+        // and only when the starts go on past the given ones) (fit_model: one min_wrapper call and the polish),
         // the one with the lowest objective kept; a start equal to an earlier one is skipped
         // and an objective that is NaN loses to any number. Ties keep the earlier start.
-        //   requires: starts not empty, each with free_parameters(m) values
+        // With admissible_first, a start whose first min_wrapper call ends with an AR or MA
+        // root of modulus below 1 keeps that fit unpolished, any admissible fit (roots of
+        // modulus admissible_root_modulus or more) beats any that is not, and the starts
+        // stop once two fits have left the unit circle or two admissible ones agree on the
+        // objective to 1e-10 relative.
+        //   requires: given not empty; every start with free_parameters(m) values
         //   ensures:  the result's starts counts the fits that ran, start names the one kept
         //   throws:   std::bad_alloc when memory runs out; what check_cancel throws (called
-        //             before each start's fit)
+        //             before each start's fit but the first, which the caller checks)
         fit_result fit_from_starts(const model_spec& m, const double* y, int64_t n,
-                                   const std::vector<labelled_start>& starts, bool polish);
+                                   const std::vector<labelled_start>& given, bool polish,
+                                   start_choice choice = start_choice::lowest_objective,
+                                   const later_starts& later = later_starts());
 
         // The parameters of smaller, a fit of m with one AR or one MA coefficient fewer, as a
         // start for m: a zero in the slot of the coefficient it lacks.

@@ -4,10 +4,13 @@
 #include "hannan_rissanen.h"
 
 #include "analysis/analysis_error.h"
+#include "analysis/cancellation.h"
 #include "analysis/default_start.h"
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace armafit
@@ -34,26 +37,53 @@ namespace armafit
                 return models;
             }
 
-            // fit(i) for every candidate, in waves of equal p + q so that every nested start
-            // is ready before its wave begins; each wave through run_each.
-            void run_in_waves(const std::vector<model_spec>& models, const order_limits& limits,
-                              const std::function<void(int64_t)>& fit, const index_runner& run_each)
+            // fit(i, wait) for every candidate through run_each at once; wait() returns once
+            // the candidates before(i) (earlier indices) are done. run_each starts indices
+            // in ascending order, so whatever a candidate waits for has started on a thread
+            // of its own and ends; a candidate waits only when it needs their fits.
+            void run_after_nested(int64_t count, const std::function<std::vector<int64_t>(int64_t)>& before,
+                                  const std::function<void(int64_t, const std::function<void()>&)>& fit,
+                                  const index_runner& run_each)
             {
-                const int32_t largest = std::min(limits.max_total, limits.max_p + limits.max_q);
-                for (int32_t order = 0; order <= largest; ++order)
-                {
-                    std::vector<int64_t> wave;
-                    for (size_t i = 0; i < models.size(); ++i)
-                        if (models[i].p + models[i].q == order)
-                            wave.push_back(static_cast<int64_t>(i));
-                    const int64_t size = static_cast<int64_t>(wave.size());
-                    auto body = [&](int64_t j) { fit(wave[static_cast<size_t>(j)]); };
-                    if (run_each && size > 1)
-                        run_each(size, body);
-                    else
-                        for (int64_t j = 0; j < size; ++j)
-                            body(j);
-                }
+                std::mutex lock;
+                std::condition_variable finished;
+                std::vector<char> done(static_cast<size_t>(count), 0);
+                auto body = [&](int64_t i) {
+                    // Done however the body ends, so that a cancelled candidate holds up no
+                    // other.
+                    struct mark
+                    {
+                        std::mutex& lock;
+                        std::condition_variable& finished;
+                        char& done;
+                        ~mark()
+                        {
+                            std::lock_guard<std::mutex> l(lock);
+                            done = 1;
+                            finished.notify_all();
+                        }
+                    } on_exit{lock, finished, done[static_cast<size_t>(i)]};
+                    const std::function<void()> wait = [&] {
+                        std::unique_lock<std::mutex> l(lock);
+                        for (int64_t j : before(i))
+                            while (!done[static_cast<size_t>(j)])
+                                // A candidate whose cancel check threw before its body began
+                                // is never marked; the check, asked again, stops this one too.
+                                if (finished.wait_for(l, std::chrono::milliseconds(10)) ==
+                                    std::cv_status::timeout)
+                                {
+                                    l.unlock();
+                                    check_cancel();
+                                    l.lock();
+                                }
+                    };
+                    fit(i, wait);
+                };
+                if (run_each)
+                    run_each(count, body);
+                else
+                    for (int64_t i = 0; i < count; ++i)
+                        body(i);
             }
         }
 
@@ -93,13 +123,15 @@ namespace armafit
                                             bool allow_inadmissible,
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
-                                            const index_runner& run_each)
+                                            const index_runner& run_each, start_choice choice)
         {
             const std::vector<model_spec> models = candidate_models(term_sets, limits);
             const int64_t total = static_cast<int64_t>(models.size());
             const int64_t per_set = candidate_count(limits);
             std::vector<candidate> all(static_cast<size_t>(total));
             std::vector<fit_result> fits(static_cast<size_t>(total)); // on the fitted scale
+            // Under admissible_first only an admissible fit lends its parameters as a start.
+            std::vector<char> lends(static_cast<size_t>(total), 0);
             // The index of ARMA(p, q) in the term set of candidate `base`'s, or -1.
             auto index_of = [&](int64_t base, int32_t p, int32_t q) -> int64_t {
                 if (p < 0 || q < 0)
@@ -112,21 +144,42 @@ namespace armafit
             };
             std::mutex progress_lock;
             int64_t done = 0;
-            auto fit_candidate = [&](int64_t i) {
+            auto fit_candidate = [&](int64_t i, const std::function<void()>& wait) {
                 const model_spec& m = models[static_cast<size_t>(i)];
+                const bool filter = choice == start_choice::admissible_first;
                 std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y, n)}};
+                std::vector<labelled_start> after_wait;
                 std::vector<double> hr = hannan_rissanen_start(m, y, n);
                 if (!hr.empty())
-                    starts.push_back({start_kind::hannan_rissanen, hr});
-                const int64_t fewer_ar = index_of(i, m.p - 1, m.q), fewer_ma = index_of(i, m.p, m.q - 1);
-                int64_t nested = fewer_ar;
-                if (fewer_ma >= 0 && (nested < 0 || fits[static_cast<size_t>(fewer_ma)].value <
-                                                        fits[static_cast<size_t>(nested)].value))
-                    nested = fewer_ma;
-                if (nested >= 0 && fits[static_cast<size_t>(nested)].searched)
-                    starts.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
-                const fit_result f = fit_from_starts(m, y, n, starts, polish);
+                    (filter ? after_wait : starts).push_back({start_kind::hannan_rissanen, hr});
+                // The lower of the two smaller fits; under admissible_first, of those that
+                // lend. Asked for last, so that the other starts run while they are fitted.
+                const later_starts nested_one = [&]() {
+                    wait();
+                    int64_t nested = -1;
+                    int64_t smaller = 0;
+                    for (int64_t j : {index_of(i, m.p - 1, m.q), index_of(i, m.p, m.q - 1)})
+                    {
+                        smaller += j >= 0 ? 1 : 0;
+                        if (j >= 0 && (!filter || lends[static_cast<size_t>(j)]) &&
+                            (nested < 0 || fits[static_cast<size_t>(j)].value <
+                                               fits[static_cast<size_t>(nested)].value))
+                            nested = j;
+                    }
+                    // Under admissible_first, where no smaller fit is admissible the larger
+                    // model's optimum lies outside as a rule: the default start alone.
+                    if (filter && smaller > 0 && nested < 0 && m.p + m.q >= 2)
+                        return std::vector<labelled_start>();
+                    std::vector<labelled_start> more = after_wait;
+                    if (nested >= 0 && lends[static_cast<size_t>(nested)])
+                        more.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
+                    return more;
+                };
+                const fit_result f = fit_from_starts(m, y, n, starts, polish, choice, nested_one);
                 fits[static_cast<size_t>(i)] = f;
+                lends[static_cast<size_t>(i)] =
+                    f.searched && (choice == start_choice::lowest_objective ||
+                                   admissible(check_roots(m, f.params)));
                 std::vector<double> e_array(static_cast<size_t>(residual_count(m.p, m.q, n)));
                 evaluate(m.p, m.q, y, n, model_coefficients(m, f.params.data()), e_array.data());
                 candidate& c = all[static_cast<size_t>(i)];
@@ -141,7 +194,14 @@ namespace armafit
                     progress(++done, total);
                 }
             };
-            run_in_waves(models, limits, fit_candidate, run_each);
+            run_after_nested(total, [&](int64_t i) {
+                const model_spec& m = models[static_cast<size_t>(i)];
+                std::vector<int64_t> lenders;
+                for (int64_t j : {index_of(i, m.p - 1, m.q), index_of(i, m.p, m.q - 1)})
+                    if (j >= 0)
+                        lenders.push_back(j);
+                return lenders;
+            }, fit_candidate, run_each);
 
             bool any_admissible = false, any_estimable = false;
             for (const candidate& c : all)

@@ -1,6 +1,8 @@
 #ifndef ARMAFIT_ANALYSIS_CHOICE_SELECT_ORDER_H
 #define ARMAFIT_ANALYSIS_CHOICE_SELECT_ORDER_H
 
+#include "fit_from_starts.h"
+
 #include "analysis/analysis_warning.h"
 #include "analysis/criteria.h"
 #include "analysis/fitted_model.h"
@@ -18,7 +20,8 @@ namespace armafit
         typedef std::function<void(int64_t done, int64_t total)> progress_callback;
 
         // Runs body(i) for every i in [0, count), one after another or on several threads
-        // at once, and returns when all have run. Empty: one after another, here.
+        // at once, starting them in ascending order of i (a body may wait for an earlier
+        // one to end), and returns when all have run. Empty: one after another, here.
         typedef std::function<void(int64_t count, const std::function<void(int64_t)>& body)>
             index_runner;
 
@@ -57,10 +60,13 @@ namespace armafit
         // inadmissible ones (a root modulus below 1.01) unless allow_inadmissible ranks them
         // too; then those that are not estimable. Ties keep the order term set, p, then q.
         // When no candidate is admissible the estimable ones are ranked all the same and
-        // warnings says so. The candidates are fitted through run_each in waves of equal
-        // p + q (a wave's nested starts are the wave before's fits), each wholly on one
-        // thread, so the result is the same however it spreads them; progress is called by
-        // one thread at a time.
+        // warnings says so. The candidates are fitted through run_each all at once, each
+        // wholly on one thread and once the two it may take a nested start from are done,
+        // so the result is the same however it spreads them; progress is called by
+        // one thread at a time. choice says which start's fit a candidate keeps; under
+        // admissible_first only an admissible smaller fit gives a nested start, and a
+        // candidate of p + q >= 2 none of whose smaller fits is admissible is fitted from
+        // the default start alone.
         //   requires: term_sets not empty; check_selection_limits passed for the largest
         //   throws:   analysis_error when no candidate is estimable
         std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
@@ -69,7 +75,8 @@ namespace armafit
                                             bool allow_inadmissible,
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
-                                            const index_runner& run_each = index_runner());
+                                            const index_runner& run_each = index_runner(),
+                                            start_choice choice = start_choice::lowest_objective);
 
         // The number of candidates of select_order for one term set.
         int64_t candidate_count(const order_limits& limits);

@@ -1,0 +1,180 @@
+// How a candidate's starts are run and which fit it keeps: the polish split from the first
+// call, and the automatic search's rule of admissible fits first.
+#include "series.h"
+
+#include "analysis/choice/fit_from_starts.h"
+#include "analysis/choice/select_order.h"
+#include "analysis/choice/hannan_rissanen.h"
+#include "analysis/default_start.h"
+#include "analysis/fit_model.h"
+#include "analysis/roots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace armafit::analysis;
+
+    model_spec arma(int32_t p, int32_t q, bool mean)
+    {
+        model_spec m;
+        m.p = p;
+        m.q = q;
+        m.mean = mean;
+        return m;
+    }
+
+    // The polish of a first fit is the polish that fit_model runs, to the bit, whatever the
+    // model: the automatic search looks at a fit between the two.
+    TEST(start_choice, polish_of_a_first_fit_is_the_polish_of_fit_model)
+    {
+        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(80, 5), 0.6, 0.3, 3.0);
+        const int64_t n = static_cast<int64_t>(y.size());
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        struct
+        {
+            model_spec m;
+            std::vector<double> start; // empty: the default start
+        } cases[] = {{arma(0, 0, false), {}},   {arma(0, 0, true), {}},   {arma(1, 0, true), {}},
+                     {arma(1, 1, true), {}},    {arma(2, 2, false), {}},  {arma(0, 3, true), {}},
+                     {arma(1, 1, true), {0.5, nan, 3.0}}};
+        for (const auto& c : cases)
+        {
+            const std::vector<double> start = c.start.empty() ? default_start(c.m, y.data(), n) : c.start;
+            SCOPED_TRACE(model_name(c.m));
+            const fit_result whole = fit_model(c.m, y.data(), n, start, true);
+            const fit_result split = polish_fit(c.m, y.data(), n, fit_model_once(c.m, y.data(), n, start));
+            EXPECT_EQ(split.refits, whole.refits);
+            EXPECT_EQ(split.newton_steps, whole.newton_steps);
+            EXPECT_EQ(split.searched, whole.searched);
+            EXPECT_EQ(split.start_values.size(), whole.start_values.size());
+            ASSERT_EQ(split.params.size(), whole.params.size());
+            for (size_t i = 0; i < whole.params.size(); ++i)
+                EXPECT_TRUE(split.params[i] == whole.params[i] ||
+                            (std::isnan(split.params[i]) && std::isnan(whole.params[i])));
+            EXPECT_TRUE(split.value == whole.value || (std::isnan(split.value) && std::isnan(whole.value)));
+            EXPECT_TRUE(split.sigma == whole.sigma || (std::isnan(split.sigma) && std::isnan(whole.sigma)));
+        }
+    }
+
+    // Noise of seed 7, 60 values, ARMA(1,1) with mean (found by a scan of seeds 1 .. 60):
+    // from the default start the fit is admissible; from the Hannan-Rissanen start the
+    // first call ends at an MA root of modulus 0.84, -2 log L lower by more than 20.
+    TEST(start_choice, an_admissible_fit_beats_a_lower_one_outside_the_circle)
+    {
+        const std::vector<double> y = analysis_test::lcg(60, 7);
+        const int64_t n = 60;
+        const model_spec m = arma(1, 1, true);
+        const std::vector<labelled_start> starts{
+            {start_kind::default_start, default_start(m, y.data(), n)},
+            {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), n)}};
+        ASSERT_FALSE(starts[1].values.empty());
+        const fit_result outside = fit_model_once(m, y.data(), n, starts[1].values);
+        ASSERT_LT(check_roots(m, outside.params).ma_modulus, 1.0) << "the fixture's premise";
+
+        const fit_result lowest = fit_from_starts(m, y.data(), n, starts, true);
+        EXPECT_EQ(lowest.start, start_kind::hannan_rissanen);
+        EXPECT_FALSE(admissible(check_roots(m, lowest.params)));
+
+        const fit_result kept = fit_from_starts(m, y.data(), n, starts, true, start_choice::admissible_first);
+        EXPECT_EQ(kept.start, start_kind::default_start);
+        EXPECT_TRUE(admissible(check_roots(m, kept.params)));
+        EXPECT_GT(kept.value, lowest.value);
+        EXPECT_EQ(kept.value, fit_model(m, y.data(), n, starts[0].values, true).value);
+        EXPECT_EQ(kept.starts, 2);
+
+        // Alone, the start that leaves the circle keeps its first call, unpolished.
+        const fit_result alone =
+            fit_from_starts(m, y.data(), n, {starts[1]}, true, start_choice::admissible_first);
+        EXPECT_EQ(alone.value, outside.value);
+        EXPECT_EQ(alone.params, outside.params);
+        EXPECT_EQ(alone.refits, 0);
+    }
+
+    // An AR(1) with mean, fitted as one: the default and Hannan-Rissanen starts end at one
+    // optimum, so under admissible_first a third start never runs; later starts are asked
+    // for only when the given ones do not settle it.
+    TEST(start_choice, two_agreeing_admissible_fits_end_the_starts)
+    {
+        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(120, 3), 0.5, 0.0, 2.0);
+        const int64_t n = static_cast<int64_t>(y.size());
+        const model_spec m = arma(1, 0, true);
+        const std::vector<labelled_start> starts{
+            {start_kind::default_start, default_start(m, y.data(), n)},
+            {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), n)}};
+        const double a = fit_model(m, y.data(), n, starts[0].values, true).value;
+        const double b = fit_model(m, y.data(), n, starts[1].values, true).value;
+        ASSERT_LE(std::fabs(a - b), 1e-10 * std::fabs(a)) << "the fixture's premise";
+        int asked = 0;
+        const later_starts third = [&asked]() {
+            ++asked;
+            return std::vector<labelled_start>{{start_kind::nested, {0.3, 1.0}}};
+        };
+        const fit_result settled = fit_from_starts(m, y.data(), n, starts, true, start_choice::admissible_first, third);
+        EXPECT_EQ(settled.starts, 2);
+        EXPECT_EQ(asked, 0);
+        const fit_result all = fit_from_starts(m, y.data(), n, starts, true, start_choice::lowest_objective, third);
+        EXPECT_EQ(all.starts, 3);
+        EXPECT_EQ(asked, 1);
+    }
+
+    // Noise of seed 3, 40 values around 2, fitted without a mean, so that the AR roots run
+    // to one and most of the larger fits leave the unit circle or come close: in
+    // the automatic search's selection a candidate of p + q >= 2 none of whose smaller fits
+    // (one AR or one MA order fewer) is admissible runs the default start alone; one with
+    // an admissible smaller fit runs more. --select's rule runs every start regardless.
+    TEST(start_choice, a_candidate_without_an_admissible_smaller_fit_keeps_the_default_start)
+    {
+        std::vector<double> y = analysis_test::lcg(40, 3);
+        for (double& v : y)
+            v += 2.0;
+        const order_limits limits{3, 3, 3};
+        for (start_choice choice : {start_choice::admissible_first, start_choice::lowest_objective})
+        {
+            std::vector<analysis_warning> warnings;
+            const std::vector<candidate> all =
+                select_order({arma(0, 0, false)}, limits, y.data(), 40, 0, true, criterion::aicc,
+                             false, warnings, progress_callback(), index_runner(), choice);
+            auto find = [&all](int32_t p, int32_t q) -> const candidate* {
+                for (const candidate& c : all)
+                    if (c.fit.model.p == p && c.fit.model.q == q)
+                        return &c;
+                return nullptr;
+            };
+            int alone = 0, helped = 0;
+            for (const candidate& c : all)
+            {
+                const int32_t p = c.fit.model.p, q = c.fit.model.q;
+                if (p + q < 2)
+                    continue;
+                bool lender = false;
+                for (const candidate* s : {find(p - 1, q), find(p, q - 1)})
+                    lender = lender || (s && admissible(s->fit.roots));
+                SCOPED_TRACE(model_name(c.fit.model));
+                if (choice == start_choice::lowest_objective)
+                    EXPECT_GE(c.fit.starts, 2);
+                else if (!lender)
+                {
+                    EXPECT_EQ(c.fit.starts, 1);
+                    EXPECT_EQ(c.fit.start, start_kind::default_start);
+                    ++alone;
+                }
+                else
+                {
+                    EXPECT_GE(c.fit.starts, 2);
+                    ++helped;
+                }
+            }
+            if (choice == start_choice::admissible_first)
+            {
+                EXPECT_GT(alone, 0) << "the fixture's premise";
+                EXPECT_GT(helped, 0) << "the fixture's premise";
+            }
+        }
+    }
+}
