@@ -59,6 +59,7 @@ namespace
         ASSERT_EQ(m.intervals.size(), 2u);
         // 80%: 2 / alpha = 10; widths 4, 2, 2, 4, 2; penalties 0, 10, 30, 20, 0.
         EXPECT_EQ(m.intervals[0].level, 80.0);
+        EXPECT_EQ(m.intervals[0].covered, 2);
         EXPECT_EQ(m.intervals[0].coverage, 2.0 / 5.0);
         EXPECT_EQ(m.intervals[0].winkler, 74.0 / 5.0);
         // 50%: 2 / alpha = 4; widths 2, 2, 6, 2, 0; penalties 4, 4, 0, 12, 0.

@@ -95,6 +95,7 @@ namespace armafit
             {
                 interval_accuracy a;
                 a.level = s.levels[i];
+                a.covered = s.covered[i];
                 a.coverage = mean(static_cast<double>(s.covered[i]), s.count);
                 a.winkler = mean(s.winkler[i], s.count);
                 m.intervals.push_back(a);

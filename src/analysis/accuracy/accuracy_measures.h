@@ -15,7 +15,8 @@ namespace armafit
         struct interval_accuracy
         {
             double level = 0.0;    // percent
-            double coverage = 0.0; // share of actuals with lower <= a <= upper, in [0, 1]
+            int64_t covered = 0;   // actuals with lower <= a <= upper
+            double coverage = 0.0; // their share, in [0, 1]
             // Mean of (upper - lower) + (2 / alpha) (lower - a) where a < lower, or
             // + (2 / alpha) (a - upper) where a > upper, alpha = 1 - level / 100.
             double winkler = 0.0;
