@@ -4,6 +4,7 @@
 #include "analysis/series_length.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace armafit
@@ -40,9 +41,15 @@ namespace armafit
             // (K - 1) S + H < n, written so that nothing overflows.
             const int64_t room = n - plan.horizon;
             if (room < 1 || (plan.origins - 1) > (room - 1) / plan.step)
-                throw analysis_error(plan_text(plan) + " needs more than " +
-                                     (plan.origins > 1 ? "H + (K - 1) S" : std::string("H")) +
+            {
+                const bool fits = plan.origins - 1 <= (INT64_MAX - plan.horizon) / plan.step;
+                const std::string least =
+                    fits ? std::to_string(plan.horizon + (plan.origins - 1) * plan.step) + " "
+                         : std::string();
+                throw analysis_error(plan_text(plan) + " needs more than " + least +
+                                     (plan.origins > 1 ? "(H + (K - 1) S)" : "(H)") +
                                      " observations, not " + std::to_string(n));
+            }
             const int64_t first = room - (plan.origins - 1) * plan.step;
             const std::string leaves = plan_text(plan) + " leaves the first origin " +
                                        std::to_string(first) + " of " + std::to_string(n) +
