@@ -227,13 +227,16 @@ namespace armafit_cli
         return out + "\n  ],\n  \"pooled\": " + measures_json(b.pooled, "pooled ", non_finite) + "\n}\n";
     }
 
-    std::vector<std::string> backtest_warnings(const backtest_result& b)
+    std::vector<analysis_warning> backtest_warnings(const backtest_result& b)
     {
-        std::vector<std::string> out;
+        std::vector<analysis_warning> out;
         for (size_t k = 0; k < b.origins.size(); ++k)
-            for (const analysis_warning& w : b.origins[k].analysis.warnings)
-                out.push_back(origin_name(k) + " (" + std::to_string(b.origins[k].train_n) +
-                              " observations): " + w.text);
+            for (analysis_warning w : b.origins[k].analysis.warnings)
+            {
+                w.text = origin_name(k) + " (" + std::to_string(b.origins[k].train_n) +
+                         " observations): " + w.text;
+                out.push_back(w);
+            }
         return out;
     }
 

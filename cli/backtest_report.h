@@ -25,8 +25,8 @@ namespace armafit_cli
     // The same as one JSON object; docs/output.md lists its members.
     std::string backtest_json(const backtest_result& b, non_finite_list& non_finite);
 
-    // The warnings of every origin's analysis, in order, each prefixed with its origin.
-    std::vector<std::string> backtest_warnings(const backtest_result& b);
+    // The warnings of every origin's analysis, in order, each text prefixed with its origin.
+    std::vector<armafit::analysis::analysis_warning> backtest_warnings(const backtest_result& b);
 
     // key, n, model, origins, horizon, count, mae, rmse, mape, smape, mase, bias, then
     // coverageL and winklerL for each level L, error, warnings: one row of a batch's

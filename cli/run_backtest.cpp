@@ -80,8 +80,8 @@ namespace armafit_cli
             else
                 text.cells = backtest_cells(o.levels, key, out, non_finite);
             if (out.error.empty())
-                for (const std::string& w : backtest_warnings(out.result))
-                    text.warnings.push_back({false, analysis::warning_kind{}, w});
+                for (const analysis::analysis_warning& w : backtest_warnings(out.result))
+                    text.warnings.push_back({false, w.kind, w.text});
             if (!non_finite.empty())
             {
                 std::string list;
@@ -133,8 +133,8 @@ namespace armafit_cli
         {
             throw input_error(e.what());
         }
-        for (const std::string& w : backtest_warnings(b))
-            warn(w);
+        for (const analysis::analysis_warning& w : backtest_warnings(b))
+            warn(w.text);
         return o.json ? backtest_json(b, non_finite) : backtest_table(b, non_finite);
     }
 

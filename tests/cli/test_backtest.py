@@ -202,6 +202,12 @@ class Batch(unittest.TestCase):
             for row in rows:
                 self.assertEqual(float(row["mean"]), summary["summary"][row["measure"]]["mean"])
 
+    def test_warnings_are_summed_up_by_their_kind(self):
+        _, err = run(BATCH + ["--auto", "--backtest", "7", "--origins", "4", "--step", "7", "--format", "csv",
+                              STORES])
+        self.assertIn('armafit: warning: 1 key: a KPSS p-value within 0.01 of 0.05', err)
+        self.assertIn('("Nantes")', err)
+
     def test_option_faults(self):
         cases = [
             (["--holdout", "3", "--forecast", "2"], "drop --forecast"),
