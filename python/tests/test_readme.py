@@ -75,3 +75,17 @@ def test_many_series():
     shown = 'fits[["store", "model", "n", "sigma", "aic", "error"]]'
     assert commented(shown) == lines(str(fits[["store", "model", "n", "sigma", "aic", "error"]]))
     assert commented("forecasts.head(2)") == lines(str(forecasts.head(2)))
+
+
+def test_backtests():
+    v = numpy.loadtxt(root / "examples" / "data" / "visitors.txt")
+    b = armafit.backtest(v, 6, origins=4, step=3, order=(1, 1, 0))
+    shown = 'b.measures[["mae", "rmse", "mase", "coverage_95"]]'
+    assert commented(shown) == lines(str(b.measures[["mae", "rmse", "mase", "coverage_95"]]))
+    df = pandas.read_csv(root / "examples" / "data" / "stores.csv", comment="#")
+    m = armafit.backtest_many(df, 7, origins=4, step=7, by="store", value="sales",
+                              time="date", select=(2, 1))
+    shown = 'm.accuracy[["store", "model", "mae", "mase", "coverage_95"]]'
+    assert commented(shown) == lines(str(m.accuracy[["store", "model", "mae", "mase", "coverage_95"]]))
+    shown = 'm.summary.loc[["mae", "mase", "coverage_95"]]'
+    assert commented(shown) == lines(str(m.summary.loc[["mae", "mase", "coverage_95"]]))
