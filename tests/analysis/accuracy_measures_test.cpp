@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <vector>
 
 using namespace armafit::analysis;
@@ -118,6 +120,11 @@ namespace
         int32_t period;
         double expected;
     };
+
+    void PrintTo(const scale_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     class naive_scale_test : public ::testing::TestWithParam<scale_case>
     {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 using namespace armafit::analysis;
@@ -64,6 +65,11 @@ namespace
         r.diff = 1;
         r.levels = {90.0};
         return r;
+    }
+
+    void PrintTo(const plan_case& c, std::ostream* os)
+    {
+        *os << c.name;
     }
 
     class backtest_origins : public ::testing::TestWithParam<plan_case>
@@ -163,6 +169,11 @@ namespace
         r.model.q = 1;
         r.model.mean = true;
         return r;
+    }
+
+    void PrintTo(const short_case& c, std::ostream* os)
+    {
+        *os << c.name;
     }
 
     class too_short : public ::testing::TestWithParam<short_case>
