@@ -17,6 +17,8 @@ R"(Accuracy
   --accuracy-file F    with --by: the summary over keys as CSV in F (without it: after
                        the table, as the last line of jsonl, or on standard error after
                        csv rows).                   e.g. --accuracy-file accuracy.csv
+  --forecast-file F    with --by: every origin's forecasts (key, train_n, h, actual,
+                       value and the bounds loL, hiL of each level) as CSV in F.
   The measures, as defined by Hyndman and Koehler (2006) and used in the M-competitions,
   with the error e = actual - forecast (a positive bias: forecasts too low):
     mae         mean |e|

@@ -291,6 +291,45 @@ namespace armafit_cli
         return out + "]";
     }
 
+    std::vector<std::string> backtest_forecast_header(const std::vector<double>& levels)
+    {
+        std::vector<std::string> header{"key", "train_n", "h", "actual", "value"};
+        for (double level : levels)
+        {
+            header.push_back("lo" + level_name(level));
+            header.push_back("hi" + level_name(level));
+        }
+        return header;
+    }
+
+    std::vector<std::vector<std::string>> backtest_forecast_cells(const std::string& key,
+                                                                  const backtest_outcome& out,
+                                                                  non_finite_list& non_finite)
+    {
+        std::vector<std::vector<std::string>> rows;
+        if (!out.error.empty())
+            return rows;
+        for (size_t k = 0; k < out.result.origins.size(); ++k)
+        {
+            const backtest_origin& o = out.result.origins[k];
+            const analysis_result& a = o.analysis;
+            for (size_t h = 0; h < a.forecast.size(); ++h)
+            {
+                const std::string name = key + ": " + origin_name(k) + " forecast " + std::to_string(h + 1);
+                std::vector<std::string> line{key, std::to_string(o.train_n), std::to_string(h + 1),
+                                              table_number(o.actual[h]),
+                                              checked_table(a.forecast[h], name, non_finite)};
+                for (const interval_band& band : a.intervals)
+                {
+                    line.push_back(checked_table(band.lower[h], name + " lo" + level_name(band.level), non_finite));
+                    line.push_back(checked_table(band.upper[h], name + " hi" + level_name(band.level), non_finite));
+                }
+                rows.push_back(line);
+            }
+        }
+        return rows;
+    }
+
     namespace
     {
         struct summary_row

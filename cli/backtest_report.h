@@ -46,6 +46,16 @@ namespace armafit_cli
     std::string backtest_json_start(const std::string& key, const backtest_outcome& out,
                                     non_finite_list& non_finite);
 
+    // key, train_n, h, actual, value, then loL and hiL for each level L: the long format of
+    // a batch's backtest forecasts, one row per key, origin and step.
+    std::vector<std::string> backtest_forecast_header(const std::vector<double>& levels);
+
+    // The forecast rows of one key, origin by origin (oldest first), h = 1 .. H; none for a
+    // key that failed.
+    std::vector<std::vector<std::string>> backtest_forecast_cells(const std::string& key,
+                                                                  const backtest_outcome& out,
+                                                                  non_finite_list& non_finite);
+
     // The summary over keys: measure, keys, mean, median, pooled (coverage only) as CSV
     // lines with a header; as one JSON line {"summary": {...}}; as an aligned table.
     std::string summary_csv(const accuracy_summary& s);

@@ -105,10 +105,9 @@ namespace armafit_cli
             if (o.backtest == 0)
                 return;
             const std::string option = holdout ? "--holdout" : "--backtest";
-            const std::string other = o.horizon > 0                 ? "--forecast"
-                                    : !o.residuals_file.empty()     ? "--residuals"
-                                    : !o.forecast_file.empty()      ? "--forecast-file"
-                                                                    : "";
+            const std::string other = o.horizon > 0 ? "--forecast"
+                                    : !o.residuals_file.empty() ? "--residuals"
+                                                                : "";
             if (!other.empty())
                 throw input_error(option + " forecasts the values it holds out: drop " + other);
         }
@@ -390,7 +389,7 @@ namespace armafit_cli
                 throw input_error("--json with --by is --format jsonl: give one of them");
             o.format = output_format::jsonl;
         }
-        if (!o.forecast_file.empty() && o.horizon == 0)
+        if (!o.forecast_file.empty() && o.horizon == 0 && o.backtest == 0)
             throw input_error("--forecast-file writes the forecasts of --forecast H, which is not given");
         if (batch && o.format == output_format::csv && o.horizon > 0 && o.forecast_file.empty())
             throw input_error("--format csv holds one row per key: write the forecasts, one row "

@@ -60,10 +60,12 @@ namespace armafit_cli
             std::vector<key_warning> warnings;
             std::string row;                 // csv or jsonl
             std::vector<std::string> cells;  // table
+            std::string forecast_lines;      // for --forecast-file
             analysis::accuracy_measures pooled;
         };
 
-        key_text key_text_of(const options& o, const std::string& key, const backtest_outcome& out)
+        key_text key_text_of(const options& o, const std::string& key, const backtest_outcome& out,
+                             bool forecast_to_file)
         {
             key_text text;
             if (!out.error.empty())
@@ -79,6 +81,9 @@ namespace armafit_cli
                 row_start = backtest_json_start(key, out, non_finite);
             else
                 text.cells = backtest_cells(o.levels, key, out, non_finite);
+            if (forecast_to_file)
+                for (const std::vector<std::string>& row : backtest_forecast_cells(key, out, non_finite))
+                    text.forecast_lines += csv_line(row);
             if (out.error.empty())
                 for (const analysis::analysis_warning& w : backtest_warnings(out.result))
                     text.warnings.push_back({false, w.kind, w.text});
@@ -140,7 +145,8 @@ namespace armafit_cli
 
     int run_backtest_batch(const options& o)
     {
-        refuse_same_file(o.file, {{"--accuracy-file", o.accuracy_file}});
+        refuse_same_file(o.file, {{"--accuracy-file", o.accuracy_file},
+                                  {"--forecast-file", o.forecast_file}});
         long_format_layout layout;
         layout.key = o.by;
         layout.value = o.column;
@@ -155,6 +161,13 @@ namespace armafit_cli
         if (!o.accuracy_file.empty())
             open_output(accuracy_file, "--accuracy-file", o.accuracy_file);
         const bool to_file = accuracy_file.file != nullptr;
+        output_file forecast_file;
+        if (!o.forecast_file.empty())
+        {
+            open_output(forecast_file, "--forecast-file", o.forecast_file);
+            write_output(forecast_file, csv_line(backtest_forecast_header(o.levels)));
+        }
+        const bool forecasts_to_file = forecast_file.file != nullptr;
 
         const analysis::analysis_request request = analysis_request_of(o);
         const int64_t fits_per_key =
@@ -209,6 +222,8 @@ namespace armafit_cli
                         table_rows.push_back(std::move(text->cells));
                     else
                         emit(text->row);
+                    if (forecasts_to_file)
+                        write_output(forecast_file, text->forecast_lines);
                     ++delivered;
                 },
                 [&](int64_t finished, int64_t) {
@@ -225,7 +240,8 @@ namespace armafit_cli
                         out.error = e->text;
                         out.n = static_cast<int64_t>(size_of(keys, k));
                     }
-                    texts[k].reset(new key_text(key_text_of(o, std::string(key_of(keys, k)), out)));
+                    texts[k].reset(new key_text(
+                        key_text_of(o, std::string(key_of(keys, k)), out, forecasts_to_file)));
                     out = backtest_outcome();
                 });
         }
@@ -244,6 +260,8 @@ namespace armafit_cli
         release_output(rows, progress, true);
         if (o.format == output_format::csv && !to_file && !caught)
             write_all(stderr, summary_table(over_keys, failed), "standard error");
+        if (forecasts_to_file)
+            commit_output(forecast_file);
         if (to_file)
         {
             write_output(accuracy_file, summary_csv(over_keys));
@@ -253,7 +271,8 @@ namespace armafit_cli
         {
             write_all(stderr, std::string("armafit: interrupted by ") + signal_name(caught) + " after " +
                                   std::to_string(delivered) + " of " + std::to_string(total) +
-                                  " keys: their rows and their summary are written, no others\n",
+                                  " keys: their rows" + (forecasts_to_file ? ", forecasts" : "") +
+                                  " and summary are written, no others\n",
                       "standard error");
             return interrupted_status(caught);
         }

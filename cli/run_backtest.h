@@ -20,7 +20,8 @@ namespace armafit_cli
     // key, in order of first appearance, a key that cannot be scored getting its error row
     // while the others go on; then the summary over the keys scored, to --accuracy-file
     // when given (else after a table, as the last line of jsonl, or on standard error
-    // after csv rows). Interrupts stop it between two keys, as run_batch does.
+    // after csv rows), and with --forecast-file every origin's forecasts in long format.
+    // Interrupts stop it between two keys, as run_batch does.
     //   requires: o.backtest > 0, o.by given
     //   returns:  0 when every key was scored, else some_keys_failed; after a signal,
     //             interrupted_status

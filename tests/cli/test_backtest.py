@@ -202,6 +202,29 @@ class Batch(unittest.TestCase):
             for row in rows:
                 self.assertEqual(float(row["mean"]), summary["summary"][row["measure"]]["mean"])
 
+    def test_forecast_file_holds_every_origin_as_alone(self):
+        args = ["--ar", "1", "--mean", "--backtest", "3", "--origins", "2", "--step", "4", "--level", "90"]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = self.with_tiny(tmp)
+            files = []
+            for jobs in ("1", "4"):
+                forecasts = os.path.join(tmp, "forecasts%s.csv" % jobs)
+                run(BATCH + args + ["--jobs", jobs, "--format", "csv", "--forecast-file", forecasts, path], expect=3)
+                with open(forecasts, newline="") as f:
+                    files.append(f.read())
+            self.assertEqual(files[0], files[1])
+            rows = list(csv.reader(io.StringIO(files[0])))
+            self.assertEqual(rows[0], SCHEMA.members("Backtest --forecast-file", SCHEMA.context(levels=(90,))))
+            series = store_series()
+            self.assertEqual([r[0] for r in rows[1:]], [k for k in series for _ in range(6)])  # tiny has none
+            for key, values in series.items():
+                alone = json.loads(run(args + ["--json", write_values(tmp, "one.txt", values)])[0])
+                expected = [[key, str(o["train_n"]), str(h + 1), o["actual"][h], o["forecast"][h],
+                             o["intervals"][0]["lower"][h], o["intervals"][0]["upper"][h]]
+                            for o in alone["origins"] for h in range(3)]
+                got = [r[:3] + [float(v) for v in r[3:]] for r in rows[1:] if r[0] == key]
+                self.assertEqual(got, expected, key)
+
     def test_warnings_are_summed_up_by_their_kind(self):
         _, err = run(BATCH + ["--auto", "--backtest", "7", "--origins", "4", "--step", "7", "--format", "csv",
                               STORES])
@@ -217,6 +240,7 @@ class Batch(unittest.TestCase):
             (["--backtest", "0"], "at least 1 observation"),
             (["--backtest", "2", "--origins", "0"], "at least 1"),
             (["--holdout", "3", "--accuracy-file", "a.csv"], "with --by"),
+            (["--holdout", "3", "--forecast-file", "f.csv"], "for many series"),
             (["--holdout", "500", "--ar", "1"], "needs more than 500 (H) observations"),
             (["--backtest", "2", "--origins", "100", "--step", "5", "--ar", "1", "--mean"], "too short for"),
         ]
