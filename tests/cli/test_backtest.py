@@ -251,6 +251,59 @@ class Batch(unittest.TestCase):
                 self.assertEqual(len(err.splitlines()), 1, err)
 
 
+class Interrupt(unittest.TestCase):
+    """SIGINT stops a batch's backtests between keys: the rows, the forecast file and the
+    summary cover the same keys, each whole, and one line says how far it got."""
+
+    KEYS = 1500
+
+    def test_outputs_are_whole_and_agree(self):
+        import random
+        import re
+        import signal
+        import time
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "many.csv")
+            rng = random.Random(5)
+            with open(path, "w") as f:
+                f.write("id,value\n")
+                for k in range(self.KEYS):
+                    y = 0.0
+                    for _ in range(80):
+                        y = 0.6 * y + rng.gauss(0.0, 1.0)
+                        f.write(f"k{k},{y:.6g}\n")
+            forecasts, accuracy = os.path.join(d, "forecasts.csv"), os.path.join(d, "accuracy.csv")
+            with open(os.path.join(d, "out"), "wb") as out:
+                proc = subprocess.Popen([ARMAFIT, "--by", "id", "--column", "value", "--select", "2,2", "--mean",
+                                         "--backtest", "3", "--origins", "3", "--jobs", "2", "--format", "csv",
+                                         "--forecast-file", forecasts, "--accuracy-file", accuracy, path],
+                                        stdout=out, stderr=subprocess.PIPE)
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline:
+                    temporaries = [n for n in os.listdir(d) if n.startswith(".forecasts.csv.armafit-")]
+                    if temporaries and os.path.getsize(os.path.join(d, temporaries[0])) > 2000:
+                        break
+                    time.sleep(0.01)
+                proc.send_signal(signal.SIGINT)
+                _, err = proc.communicate(timeout=120)
+            self.assertEqual(proc.returncode, 130)
+            match = re.fullmatch(r"armafit: interrupted by SIGINT after (\d+) of %d keys: their rows, "
+                                 r"forecasts and summary are written, no others\n" % self.KEYS, err.decode())
+            self.assertTrue(match, err)
+            done = int(match.group(1))
+            self.assertTrue(0 < done < self.KEYS, done)
+            with open(os.path.join(d, "out")) as f:
+                rows = list(csv.reader(f))
+            self.assertEqual([r[0] for r in rows[1:]], [f"k{k}" for k in range(done)])
+            with open(forecasts) as f:
+                lines = list(csv.reader(f))
+            self.assertEqual([r[0] for r in lines[1:]], [f"k{k}" for k in range(done) for _ in range(9)])
+            with open(accuracy) as f:
+                summary = {r["measure"]: r for r in csv.DictReader(f)}
+            self.assertEqual(summary["mae"]["keys"], str(done))
+            self.assertEqual([n for n in os.listdir(d) if ".armafit-" in n], [])
+
+
 class Documented(unittest.TestCase):
     """The members and columns are those docs/output.md lists, of its types."""
 
