@@ -2,7 +2,8 @@
 # Rolling-origin backtests at scale (not part of CI): 10,000 simulated series of n = 200,
 # 10 origins of 12-step forecasts each, with `--select 2,2 --mean` and with `--auto` on
 # every core, against forecast::tsCV over auto.arima in R on 100 of them; prints the times
-# and the cost per series-origin of each, and the accuracy summary over the keys.
+# and the cost per series-origin of each, and the accuracy summary over the keys. Then the
+# real series of bench/compare_auto.R from 5 origins each (bench/backtest_real.R).
 #   bench/backtest.sh [COUNT [R_COUNT [AUTO_COUNT]]]   (ARMAFIT=path/to/armafit: a built tool)
 # AUTO_COUNT (default COUNT) runs --auto on the first AUTO_COUNT series only.
 set -euo pipefail
@@ -15,7 +16,7 @@ auto_count=${3:-$count}
 n=200
 h=12
 origins=10
-ensure_packages "${armafit_build_packages[@]}" r-base-core r-cran-forecast
+ensure_packages "${armafit_build_packages[@]}" r-base-core r-cran-forecast r-cran-jsonlite
 if [ -z "${ARMAFIT:-}" ]; then
   cmake --preset bench >/dev/null
   cmake --build --preset bench --target armafit_cli >/dev/null
@@ -62,3 +63,5 @@ auto, select = (float(open(path).read()) for path in sys.argv[3:5])
 print(f"R tsCV(auto.arima), one core: {seconds:.2f} s for {fits} series-origins, {r_per:.3f} ms per series-origin")
 print(f"ratio R / armafit per series-origin: --auto {r_per / auto:.1f}, --select 2,2 --mean {r_per / select:.1f}")
 PY
+echo
+Rscript bench/backtest_real.R "$ARMAFIT" "$work/real" 5
