@@ -9,6 +9,7 @@
 #include "quoted.h"
 #include "read_series.h"
 #include "report.h"
+#include "run_backtest.h"
 #include "run_batch.h"
 #include "same_file.h"
 #include "warning.h"
@@ -128,7 +129,13 @@ int main(int argc, char** argv)
         else if (o.version)
             out = std::string("armafit ") + ARMAFIT_VERSION + "\n";
         else if (o.by.given)
-            status = run_batch(o);
+            status = o.backtest > 0 ? run_backtest_batch(o) : run_batch(o);
+        else if (o.backtest > 0)
+        {
+            non_finite_list non_finite;
+            out = run_backtest(o, non_finite);
+            warn_non_finite(non_finite, o.json);
+        }
         else
             out = run(o);
         std::fwrite(out.data(), 1, out.size(), stdout);

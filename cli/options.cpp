@@ -8,6 +8,7 @@
 #include "analysis/seasonal/seasonal_differencing.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 namespace armafit_cli
@@ -92,6 +93,26 @@ namespace armafit_cli
             return c;
         }
 
+        // A backtest's options agree with each other and with the rest.
+        void check_backtest_options(const options& o, bool holdout, bool backtest, bool rolling)
+        {
+            if (holdout && backtest)
+                throw input_error("--holdout H is --backtest H --origins 1: give one of them");
+            if (rolling && !backtest)
+                throw input_error("--origins and --step set the origins of --backtest, which is not given");
+            if (!o.accuracy_file.empty() && (o.backtest == 0 || !o.by.given))
+                throw input_error("--accuracy-file writes the summary over keys of --holdout or "
+                                  "--backtest with --by");
+            if (o.backtest == 0)
+                return;
+            const std::string option = holdout ? "--holdout" : "--backtest";
+            const std::string other = o.horizon > 0 ? "--forecast"
+                                    : !o.residuals_file.empty() ? "--residuals"
+                                                                : "";
+            if (!other.empty())
+                throw input_error(option + " forecasts the values it holds out: drop " + other);
+        }
+
         std::string list(const std::vector<std::string>& names)
         {
             std::string text;
@@ -141,6 +162,7 @@ namespace armafit_cli
         bool ar_given = false, ma_given = false, criterion_given = false, levels_given = false;
         bool format_given = false, diff_given = false, max_diff_given = false;
         bool max_order_given = false;
+        bool holdout_given = false, backtest_given = false, origins_given = false, step_given = false;
         std::vector<std::string> files;
         bool options_ended = false;
         for (int i = 1; i < argc; ++i)
@@ -328,6 +350,27 @@ namespace armafit_cli
                 if (o.forecast_file.empty())
                     throw input_error(name + ": empty file name");
             }
+            else if (name == "--holdout" || name == "--backtest")
+            {
+                o.backtest = parse_count(name, take_value(), max_horizon, "horizon");
+                if (o.backtest == 0)
+                    throw input_error(name + ": hold out at least 1 observation, not 0");
+                (name == "--holdout" ? holdout_given : backtest_given) = true;
+            }
+            else if (name == "--origins" || name == "--step")
+            {
+                int64_t& value = name == "--origins" ? o.origins : o.step;
+                value = parse_count(name, take_value(), INT64_MAX, "count");
+                if (value == 0)
+                    throw input_error(name + ": at least 1, not 0");
+                (name == "--origins" ? origins_given : step_given) = true;
+            }
+            else if (name == "--accuracy-file")
+            {
+                o.accuracy_file = take_value();
+                if (o.accuracy_file.empty())
+                    throw input_error(name + ": empty file name");
+            }
             else if (name == "--sep")
                 o.separator = parse_separator(name, take_value());
             else
@@ -368,7 +411,8 @@ namespace armafit_cli
             throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
         if (o.allow_inadmissible && !o.select)
             throw input_error("--allow-inadmissible changes the ranking of --select, which is not given");
-        if (levels_given && o.horizon == 0)
+        check_backtest_options(o, holdout_given, backtest_given, origins_given || step_given);
+        if (levels_given && o.horizon == 0 && o.backtest == 0)
             throw input_error("--level sets the intervals of --forecast, which is not given");
         const bool batch = o.by.given;
         if (batch && !o.column.given)
@@ -390,7 +434,7 @@ namespace armafit_cli
                 throw input_error("--json with --by is --format jsonl: give one of them");
             o.format = output_format::jsonl;
         }
-        if (!o.forecast_file.empty() && o.horizon == 0)
+        if (!o.forecast_file.empty() && o.horizon == 0 && o.backtest == 0)
             throw input_error("--forecast-file writes the forecasts of --forecast H, which is not given");
         if (batch && o.format == output_format::csv && o.horizon > 0 && o.forecast_file.empty())
             throw input_error("--format csv holds one row per key: write the forecasts, one row "
@@ -435,7 +479,7 @@ namespace armafit_cli
         r.max_diff = o.max_diff;
         r.max_order = o.max_order;
         r.allow_inadmissible = o.allow_inadmissible;
-        r.horizon = o.horizon;
+        r.horizon = o.backtest > 0 ? o.backtest : o.horizon;
         r.levels = o.levels;
         r.keep_residuals = !o.residuals_file.empty();
         return r;
@@ -600,7 +644,7 @@ Many series
   two keys: the rows and forecasts of the keys done are written whole, one line says how
   many, and the exit status is 130 or 143.
 
-Output
+)" + backtest_help_text() + R"(Output
   --forecast H         forecasts for the H steps after the last observation, future
                        residuals zero, the trend's time index running on, differencing
                        undone; with --select from the best model. Each comes with

@@ -69,6 +69,12 @@ namespace armafit_cli
         output_format format = output_format::table;
         std::string forecast_file;     // with by: the long-format forecasts go here, as CSV
         bool verbose = false;          // with by: each key's warnings on standard error too
+        // --holdout H (one origin) or --backtest H --origins K --step S: score forecasts
+        // of values held out instead of forecasting the future.
+        int64_t backtest = 0;          // H; 0: no backtest
+        int64_t origins = 1;
+        int64_t step = 1;
+        std::string accuracy_file;     // with by: the summary over keys goes here, as CSV
         bool json = false;
         bool help = false;
         bool version = false;
@@ -86,6 +92,9 @@ namespace armafit_cli
 
     // The text of --help.
     std::string help_text();
+
+    // The section of --help on backtests and the accuracy measures.
+    std::string backtest_help_text();
 }
 
 #endif

@@ -10,6 +10,7 @@ selection, many series at once on every core, and Dask past one machine.
     ranking, best = armafit.select(y, max_p=3, max_q=3)
     ranking, best, choice = armafit.auto(y)     # d by KPSS, the constant and the orders chosen
     fits, forecasts = armafit.fit_many(df, by="unique_id", value="y", order=(1, 0, 1), forecast=12)
+    b = armafit.backtest(y, 12, origins=5, auto=True)  # b.measures, b.pooled, b.plot()
 
 Every number comes from the compiled module armafit._core, which runs the same C++
 analysis layer and batch runner as the armafit tool, so results equal its output bit for
@@ -24,6 +25,7 @@ except ImportError as error:  # a source checkout on sys.path, say, without the 
                       f"({error}); install with `pip install ./python` or build with CMake "
                       "(build/linux/python holds the package)") from error
 from ._auto import auto
+from ._backtest import Backtest, ManyBacktest, accuracy_summary, backtest, backtest_many
 from ._many import fit_many
 from ._result import FitResult, fit_result
 from ._select import select
@@ -34,7 +36,8 @@ from ._warnings import (ArmafitWarning, CandidateNotEstimableWarning, KpssNearLe
                         NotInvertibleWarning, NotStationaryWarning, ShortSeriesWarning,
                         StartNotSearchedWarning, WeakDriftWarning)
 
-__all__ = ["fit", "select", "auto", "fit_many", "FitResult", "fit_result", "Summary",
+__all__ = ["fit", "select", "auto", "fit_many", "backtest", "backtest_many", "Backtest",
+           "ManyBacktest", "accuracy_summary", "FitResult", "fit_result", "Summary",
            "max_horizon", "ArmafitWarning", "StartNotSearchedWarning", "ShortSeriesWarning",
            "NotStationaryWarning", "NotInvertibleWarning", "NoStandardErrorsWarning",
            "NoneAdmissibleWarning", "CandidateNotEstimableWarning", "KpssNearLevelWarning",

@@ -1,7 +1,7 @@
 """armafit.fit_many: every series of a long-format DataFrame, on C++ worker threads."""
 
 import warnings
-from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
@@ -123,16 +123,16 @@ def _value_errors(df: Any, keys: Any, values: Any, rows: Any, offsets: Any) -> D
     return errors
 
 
-def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
-             n_jobs: Any, warn: bool = False) -> Tuple[Any, Any]:
-    """(fits, forecasts) frames of every key of df under options (forecasts None without h);
-    with warn, each kind of warning issued once for the caller of the caller."""
+def grouped(df: Any, by: Any, value: Any, time: Any,
+            check_key: Callable[[], None]) -> Tuple[Any, Any, Any, Any, Any, Any]:
+    """(keys, uniques, values, rows, offsets, grouped values) of df: each key's rows together
+    in the rows' order, key i's values grouped[offsets[i]:offsets[i + 1]]; check_key runs
+    once the key column is found."""
     pandas = _require_pandas()
     if not isinstance(df, pandas.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
-    threads = _arguments.jobs(n_jobs)
     keys = _column(df, by, "by")
-    _check_key_name(by, options)
+    check_key()
     values = _values(_column(df, value, "value"), "value")
     codes, uniques = pandas.factorize(keys, sort=False)
     if (codes < 0).any():
@@ -142,10 +142,23 @@ def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
     rows = numpy.argsort(codes, kind="stable")
     if time is not None:
         _check_time(df, keys, _column(df, time, "time"), rows, codes, time)
-    grouped = numpy.ascontiguousarray(values[rows])
+    by_key = numpy.ascontiguousarray(values[rows])
     offsets = numpy.zeros(len(uniques) + 1, dtype=numpy.int64)
     numpy.cumsum(numpy.bincount(codes, minlength=len(uniques)), out=offsets[1:])
-    columns = _core.analyse_many(grouped, offsets, options, threads)
+    return keys, uniques, values, rows, offsets, by_key
+
+
+def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
+             n_jobs: Any, warn: bool = False) -> Tuple[Any, Any]:
+    """(fits, forecasts) frames of every key of df under options (forecasts None without h);
+    with warn, each kind of warning issued once for the caller of the caller."""
+    _require_pandas()
+    if not isinstance(df, _frames.pandas.DataFrame):
+        raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
+    threads = _arguments.jobs(n_jobs)
+    keys, uniques, values, rows, offsets, values_by_key = grouped(
+        df, by, value, time, lambda: _check_key_name(by, options))
+    columns = _core.analyse_many(values_by_key, offsets, options, threads)
     for key, error in _value_errors(df, keys, values, rows, offsets).items():
         columns["error"][key] = error
     if warn:
@@ -215,7 +228,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              n_jobs: Optional[int] = -1, auto: bool = False, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
-             log: Optional[bool] = None) -> Any:
+             log: Optional[bool] = None, holdout: Optional[int] = None) -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -244,7 +257,17 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     Raises ValueError when the key column is named like a column of the results (model, p,
     d, q, n, a parameter, sigma, neg_log_likelihood, aic, bic, refits, admissible, error,
     warnings, h, mean, lower_L, upper_L): rename it first.
+
+    With holdout=h (and no forecast), each key is instead fitted on all but its last h
+    values and scored on them: returns armafit.backtest_many(df, h, ...)'s ManyBacktest.
     """
+    if holdout is not None:
+        if forecast is not None:
+            raise ValueError("holdout forecasts the values it holds out: give forecast=None")
+        from ._backtest import backtest_many
+        return backtest_many(df, holdout, 1, 1, by, value, time, order, select, auto, level,
+                             mean, drift, quadratic, criterion, allow_inadmissible, polish,
+                             scale, n_jobs, max_diff, max_order)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
                           seasonal_diff, deseason, log)

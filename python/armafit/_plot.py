@@ -48,3 +48,28 @@ def plot_fit(result: Any, h: int, level: Any, ax: Any) -> Any:
     ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0,
               fontsize="small")
     return ax
+
+
+def plot_holdout(y: Any, index: Any, train_n: int, forecast: Any, bands: Any, model: str,
+                 ax: Any) -> Any:
+    """The training part y[:train_n], the values held out after it, the forecasts of them
+    and one band per level, widest first, on ax or a new figure's Axes; returns the Axes."""
+    import matplotlib.pyplot as pyplot
+
+    if ax is None:
+        _, ax = pyplot.subplots(layout="constrained")
+    h = len(forecast)
+    times, _ = _positions(index, len(y), 0)
+    past, held = times[:train_n], times[train_n:train_n + h]
+    ax.plot(past, y[:train_n], color="black", linewidth=1.0, label="training part")
+    ax.plot(held, y[train_n:train_n + h], color="black", linewidth=1.0, linestyle="--",
+            marker="o", markersize=3, label="held out")
+    ax.plot(held, forecast, color="tab:red", linewidth=1.2, label="forecast")
+    ordered = sorted(bands, key=lambda band: -band["level"])
+    for shade, band in zip(numpy.linspace(0.15, 0.35, len(ordered)), ordered):
+        ax.fill_between(held, band["lower"], band["upper"], color="tab:red", alpha=shade,
+                        linewidth=0, label=f"{_frames.level_label(band['level'])}% interval")
+    ax.set_title(f"{model}: {h} values held out")
+    ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0,
+              fontsize="small")
+    return ax

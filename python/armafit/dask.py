@@ -5,6 +5,7 @@
     client = Client(LocalCluster(n_workers=4))          # or Client("tcp://scheduler:8786")
     fits = armafit.dask.fit_many(ddf, by="unique_id", value="y", order=(1, 0, 1))
     fits.compute()
+    accuracy, forecasts = armafit.dask.backtest_many(ddf, 12, origins=5, by="unique_id")
 
 Needs Debian's python3-dask and python3-distributed (armafit itself does not)."""
 
@@ -14,7 +15,7 @@ import dask
 import dask.dataframe
 import numpy
 
-from . import _arguments, _many
+from . import _arguments, _backtest, _many
 
 # The row's place in the input, carried through the shuffle so each key's rows can be put
 # back in their order.
@@ -85,3 +86,50 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
     forecasts = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[1])(part) for part in parts],
                                             meta=empty_forecasts, verify_meta=False)
     return fits, forecasts
+
+
+def _backtest_partition(frame, by, value, time, options, h, origins, step, n_jobs):
+    frame = frame.sort_values([_partition_column, _position_column], kind="stable")
+    return _backtest.run_backtests(frame.reset_index(drop=True), by, value, time, options, h,
+                                   origins, step, n_jobs)
+
+
+def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "unique_id",
+                  value: Any = "y", time: Any = None, order: Tuple[int, int, int] = (0, 0, 0),
+                  select: Optional[Tuple[int, int]] = None, auto: bool = False,
+                  level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
+                  drift: bool = False, quadratic: bool = False,
+                  criterion: Optional[str] = None, allow_inadmissible: bool = False,
+                  polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
+                  npartitions: Optional[int] = None, max_diff: int = 2,
+                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5)) -> Any:
+    """armafit.backtest_many on the Dask DataFrame ddf, shuffled on by as fit_many does it.
+    Returns a pair of Dask DataFrames (accuracy, forecasts); the summary over keys is
+    armafit.accuracy_summary(accuracy.compute())."""
+    _many._require_pandas()
+    if not isinstance(ddf, dask.dataframe.DataFrame):
+        raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
+    options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
+                                allow_inadmissible, polish, scale, auto, max_diff, max_order)
+    origins = _arguments.count(origins, "origins", minimum=1)
+    step = _arguments.count(step, "step", minimum=1)
+    _arguments.jobs(n_jobs)
+    if npartitions is not None:
+        npartitions = _arguments.count(npartitions, "npartitions", minimum=1)
+    for argument, name in (("by", by), ("value", value), ("time", time)):
+        if name is not None and name not in ddf.columns:
+            raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "
+                             f"{', '.join(map(str, ddf.columns))})")
+    empty = ddf._meta.iloc[:0]
+    empty_accuracy, empty_forecasts = _backtest.run_backtests(empty, by, value, time, options,
+                                                              options["h"], origins, step, n_jobs)
+    positioned = ddf.map_partitions(_with_positions, meta=_with_positions(empty))
+    shuffled = positioned.shuffle(by, npartitions=npartitions if npartitions is not None else ddf.npartitions)
+    parts = [dask.delayed(_backtest_partition)(part, by, value, time, options, options["h"], origins,
+                                               step, n_jobs)
+             for part in shuffled.to_delayed()]
+    accuracy = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[0])(part) for part in parts],
+                                           meta=empty_accuracy, verify_meta=False)
+    forecasts = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[1])(part) for part in parts],
+                                            meta=empty_forecasts, verify_meta=False)
+    return accuracy, forecasts

@@ -2,6 +2,7 @@
 // from those layers; this file converts arguments and results and releases the interpreter
 // lock around every fit.
 #include "analysis_request.h"
+#include "backtest_record.h"
 #include "interruptible_call.h"
 #include "many_series.h"
 #include "result_record.h"
@@ -111,6 +112,14 @@ PYBIND11_MODULE(_core, m)
           py::arg("options"), py::arg("threads"),
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
           "of threads; returns the results as columns, one entry per series in order.");
+    m.def("backtest", &armafit_python::backtest_record, py::arg("y"), py::arg("options"),
+          py::arg("h"), py::arg("origins"), py::arg("step"),
+          "Backtests one series from origins origins, step apart, h steps each; returns a dict.");
+    m.def("backtest_many", &armafit_python::backtest_many, py::arg("values"), py::arg("offsets"),
+          py::arg("options"), py::arg("h"), py::arg("origins"), py::arg("step"), py::arg("threads"),
+          "Backtests of many series, as analyse_many splits them; returns columns and a summary.");
+    m.def("summarise_accuracy", &armafit_python::summarise_accuracy, py::arg("measures"),
+          "The mean and median of each measure over the series, and the pooled coverage.");
     m.def("parameter_names", [](int32_t p, int32_t q, bool mean, bool drift, bool quadratic) {
         an::model_spec model;
         model.p = p;

@@ -29,7 +29,9 @@ frame = pandas.DataFrame({"unique_id": numpy.repeat(numpy.arange(1000), 100),
 calls = {"select": lambda: armafit.select(y, 12, 12),
          "auto": lambda: armafit.auto(y, max_order=8),
          "fit_many": lambda: armafit.fit_many(frame, select=(3, 3)),
-         "fit": lambda: armafit.fit(y[:500], order=(120, 0, 0), polish=False, scale=False)}
+         "fit": lambda: armafit.fit(y[:500], order=(120, 0, 0), polish=False, scale=False),
+         "backtest": lambda: armafit.backtest(y, 10, origins=20, select=(6, 6)),
+         "backtest_many": lambda: armafit.backtest_many(frame, 5, origins=5, select=(3, 3))}
 print("started", flush=True)
 try:
     calls[sys.argv[1]]()
@@ -40,7 +42,7 @@ except KeyboardInterrupt:
 """
 
 
-@pytest.mark.parametrize("call", ["select", "auto", "fit_many", "fit"])
+@pytest.mark.parametrize("call", ["select", "auto", "fit_many", "fit", "backtest", "backtest_many"])
 def test_sigint_ends_the_call_within_a_second(call):
     child = subprocess.Popen([sys.executable, "-c", CHILD, call], stdout=subprocess.PIPE,
                              text=True, env=os.environ.copy())

@@ -84,3 +84,17 @@ def test_season():
     shown = 'print(best.model, best.seasonal, round(choice["season"]["strength"], 3))'
     assert commented(shown) == [f'{best.model} {best.seasonal} {round(choice["season"]["strength"], 3)}']
     assert commented("best.forecast(3)") == lines(str(best.forecast(3)))
+
+
+def test_backtests():
+    v = numpy.loadtxt(root / "examples" / "data" / "visitors.txt")
+    b = armafit.backtest(v, 6, origins=4, step=3, order=(1, 1, 0))
+    shown = 'b.measures[["mae", "rmse", "mase", "coverage_95"]]'
+    assert commented(shown) == lines(str(b.measures[["mae", "rmse", "mase", "coverage_95"]]))
+    df = pandas.read_csv(root / "examples" / "data" / "stores.csv", comment="#")
+    m = armafit.backtest_many(df, 7, origins=4, step=7, by="store", value="sales",
+                              time="date", select=(2, 1))
+    shown = 'm.accuracy[["store", "model", "mae", "mase", "coverage_95"]]'
+    assert commented(shown) == lines(str(m.accuracy[["store", "model", "mae", "mase", "coverage_95"]]))
+    shown = 'm.summary.loc[["mae", "mase", "coverage_95"]]'
+    assert commented(shown) == lines(str(m.summary.loc[["mae", "mase", "coverage_95"]]))

@@ -26,6 +26,7 @@ ranking, best = armafit.select([1.0, 2.0, 1.5, 2.5, 2.0, 3.0] * 5, 1, 1)
 best_llf: float = best.llf
 found, chosen, why = armafit.auto([1.0, 2.0, 1.5, 2.5, 2.0, 3.0] * 5, max_order=2)
 chosen_llf: float = chosen.llf
+b: armafit.Backtest = armafit.backtest([1.0, 2.0, 1.5, 2.5, 2.0, 3.0] * 5, 3, origins=2)
 """
 
 

@@ -1,0 +1,70 @@
+#ifndef ARMAFIT_ANALYSIS_BACKTEST_H
+#define ARMAFIT_ANALYSIS_BACKTEST_H
+
+#include "accuracy_measures.h"
+
+#include "analysis/analyse_series.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // Where the forecasts of a backtest start and how far they reach. A holdout is one
+        // origin.
+        struct backtest_plan
+        {
+            int64_t horizon = 1;  // H: forecasts from each origin
+            int64_t origins = 1;  // K
+            int64_t step = 1;     // S: observations between two origins
+            int32_t period = 1;   // the lag of the naive forecast that scales MASE
+        };
+
+        // One origin: the fit to the first train_n observations and its forecasts of the
+        // next H, which analysis.forecast and analysis.intervals hold.
+        struct backtest_origin
+        {
+            int64_t train_n = 0;
+            std::vector<double> actual;  // y[train_n .. train_n + H - 1]
+            double scale = 0.0;          // naive_scale of the training part
+            analysis_result analysis;
+        };
+
+        struct backtest_result
+        {
+            int64_t n = 0;
+            backtest_plan plan;
+            std::vector<backtest_origin> origins;     // oldest first: train_n increases by S
+            std::vector<accuracy_measures> by_horizon; // [h - 1]: the K forecasts h steps ahead
+            accuracy_measures pooled;                 // all K H forecasts
+        };
+
+        // The first observation after the training part of each origin, oldest first:
+        // n - H - (K - 1) S, ..., n - H - S, n - H.
+        //   requires: plan is valid for n (see check_backtest)
+        std::vector<int64_t> training_lengths(int64_t n, const backtest_plan& plan);
+
+        // Refuses a plan that n observations cannot carry out under request: H, K, S or the
+        // period below 1, H beyond max_horizon, or a first training part too short for the
+        // request's (largest) model, for the automatic search's 4 observations, or for one
+        // naive forecast error.
+        //   throws: analysis_error saying which
+        void check_backtest(int64_t n, const analysis_request& request, const backtest_plan& plan);
+
+        // A rolling-origin backtest: for each origin, oldest first, analyse_series on the
+        // training part with request (horizon set to H; every other option, automatic or
+        // not, applies afresh at each origin), so origin k's forecasts are bit for bit those
+        // of analysing y[0 .. train_n - 1] alone; then the forecasts scored against the
+        // actuals per horizon and pooled, in order of origin, then of h.
+        //   requires: y holds n doubles
+        //   throws:   analysis_error from check_backtest, or for an observation that is not
+        //             finite, before any fit; otherwise what analyse_series throws
+        backtest_result backtest(const double* y, int64_t n, const analysis_request& request,
+                                 const backtest_plan& plan,
+                                 const index_runner& run_each = index_runner());
+    }
+}
+
+#endif

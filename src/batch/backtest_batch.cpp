@@ -1,0 +1,72 @@
+#include "backtest_batch.h"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace armafit
+{
+    namespace batch
+    {
+        backtest_outcome backtest_one(const double* y, int64_t n,
+                                      const analysis::analysis_request& request,
+                                      const analysis::backtest_plan& plan, worker_pool* pool)
+        {
+            backtest_outcome out;
+            out.n = n;
+            try
+            {
+                analysis::index_runner run_each;
+                if (pool)
+                    run_each = [pool](int64_t count, const std::function<void(int64_t)>& body) {
+                        parallel_for(*pool, count, body);
+                    };
+                out.result = analysis::backtest(y, n, request, plan, run_each);
+            }
+            catch (const std::bad_alloc&)
+            {
+                out.error = "out of memory";
+            }
+            catch (const std::exception& e)
+            {
+                out.error = e.what();
+            }
+            return out;
+        }
+
+        void backtest_batch(worker_pool& pool, int64_t count,
+                            const std::function<series_view(int64_t)>& series,
+                            const analysis::analysis_request& request,
+                            const analysis::backtest_plan& plan,
+                            const std::function<void(int64_t, backtest_outcome&)>& deliver,
+                            const wait_callback& waiting, int interval_ms,
+                            const std::function<void(int64_t, backtest_outcome&)>& prepare)
+        {
+            std::vector<std::unique_ptr<backtest_outcome>> outcomes(
+                static_cast<size_t>(count > 0 ? count : 0));
+            run_in_order(
+                pool, count,
+                [&](int64_t i) {
+                    std::unique_ptr<backtest_outcome> out(new backtest_outcome);
+                    try
+                    {
+                        const series_view s = series(i);
+                        *out = backtest_one(s.y, s.n, request, plan, &pool);
+                    }
+                    catch (const std::bad_alloc&)
+                    {
+                        out->error = "out of memory";
+                    }
+                    if (prepare)
+                        prepare(i, *out);
+                    outcomes[static_cast<size_t>(i)] = std::move(out);
+                },
+                [&](int64_t i) {
+                    const std::unique_ptr<backtest_outcome> out =
+                        std::move(outcomes[static_cast<size_t>(i)]);
+                    deliver(i, *out);
+                },
+                waiting, interval_ms);
+        }
+    }
+}

@@ -1,0 +1,370 @@
+#!/usr/bin/env python3
+"""--holdout and --backtest of the armafit tool against the tool run by hand on the
+truncated series, on one series and per key of a batch.
+
+    test_backtest.py ARMAFIT [unittest arguments, e.g. a class name]
+
+A backtest origin's forecasts must be those of `--forecast H` on the first train_n values
+alone, printed alike (so bit for bit); a batch's rows must be those of each key's series
+backtested alone, the same bytes for any --jobs; the members are those docs/output.md lists.
+"""
+import csv
+import importlib.util
+import io
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARMAFIT = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "..", "examples", "data")
+VISITORS = os.path.join(DATA, "visitors.txt")
+ARMA11 = os.path.join(DATA, "arma11.txt")
+STORES = os.path.join(DATA, "stores.csv")
+BATCH = ["--by", "store", "--column", "sales", "--time", "date"]
+
+
+def schema():
+    spec = importlib.util.spec_from_file_location("output_schema", os.path.join(HERE, "test_output_schema.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+SCHEMA = schema()
+
+
+def run(args, expect=0):
+    done = subprocess.run([ARMAFIT] + args, capture_output=True, text=True, timeout=120)
+    if done.returncode != expect:
+        raise AssertionError("%s: status %d\n%s" % (" ".join(args), done.returncode, done.stderr))
+    return done.stdout, done.stderr
+
+
+def printed(text):
+    """JSON with each real number kept as the text printed, so equal means bit for bit."""
+    return json.loads(text, parse_float=str)
+
+
+def values_of(path):
+    with open(path) as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+def store_series():
+    with open(STORES, newline="") as f:
+        rows = list(csv.DictReader(line for line in f if not line.startswith("#")))
+    out = {}
+    for row in rows:
+        out.setdefault(row["store"], []).append(row["sales"])
+    return out
+
+
+def write_values(directory, name, values):
+    path = os.path.join(directory, name)
+    with open(path, "w") as f:
+        f.write("\n".join(values) + "\n")
+    return path
+
+
+class ByHand(unittest.TestCase):
+    """Each origin is the tool's forecast of the truncated series, bit for bit."""
+
+    def check(self, path, options, backtest):
+        b = printed(run(options + backtest + ["--json", path])[0])
+        values = values_of(path)
+        horizon = b["horizon"]
+        with tempfile.TemporaryDirectory() as tmp:
+            for o in b["origins"]:
+                with self.subTest(options=options, train_n=o["train_n"]):
+                    prefix = write_values(tmp, "prefix.txt", values[:o["train_n"]])
+                    alone = printed(run(options + ["--forecast", str(horizon), "--json", prefix])[0])
+                    fit = alone[0] if isinstance(alone, list) else alone  # a selection: the best first
+                    self.assertEqual(o["forecast"], fit["forecast"])
+                    self.assertEqual(o["intervals"], fit["intervals"])
+                    self.assertEqual(o["model"], fit["model"])
+                    self.assertEqual([float(v) for v in o["actual"]],
+                                     [float(v) for v in values[o["train_n"]:o["train_n"] + horizon]])
+        return b
+
+    def test_holdout(self):
+        b = self.check(VISITORS, ["--ar", "1", "--diff", "1", "--mean"], ["--holdout", "6"])
+        self.assertEqual([o["train_n"] for o in b["origins"]], [114])
+
+    def test_rolling_origin_of_a_selection(self):
+        b = self.check(ARMA11, ["--select", "2,1", "--mean"], ["--backtest", "4", "--origins", "3", "--step", "5"])
+        self.assertEqual([o["train_n"] for o in b["origins"]], [486, 491, 496])
+
+    def test_rolling_origin_of_the_automatic_search(self):
+        self.check(VISITORS, ["--auto", "--max-order", "2"], ["--backtest", "3", "--origins", "3"])
+
+    def test_measures_from_the_printed_forecasts(self):
+        # The pooled and per-step measures of the printed forecasts, worked here in Python.
+        b = json.loads(run(["--select", "1,1", "--mean", "--backtest", "3", "--origins", "4", "--step", "2",
+                            "--level", "90", "--json", ARMA11])[0])
+        values = [float(v) for v in values_of(ARMA11)]
+        errors = []
+        for o in b["origins"]:
+            train = values[:o["train_n"]]
+            scale = sum(abs(train[t] - train[t - 1]) for t in range(1, len(train))) / (len(train) - 1)
+            self.assertAlmostEqual(o["scale"], scale, delta=1e-12 * scale)
+            band = o["intervals"][0]
+            for h in range(3):
+                errors.append((h, o["actual"][h] - o["forecast"][h], o["actual"][h], o["forecast"][h], scale,
+                               band["lower"][h], band["upper"][h]))
+        def close(got, want):
+            self.assertAlmostEqual(got, want, delta=1e-12 * abs(want))
+        for part, rows in [(b["pooled"], errors)] + [(b["by_horizon"][h], [e for e in errors if e[0] == h])
+                                                      for h in range(3)]:
+            count = len(rows)
+            self.assertEqual(part["count"], count)
+            close(part["mae"], sum(abs(e[1]) for e in rows) / count)
+            close(part["rmse"], (sum(e[1] ** 2 for e in rows) / count) ** 0.5)
+            close(part["bias"], sum(e[1] for e in rows) / count)
+            close(part["mape"], sum(100 * abs(e[1]) / abs(e[2]) for e in rows) / count)
+            close(part["smape"], sum(200 * abs(e[1]) / (abs(e[2]) + abs(e[3])) for e in rows) / count)
+            close(part["mase"], sum(abs(e[1]) / e[4] for e in rows) / count)
+            inside = sum(1 for e in rows if e[5] <= e[2] <= e[6])
+            self.assertEqual(part["intervals"][0]["covered"], inside)
+            winkler = sum(e[6] - e[5] + 20 * max(e[5] - e[2], 0) + 20 * max(e[2] - e[6], 0) for e in rows) / count
+            close(part["intervals"][0]["winkler"], winkler)
+
+    def test_a_zero_actual_is_left_out_of_mape(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            values = values_of(ARMA11)[:60] + ["0", "10.5"]
+            path = write_values(tmp, "zero.txt", values)
+            b = json.loads(run(["--ar", "1", "--mean", "--holdout", "2", "--json", path])[0])
+        p = b["pooled"]
+        self.assertEqual((p["count"], p["mape_count"], p["smape_count"]), (2, 1, 2))
+        f = b["origins"][0]["forecast"]
+        self.assertAlmostEqual(p["mape"], 100 * abs(10.5 - f[1]) / 10.5, delta=1e-12 * p["mape"])
+
+
+class Batch(unittest.TestCase):
+    """Per key as alone, the same bytes on any number of threads, failures kept to their key."""
+
+    def with_tiny(self, tmp):
+        with open(STORES) as f:
+            text = f.read()
+        path = os.path.join(tmp, "stores_and_tiny.csv")
+        with open(path, "w") as f:
+            f.write(text + "2026-01-01,tiny,5\n2026-01-02,tiny,6\n")
+        return path
+
+    def test_each_key_as_alone_and_a_short_key_fails_alone(self):
+        args = ["--select", "2,1", "--mean", "--backtest", "7", "--origins", "3", "--step", "2"]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = self.with_tiny(tmp)
+            out, err = run(BATCH + args + ["--format", "jsonl", path], expect=3)
+            lines = [printed(line) for line in out.splitlines()]
+            rows, summary = lines[:-1], lines[-1]
+            series = store_series()
+            self.assertEqual([r["key"] for r in rows], list(series) + ["tiny"])
+            self.assertIn('armafit: key "tiny": ', err)
+            self.assertEqual(list(rows[-1]), ["key", "n", "error", "warnings"])
+            for row in rows[:-1]:
+                with self.subTest(key=row["key"]):
+                    alone = printed(run(args + ["--json", write_values(tmp, "one.txt", series[row["key"]])])[0])
+                    self.assertEqual(row["pooled"], alone["pooled"])
+                    self.assertEqual(row["by_horizon"], alone["by_horizon"])
+                    self.assertEqual(row["model"], alone["origins"][-1]["model"])
+            s = summary["summary"]
+            self.assertEqual((s["keys"], s["failed"], s["count"]), (4, 1, 4 * 21))
+            maes = [float(r["pooled"]["mae"]) for r in rows[:-1]]
+            self.assertEqual(float(s["mae"]["median"]), statistics.median(maes))
+            self.assertAlmostEqual(float(s["mae"]["mean"]), statistics.fmean(maes), delta=1e-12 * max(maes))
+            covered = sum(r["pooled"]["intervals"][1]["covered"] for r in rows[:-1])
+            self.assertEqual(float(s["coverage95"]["pooled"]), covered / 84)
+
+    def test_same_bytes_for_any_jobs(self):
+        args = BATCH + ["--auto", "--max-order", "2", "--holdout", "10"]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = self.with_tiny(tmp)
+            outputs = []
+            for jobs in ("1", "3", "8"):
+                texts = []
+                for form in ("csv", "jsonl", "table"):
+                    accuracy = os.path.join(tmp, "accuracy_%s_%s.csv" % (jobs, form))
+                    texts.append(run(args + ["--jobs", jobs, "--format", form, "--accuracy-file", accuracy, path],
+                                     expect=3)[0])
+                    with open(accuracy) as f:
+                        texts.append(f.read())
+                outputs.append(texts)
+            self.assertEqual(outputs[0], outputs[1])
+            self.assertEqual(outputs[0], outputs[2])
+            # The file's figures are the summary line's of jsonl without the file.
+            summary = json.loads(run(args + ["--format", "jsonl", path], expect=3)[0].splitlines()[-1])
+            rows = list(csv.DictReader(io.StringIO(outputs[0][1])))
+            for row in rows:
+                self.assertEqual(float(row["mean"]), summary["summary"][row["measure"]]["mean"])
+
+    def test_forecast_file_holds_every_origin_as_alone(self):
+        args = ["--ar", "1", "--mean", "--backtest", "3", "--origins", "2", "--step", "4", "--level", "90"]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = self.with_tiny(tmp)
+            files = []
+            for jobs in ("1", "4"):
+                forecasts = os.path.join(tmp, "forecasts%s.csv" % jobs)
+                run(BATCH + args + ["--jobs", jobs, "--format", "csv", "--forecast-file", forecasts, path], expect=3)
+                with open(forecasts, newline="") as f:
+                    files.append(f.read())
+            self.assertEqual(files[0], files[1])
+            rows = list(csv.reader(io.StringIO(files[0])))
+            self.assertEqual(rows[0], SCHEMA.members("Backtest --forecast-file", SCHEMA.context(levels=(90,))))
+            series = store_series()
+            self.assertEqual([r[0] for r in rows[1:]], [k for k in series for _ in range(6)])  # tiny has none
+            for key, values in series.items():
+                alone = json.loads(run(args + ["--json", write_values(tmp, "one.txt", values)])[0])
+                expected = [[key, str(o["train_n"]), str(h + 1), o["actual"][h], o["forecast"][h],
+                             o["intervals"][0]["lower"][h], o["intervals"][0]["upper"][h]]
+                            for o in alone["origins"] for h in range(3)]
+                got = [r[:3] + [float(v) for v in r[3:]] for r in rows[1:] if r[0] == key]
+                self.assertEqual(got, expected, key)
+
+    def test_warnings_are_summed_up_by_their_kind(self):
+        _, err = run(BATCH + ["--auto", "--backtest", "7", "--origins", "4", "--step", "7", "--format", "csv",
+                              STORES])
+        self.assertIn('armafit: warning: 1 key: a KPSS p-value within 0.01 of 0.05', err)
+        self.assertIn('("Nantes")', err)
+
+    def test_option_faults(self):
+        cases = [
+            (["--holdout", "3", "--forecast", "2"], "drop --forecast"),
+            (["--holdout", "3", "--backtest", "3"], "give one of them"),
+            (["--origins", "3"], "--backtest, which is not given"),
+            (["--holdout", "3", "--origins", "3"], "--backtest, which is not given"),
+            (["--backtest", "0"], "at least 1 observation"),
+            (["--backtest", "2", "--origins", "0"], "at least 1"),
+            (["--holdout", "3", "--accuracy-file", "a.csv"], "with --by"),
+            (["--holdout", "3", "--forecast-file", "f.csv"], "for many series"),
+            (["--holdout", "500", "--ar", "1"], "needs more than 500 (H) observations"),
+            (["--backtest", "2", "--origins", "100", "--step", "5", "--ar", "1", "--mean"], "too short for"),
+        ]
+        for args, part in cases:
+            with self.subTest(args=args):
+                _, err = run(args + [ARMA11], expect=2)
+                self.assertIn(part, err)
+                self.assertEqual(len(err.splitlines()), 1, err)
+
+
+class Interrupt(unittest.TestCase):
+    """SIGINT stops a batch's backtests between keys: the rows, the forecast file and the
+    summary cover the same keys, each whole, and one line says how far it got."""
+
+    KEYS = 1500
+
+    def test_outputs_are_whole_and_agree(self):
+        import random
+        import re
+        import signal
+        import time
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "many.csv")
+            rng = random.Random(5)
+            with open(path, "w") as f:
+                f.write("id,value\n")
+                for k in range(self.KEYS):
+                    y = 0.0
+                    for _ in range(80):
+                        y = 0.6 * y + rng.gauss(0.0, 1.0)
+                        f.write(f"k{k},{y:.6g}\n")
+            forecasts, accuracy = os.path.join(d, "forecasts.csv"), os.path.join(d, "accuracy.csv")
+            with open(os.path.join(d, "out"), "wb") as out:
+                proc = subprocess.Popen([ARMAFIT, "--by", "id", "--column", "value", "--select", "2,2", "--mean",
+                                         "--backtest", "3", "--origins", "3", "--jobs", "2", "--format", "csv",
+                                         "--forecast-file", forecasts, "--accuracy-file", accuracy, path],
+                                        stdout=out, stderr=subprocess.PIPE)
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline:
+                    temporaries = [n for n in os.listdir(d) if n.startswith(".forecasts.csv.armafit-")]
+                    if temporaries and os.path.getsize(os.path.join(d, temporaries[0])) > 2000:
+                        break
+                    time.sleep(0.01)
+                proc.send_signal(signal.SIGINT)
+                _, err = proc.communicate(timeout=120)
+            self.assertEqual(proc.returncode, 130)
+            match = re.fullmatch(r"armafit: interrupted by SIGINT after (\d+) of %d keys: their rows, "
+                                 r"forecasts and summary are written, no others\n" % self.KEYS, err.decode())
+            self.assertTrue(match, err)
+            done = int(match.group(1))
+            self.assertTrue(0 < done < self.KEYS, done)
+            with open(os.path.join(d, "out")) as f:
+                rows = list(csv.reader(f))
+            self.assertEqual([r[0] for r in rows[1:]], [f"k{k}" for k in range(done)])
+            with open(forecasts) as f:
+                lines = list(csv.reader(f))
+            self.assertEqual([r[0] for r in lines[1:]], [f"k{k}" for k in range(done) for _ in range(9)])
+            with open(accuracy) as f:
+                summary = {r["measure"]: r for r in csv.DictReader(f)}
+            self.assertEqual(summary["mae"]["keys"], str(done))
+            self.assertEqual([n for n in os.listdir(d) if ".armafit-" in n], [])
+
+
+class Documented(unittest.TestCase):
+    """The members and columns are those docs/output.md lists, of its types."""
+
+    def members(self, table, levels=(80, 95), failed=False):
+        out = []
+        for names, _, present in SCHEMA.TABLES[table]:
+            present = present.replace("`", "")
+            if present == "one pair per level":
+                out += [stem + format(level, "g") for level in levels for stem in ("coverage", "winkler")]
+            elif present == "always" or (present == "a key that failed" and failed):
+                out += names
+        return out
+
+    def check(self, value, table, where):
+        self.assertEqual(list(value), self.members(table), where)
+        for names, kind, _ in SCHEMA.TABLES[table]:
+            for name in names:
+                if name in value:
+                    self.assertTrue(SCHEMA.has_type(value[name], kind), "%s: %s = %r" % (where, name, value[name]))
+
+    def check_measures(self, m, where):
+        self.check(m, "Measures", where)
+        for item in m["intervals"]:
+            self.check(item, "Measure intervals items", where)
+
+    def test_single_series(self):
+        b = json.loads(run(["--auto", "--max-order", "1", "--backtest", "2", "--origins", "2", "--json", VISITORS])[0])
+        self.check(b, "Backtest members", "backtest")
+        for o in b["origins"]:
+            self.check(o, "Backtest origins items", "origin")
+            for band in o["intervals"]:
+                self.check(band, "intervals items", "origin intervals")
+        for m in b["by_horizon"] + [b["pooled"]]:
+            self.check_measures(m, "measures")
+
+    def test_batch(self):
+        args = BATCH + ["--ar", "1", "--mean", "--backtest", "2", "--origins", "2", "--level", "50,90"]
+        with tempfile.TemporaryDirectory() as tmp:
+            path = Batch.with_tiny(self, tmp)
+            lines = [json.loads(l) for l in run(args + ["--format", "jsonl", path], expect=3)[0].splitlines()]
+            for row in lines[:-2]:
+                self.assertEqual(list(row), [m for m in self.members("Backtest batch rows") if m != "key_bytes"])
+                self.check_measures(row["pooled"], "pooled")
+            self.assertEqual(list(lines[-2]), ["key", "n", "error", "warnings"])
+            header = next(csv.reader(io.StringIO(run(args + ["--format", "csv", path], expect=3)[0])))
+            self.assertEqual(header, self.members("Backtest CSV columns", levels=(50, 90)))
+            accuracy = os.path.join(tmp, "accuracy.csv")
+            run(args + ["--format", "csv", "--accuracy-file", accuracy, path], expect=3)
+            with open(accuracy) as f:
+                rows = list(csv.reader(f))
+            self.assertEqual(rows[0], self.members("--accuracy-file"))
+            self.assertEqual([r[0] for r in rows[1:]], ["mae", "rmse", "mape", "smape", "mase", "bias",
+                                                        "coverage50", "winkler50", "coverage90", "winkler90"])
+
+    def test_help_defines_every_measure(self):
+        text = run(["--help"])[0]
+        for word in ("--holdout", "--backtest", "--origins", "--step", "--accuracy-file", "mae", "rmse", "mape",
+                     "smape", "mase", "bias", "coverageL", "winklerL", "0 .. 200", "actual - forecast"):
+            self.assertIn(word, text)
+
+
+if __name__ == "__main__":
+    ARMAFIT = sys.argv[1]
+    unittest.main(argv=sys.argv[:1] + sys.argv[2:])
