@@ -27,7 +27,8 @@ R"(Accuracy
     smape       mean 200 |e| / (|actual| + |forecast|): on the scale 0 .. 200, leaving
                 out the forecasts where both are 0
     mase        mean |e| / s, s the mean |y_t - y_{t-1}| of that origin's training part:
-                the in-sample error of the naive forecast (below 1: better than it)
+                the in-sample error of the naive forecast (below 1: better than it);
+                with --period S the seasonal naive one's, the mean |y_t - y_{t-S}|
     bias        mean e
     coverageL   the share of actuals inside the L% prediction interval (one per --level)
     winklerL    the interval score: the mean of the interval's width plus 2 / alpha

@@ -34,11 +34,7 @@ namespace armafit_cli
     {
         analysis::backtest_plan plan_of(const options& o)
         {
-            analysis::backtest_plan plan;
-            plan.horizon = o.backtest;
-            plan.origins = o.origins;
-            plan.step = o.step;
-            return plan;
+            return analysis::plan_for(analysis_request_of(o), o.backtest, o.origins, o.step);
         }
 
         int thread_count(const options& o)

@@ -102,7 +102,9 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                   criterion: Optional[str] = None, allow_inadmissible: bool = False,
                   polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
                   npartitions: Optional[int] = None, max_diff: int = 2,
-                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5)) -> Any:
+                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
+                  seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
+                  log: Optional[bool] = None) -> Any:
     """armafit.backtest_many on the Dask DataFrame ddf, shuffled on by as fit_many does it.
     Returns a pair of Dask DataFrames (accuracy, forecasts); the summary over keys is
     armafit.accuracy_summary(accuracy.compute())."""
@@ -110,7 +112,8 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
     if not isinstance(ddf, dask.dataframe.DataFrame):
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
-                                allow_inadmissible, polish, scale, auto, max_diff, max_order)
+                                allow_inadmissible, polish, scale, auto, max_diff, max_order,
+                                period, seasonal_diff, deseason, log)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     _arguments.jobs(n_jobs)

@@ -110,15 +110,6 @@ namespace armafit_python
             return out;
         }
 
-        an::backtest_plan plan_of(int64_t h, int64_t origins, int64_t step)
-        {
-            an::backtest_plan plan;
-            plan.horizon = h;
-            plan.origins = origins;
-            plan.step = step;
-            return plan;
-        }
-
         // The forecasts of every origin in long format, appended series by series.
         struct long_forecasts
         {
@@ -181,7 +172,7 @@ namespace armafit_python
         const series_view v = read_series(y, "y");
         an::analysis_request request = read_request(options);
         request.keep_residuals = false;
-        const an::backtest_plan plan = plan_of(h, origins, step);
+        const an::backtest_plan plan = an::plan_for(request, h, origins, step);
         try
         {
             an::check_backtest(v.n, request, plan);
@@ -290,7 +281,7 @@ namespace armafit_python
         if (count < 0 || at[0] != 0 || at[count] != static_cast<int64_t>(values.shape(0)) ||
             !std::is_sorted(at, at + count + 1))
             throw py::value_error("offsets must rise from 0 to the number of values");
-        const an::backtest_plan plan = plan_of(h, origins, step);
+        const an::backtest_plan plan = an::plan_for(request, h, origins, step);
         auto series = std::make_shared<const std::vector<double>>(y, y + at[count]);
         auto starts = std::make_shared<const std::vector<int64_t>>(at, at + count + 1);
         const int workers = static_cast<int>(std::min<int64_t>(

@@ -16,6 +16,7 @@ import armafit
 import armafit.dask
 from conftest import same_number, simulated_arma
 from test_many import long_frame
+from test_season import monthly_values
 
 
 def bits(values):
@@ -24,11 +25,21 @@ def bits(values):
 
 SERIES = simulated_arma(41, 90, phi=(0.6,), mu=20.0)
 TRENDING = numpy.cumsum(simulated_arma(43, 80, phi=(0.4,), mu=0.5))
+# Its period, 12, comes from the index.
+MONTHLY = pandas.Series(monthly_values, index=pandas.period_range("2001-01", periods=120, freq="M"))
+SEASONAL_FIT = dict(order=(1, 0, 0), seasonal_diff=1, log=True)
 
 CASES = [
     ("ARMA(1,0)", SERIES, dict(order=(1, 0, 0)), dict(order=(1, 0, 0)), None),
     ("select", SERIES, dict(select=(2, 1)), None, ["--select", "2,1", "--mean"]),
     ("auto", TRENDING, dict(auto=True, max_order=2), None, ["--auto", "--max-order", "2"]),
+    ("seasonal difference", MONTHLY, SEASONAL_FIT, SEASONAL_FIT,
+     ["--ar", "1", "--mean", "--period", "12", "--seasonal-diff", "1", "--log"]),
+    ("deseasoned", MONTHLY.to_numpy(), dict(order=(1, 1, 0), period=12, deseason="stl"),
+     dict(order=(1, 1, 0), period=12, deseason="stl"), ["--ar", "1", "--mean", "--diff", "1", "--period", "12",
+                                                       "--deseason", "stl"]),
+    ("auto season", MONTHLY, dict(auto=True, max_order=2), None,
+     ["--auto", "--max-order", "2", "--period", "12"]),
 ]
 
 
@@ -51,6 +62,11 @@ def test_each_origin_is_the_truncated_series_alone(name, y, options, fit_options
             assert bits(part["upper_95"]) == bits(f["upper_95"])
             assert bits(part["actual"]) == bits(y[train_n:train_n + 4])
             assert b.origins["model"].iloc[k - 1] == alone.model
+        lag = 12 if y is MONTHLY or options.get("period") else 1
+        values = numpy.asarray(y, dtype=float)
+        for train_n, scale in zip(b.origins["train_n"], b.origins["scale"]):
+            naive = numpy.abs(values[lag:train_n] - values[:train_n - lag]).mean()
+            assert scale == pytest.approx(naive, rel=1e-13)
 
 
 @pytest.mark.parametrize("name, y, options, fit_options, tool_options",
@@ -133,12 +149,23 @@ def test_many_keys_score_as_each_alone_on_any_threads():
         (scored["coverage_80"] * scored["count"]).sum() / scored["count"].sum(), rel=1e-15)
 
 
-def test_fit_many_holdout_is_a_one_origin_backtest():
+@pytest.mark.parametrize("options", [dict(order=(1, 0, 1)),
+                                     dict(order=(1, 0, 0), period=4, seasonal_diff=1),
+                                     dict(auto=True, max_order=1, period=4)],
+                         ids=["ARMA(1,1)", "seasonal difference", "auto season"])
+def test_fit_many_holdout_is_a_one_origin_backtest(options):
     frame = long_frame([f"k{i}" for i in range(5)], seed=9)
-    a = armafit.fit_many(frame, order=(1, 0, 1), holdout=4)
-    b = armafit.backtest_many(frame, 4, order=(1, 0, 1))
-    pandas.testing.assert_frame_equal(a.accuracy, b.accuracy)
-    pandas.testing.assert_frame_equal(a.summary, b.summary)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", armafit.ArmafitWarning)
+        a = armafit.fit_many(frame, holdout=4, **options)
+        b = armafit.backtest_many(frame, 4, **options)
+        pandas.testing.assert_frame_equal(a.accuracy, b.accuracy)
+        pandas.testing.assert_frame_equal(a.summary, b.summary)
+        # Each key as alone: the season given to the frame is every key's.
+        for key, rows in frame.groupby("unique_id", sort=False):
+            alone = armafit.backtest(rows["y"].to_numpy(), 4, **options)
+            row = b.accuracy.set_index("unique_id").loc[key]
+            assert bits([row["mase"], row["mae"]]) == bits([alone.pooled["mase"], alone.pooled["mae"]]), key
     with pytest.raises(ValueError, match="forecast=None"):
         armafit.fit_many(frame, order=(1, 0, 1), holdout=4, forecast=2)
 
@@ -162,13 +189,17 @@ def test_summary_is_the_tools_accuracy_file(tool, tmp_path):
 
 def test_dask_equals_backtest_many():
     frame = long_frame([f"k{i}" for i in range(40)], seed=11)
-    want = armafit.backtest_many(frame, 2, origins=2, order=(1, 0, 0), time="t")
     with LocalCluster(n_workers=2, processes=True, threads_per_worker=1,
                       dashboard_address=None) as cluster, Client(cluster):
-        accuracy, forecasts = armafit.dask.backtest_many(
-            dask.dataframe.from_pandas(frame, npartitions=4), 2, origins=2, order=(1, 0, 0), time="t",
-            n_jobs=2)
-        got_accuracy, got_forecasts = dask.compute(accuracy, forecasts)
+        for options in (dict(order=(1, 0, 0)), dict(order=(1, 0, 0), period=4, seasonal_diff=1)):
+            want = armafit.backtest_many(frame, 2, origins=2, time="t", **options)
+            accuracy, forecasts = armafit.dask.backtest_many(
+                dask.dataframe.from_pandas(frame, npartitions=4), 2, origins=2, time="t", n_jobs=2,
+                **options)
+            check_dask_result(want, *dask.compute(accuracy, forecasts))
+
+
+def check_dask_result(want, got_accuracy, got_forecasts):
     keys = list(want.accuracy["unique_id"])
     got = got_accuracy.set_index("unique_id").loc[keys].reset_index()
     pandas.testing.assert_frame_equal(got, want.accuracy)

@@ -67,6 +67,23 @@ namespace
         return r;
     }
 
+    analysis_request seasonally_differenced()
+    {
+        analysis_request r;
+        r.model.p = 1;
+        r.period = 4;
+        r.seasonal_diff = 1;
+        return r;
+    }
+
+    analysis_request automatic_season()
+    {
+        analysis_request r = automatic();
+        r.period = 4;
+        r.choose_season = true;
+        return r;
+    }
+
     void PrintTo(const plan_case& c, std::ostream* os)
     {
         *os << c.name;
@@ -110,7 +127,11 @@ namespace
         ::testing::Values(plan_case{"holdout", selecting(), {6, 1, 1, 1}},
                           plan_case{"rolling_selection", selecting(), {3, 4, 2, 1}},
                           plan_case{"rolling_automatic", automatic(), {2, 3, 5, 1}},
-                          plan_case{"differenced_seasonal_scale", differenced(), {4, 2, 3, 4}}),
+                          plan_case{"differenced_seasonal_scale", differenced(), {4, 2, 3, 4}},
+                          plan_case{"seasonal_difference", seasonally_differenced(),
+                                    plan_for(seasonally_differenced(), 4, 3, 4)},
+                          plan_case{"automatic_season", automatic_season(),
+                                    plan_for(automatic_season(), 4, 2, 4)}),
         [](const ::testing::TestParamInfo<plan_case>& i) { return std::string(i.param.name); });
 
     TEST(backtest, scores_per_horizon_and_pooled)
@@ -151,6 +172,26 @@ namespace
         EXPECT_EQ(b.pooled.count, 12);
         EXPECT_EQ(b.pooled.mae, pooled_abs / 12.0);
         EXPECT_EQ(b.pooled.mase, pooled_scaled / 12.0);
+    }
+
+    TEST(backtest, a_season_scales_mase_by_the_seasonal_naive_error)
+    {
+        // Lag 2: |2 - 1|, |6 - 3|, |4 - 2|, |9 - 6| = 1, 3, 2, 3, mean 9 / 4; the lag-1
+        // errors 2, 1, 4, 2, 5 would give 14 / 5.
+        const std::vector<double> y = {1, 3, 2, 6, 4, 9, 5, 10};
+        analysis_request r;
+        r.model.mean = true;
+        r.period = 2;
+        EXPECT_EQ(plan_for(analysis_request(), 2, 1, 1).period, 1);
+        const backtest_plan plan = plan_for(r, 2, 1, 1);
+        EXPECT_EQ(plan.period, 2);
+        const backtest_result b = backtest(y.data(), 8, r, plan);
+        ASSERT_EQ(b.origins.size(), 1u);
+        const backtest_origin& o = b.origins[0];
+        EXPECT_EQ(o.scale, 9.0 / 4.0);
+        const double e1 = std::fabs(5.0 - o.analysis.forecast[0]);
+        const double e2 = std::fabs(10.0 - o.analysis.forecast[1]);
+        EXPECT_EQ(b.pooled.mase, (e1 / 2.25 + e2 / 2.25) / 2.0);
     }
 
     struct short_case

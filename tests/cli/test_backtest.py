@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "..", "..", "examples", "data")
 VISITORS = os.path.join(DATA, "visitors.txt")
 ARMA11 = os.path.join(DATA, "arma11.txt")
+AIRPASS = os.path.join(DATA, "airpass.txt")
 STORES = os.path.join(DATA, "stores.csv")
 BATCH = ["--by", "store", "--column", "sales", "--time", "date"]
 
@@ -91,26 +92,43 @@ class ByHand(unittest.TestCase):
                                      [float(v) for v in values[o["train_n"]:o["train_n"] + horizon]])
         return b
 
-    def test_holdout(self):
-        b = self.check(VISITORS, ["--ar", "1", "--diff", "1", "--mean"], ["--holdout", "6"])
-        self.assertEqual([o["train_n"] for o in b["origins"]], [114])
-
-    def test_rolling_origin_of_a_selection(self):
-        b = self.check(ARMA11, ["--select", "2,1", "--mean"], ["--backtest", "4", "--origins", "3", "--step", "5"])
-        self.assertEqual([o["train_n"] for o in b["origins"]], [486, 491, 496])
-
-    def test_rolling_origin_of_the_automatic_search(self):
-        self.check(VISITORS, ["--auto", "--max-order", "2"], ["--backtest", "3", "--origins", "3"])
+    def test_each_origin_as_alone(self):
+        cases = [  # name, series, options, backtest, the origins' train_n and MASE's lag
+            ("holdout", VISITORS, ["--ar", "1", "--diff", "1", "--mean"], ["--holdout", "6"], [114], 1),
+            ("rolling origin of a selection", ARMA11, ["--select", "2,1", "--mean"],
+             ["--backtest", "4", "--origins", "3", "--step", "5"], [486, 491, 496], 1),
+            ("rolling origin of the automatic search", VISITORS, ["--auto", "--max-order", "2"],
+             ["--backtest", "3", "--origins", "3"], [115, 116, 117], 1),
+            ("seasonal difference", AIRPASS, ["--ar", "1", "--period", "12", "--seasonal-diff", "1", "--log"],
+             ["--holdout", "12"], [132], 12),
+            ("deseasoned selection", AIRPASS, ["--select", "1,1", "--diff", "1", "--period", "12",
+                                               "--deseason", "stl"],
+             ["--backtest", "6", "--origins", "2", "--step", "12"], [126, 138], 12),
+            ("automatic season", AIRPASS, ["--auto", "--max-order", "2", "--period", "12"],
+             ["--backtest", "12", "--origins", "3", "--step", "12"], [108, 120, 132], 12),
+        ]
+        for name, path, options, backtest, train_n, lag in cases:
+            with self.subTest(name):
+                b = self.check(path, options, backtest)
+                self.assertEqual([o["train_n"] for o in b["origins"]], train_n)
+                self.assertEqual(b["mase_period"], lag)
 
     def test_measures_from_the_printed_forecasts(self):
-        # The pooled and per-step measures of the printed forecasts, worked here in Python.
-        b = json.loads(run(["--select", "1,1", "--mean", "--backtest", "3", "--origins", "4", "--step", "2",
-                            "--level", "90", "--json", ARMA11])[0])
-        values = [float(v) for v in values_of(ARMA11)]
+        # The pooled and per-step measures of the printed forecasts, worked here in Python:
+        # MASE scaled by the naive forecast's error, with a period the seasonal naive one's.
+        for path, options, lag in [(ARMA11, ["--select", "1,1", "--mean"], 1),
+                                   (AIRPASS, ["--ar", "1", "--period", "12", "--seasonal-diff", "1"], 12)]:
+            with self.subTest(options=options):
+                self.check_measures(path, options, lag)
+
+    def check_measures(self, path, options, lag):
+        b = json.loads(run(options + ["--backtest", "3", "--origins", "4", "--step", "2",
+                                      "--level", "90", "--json", path])[0])
+        values = [float(v) for v in values_of(path)]
         errors = []
         for o in b["origins"]:
             train = values[:o["train_n"]]
-            scale = sum(abs(train[t] - train[t - 1]) for t in range(1, len(train))) / (len(train) - 1)
+            scale = sum(abs(train[t] - train[t - lag]) for t in range(lag, len(train))) / (len(train) - lag)
             self.assertAlmostEqual(o["scale"], scale, delta=1e-12 * scale)
             band = o["intervals"][0]
             for h in range(3):
@@ -156,7 +174,12 @@ class Batch(unittest.TestCase):
         return path
 
     def test_each_key_as_alone_and_a_short_key_fails_alone(self):
-        args = ["--select", "2,1", "--mean", "--backtest", "7", "--origins", "3", "--step", "2"]
+        for model in (["--select", "2,1", "--mean"], ["--ar", "1", "--period", "7", "--seasonal-diff", "1"],
+                      ["--auto", "--max-order", "1", "--period", "7"]):
+            with self.subTest(model=model):
+                self.check_each_key(model + ["--backtest", "7", "--origins", "3", "--step", "2"])
+
+    def check_each_key(self, args):
         with tempfile.TemporaryDirectory() as tmp:
             path = self.with_tiny(tmp)
             out, err = run(BATCH + args + ["--format", "jsonl", path], expect=3)

@@ -11,6 +11,17 @@ namespace armafit
 {
     namespace analysis
     {
+        backtest_plan plan_for(const analysis_request& request, int64_t horizon, int64_t origins,
+                               int64_t step)
+        {
+            backtest_plan plan;
+            plan.horizon = horizon;
+            plan.origins = origins;
+            plan.step = step;
+            plan.period = request.period > 1 ? request.period : 1;
+            return plan;
+        }
+
         std::vector<int64_t> training_lengths(int64_t n, const backtest_plan& plan)
         {
             std::vector<int64_t> out;

@@ -41,6 +41,13 @@ namespace armafit
             accuracy_measures pooled;                 // all K H forecasts
         };
 
+        // The plan of H forecasts from each of K origins S apart under request: MASE scaled
+        // by the seasonal naive forecast's error when the request has a period, else by the
+        // naive one's.
+        //   ensures: period is request.period when that is above 1, else 1
+        backtest_plan plan_for(const analysis_request& request, int64_t horizon, int64_t origins,
+                               int64_t step);
+
         // The first observation after the training part of each origin, oldest first:
         // n - H - (K - 1) S, ..., n - H - S, n - H.
         //   requires: plan is valid for n (see check_backtest)
