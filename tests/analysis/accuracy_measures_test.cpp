@@ -1,6 +1,6 @@
 // The accuracy measures on fixtures worked by hand: every sum is of whole numbers, so each
 // expected value is one correctly rounded division or square root.
-#include "analysis/accuracy/accuracy_measures.h"
+#include "analysis/accuracy_measures.h"
 
 #include <gtest/gtest.h>
 

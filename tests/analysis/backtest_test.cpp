@@ -194,6 +194,35 @@ namespace
         EXPECT_EQ(b.pooled.mase, (e1 / 2.25 + e2 / 2.25) / 2.0);
     }
 
+    TEST(backtest, of_one_season_scores_each_seasonal_option_as_the_choice_does)
+    {
+        // The choice holds out the last season; each option's MASE there is a one-origin
+        // backtest's of the option given, scaled by the seasonal naive error.
+        std::vector<double> y;
+        for (int t = 0; t < 96; ++t)
+            y.push_back((100.0 + t) * (1.0 + 0.2 * std::sin(6.283185307179586 * t / 12.0)) +
+                        std::sin(1.7 * t));
+        analysis_request r = automatic();
+        r.period = 12;
+        r.choose_season = true;
+        const analysis_result a = analyse_series(y, r);
+        ASSERT_TRUE(a.season.held_out);
+        ASSERT_EQ(a.season.options.size(), 4u);
+        for (const season_option& o : a.season.options)
+        {
+            ASSERT_TRUE(o.scored) << o.failure;
+            analysis_request given = r;
+            given.choose_season = false;
+            given.seasonal_diff = o.spec.seasonal_diff;
+            given.deseason = o.spec.deseason;
+            given.log = o.spec.log;
+            given.levels.clear();
+            const backtest_result b = backtest(y.data(), 96, given, plan_for(given, 12, 1, 1));
+            EXPECT_TRUE(same_bits(b.pooled.mase, o.mase)) << b.pooled.mase << " vs " << o.mase;
+            EXPECT_EQ(b.origins[0].scale, naive_scale(y.data(), 84, 12));
+        }
+    }
+
     struct short_case
     {
         const char* name;

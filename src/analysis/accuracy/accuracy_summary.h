@@ -1,7 +1,7 @@
 #ifndef ARMAFIT_ANALYSIS_ACCURACY_SUMMARY_H
 #define ARMAFIT_ANALYSIS_ACCURACY_SUMMARY_H
 
-#include "accuracy_measures.h"
+#include "analysis/accuracy_measures.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #ifndef ARMAFIT_ANALYSIS_BACKTEST_H
 #define ARMAFIT_ANALYSIS_BACKTEST_H
 
-#include "accuracy_measures.h"
+#include "analysis/accuracy_measures.h"
 
 #include "analysis/analyse_series.h"
 

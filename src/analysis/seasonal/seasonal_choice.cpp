@@ -1,5 +1,6 @@
 #include "seasonal_choice.h"
 
+#include "analysis/accuracy_measures.h"
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 
@@ -12,16 +13,6 @@ namespace armafit
     {
         namespace
         {
-            // The in-sample mean |y_t - y_{t-S}| of y[0 .. n-1]: the seasonal naive
-            // forecast's error that scales the holdout's.
-            double seasonal_naive_error(const double* y, int64_t n, int32_t S)
-            {
-                double sum = 0.0;
-                for (int64_t t = S; t < n; ++t)
-                    sum = sum + std::fabs(y[t] - y[t - S]);
-                return sum / static_cast<double>(n - S);
-            }
-
             std::vector<seasonal_spec> options_for(const double* y, int64_t n, int32_t S)
             {
                 bool positive = true;
@@ -61,10 +52,11 @@ namespace armafit
                 try
                 {
                     const analysis_result a = analyse_series(y, m, r, progress_callback(), run_each);
-                    double sum = 0.0;
+                    accuracy_sums s = empty_sums({});
                     for (int64_t h = 0; h < r.horizon; ++h)
-                        sum = sum + std::fabs(y[m + h] - a.forecast[static_cast<size_t>(h)]);
-                    o.mase = sum / static_cast<double>(r.horizon) / scale;
+                        add_forecast(s, y[m + h], a.forecast[static_cast<size_t>(h)], scale, nullptr,
+                                     nullptr);
+                    o.mase = measures_of(s).mase;
                     o.scored = std::isfinite(o.mase);
                     if (!o.scored)
                         o.failure = "the forecasts are not finite";
@@ -93,7 +85,7 @@ namespace armafit
             if (n - S >= 4)
                 c.chosen.seasonal_diff = 1;
             const int64_t m = n - S;
-            const double scale = m > S ? seasonal_naive_error(y, m, S) : 0.0;
+            const double scale = naive_scale(y, m, S);
             if (m < 3 * int64_t{S} || !(scale > 0.0))
                 return c;
             c.held_out = true;
