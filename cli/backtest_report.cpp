@@ -2,6 +2,7 @@
 
 #include "base64.h"
 #include "batch_report.h"
+#include "checked_number.h"
 #include "json_text.h"
 #include "number_text.h"
 
@@ -13,20 +14,6 @@ namespace armafit_cli
 
     namespace
     {
-        std::string checked_table(double v, const std::string& name, non_finite_list& non_finite)
-        {
-            if (!std::isfinite(v))
-                non_finite.push_back(name);
-            return table_number(v);
-        }
-
-        std::string checked_json(double v, const std::string& name, non_finite_list& non_finite)
-        {
-            if (!std::isfinite(v))
-                non_finite.push_back(name);
-            return json_number(v);
-        }
-
         // A mean of no terms (MAPE with every actual 0) is no value, not a fault to warn of.
         std::string mean_table(double v, const std::string& name, non_finite_list& non_finite)
         {

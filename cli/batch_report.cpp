@@ -1,11 +1,11 @@
 #include "batch_report.h"
 
 #include "base64.h"
+#include "checked_number.h"
 #include "json_text.h"
 #include "number_text.h"
 
 #include <cctype>
-#include <cmath>
 
 namespace armafit_cli
 {
@@ -13,14 +13,6 @@ namespace armafit_cli
 
     namespace
     {
-        std::string checked(double v, const std::string& name, non_finite_list& non_finite,
-                            std::string (*format)(double))
-        {
-            if (!std::isfinite(v))
-                non_finite.push_back(name);
-            return format(v);
-        }
-
         const size_t first_parameter = 5; // after key, model, p, q, n
     }
 
@@ -64,18 +56,18 @@ namespace armafit_cli
                 column += static_cast<size_t>(largest.p) - p;
             else if (i >= p + q)
                 column += static_cast<size_t>(largest.p + largest.q) - (p + q);
-            cells[column] = checked(f.params[i], prefix + names[i], non_finite, table_number);
+            cells[column] = checked_table(f.params[i], prefix + names[i], non_finite);
         }
         size_t c = first_parameter + static_cast<size_t>(analysis::free_parameters(largest));
-        cells[c++] = checked(f.sigma, prefix + "sigma", non_finite, table_number);
-        cells[c++] = checked(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite, table_number);
-        cells[c++] = checked(f.aic, prefix + "aic", non_finite, table_number);
-        cells[c++] = checked(f.bic, prefix + "bic", non_finite, table_number);
+        cells[c++] = checked_table(f.sigma, prefix + "sigma", non_finite);
+        cells[c++] = checked_table(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite);
+        cells[c++] = checked_table(f.aic, prefix + "aic", non_finite);
+        cells[c++] = checked_table(f.bic, prefix + "bic", non_finite);
         cells[c++] = std::to_string(f.refits);
         cells[c++] = analysis::admissible(f.roots) ? "yes" : "no";
         const analysis::ljung_box_test& lb = r.ljung_box;
         if (lb.available && lb.df >= 1)
-            cells[c] = checked(lb.p_value, prefix + "ljung_box p_value", non_finite, table_number);
+            cells[c] = checked_table(lb.p_value, prefix + "ljung_box p_value", non_finite);
         return cells;
     }
 
@@ -130,12 +122,12 @@ namespace armafit_cli
         {
             const std::string name = key + ": forecast " + std::to_string(h + 1);
             std::vector<std::string> row{key, std::to_string(h + 1),
-                                         checked(r.forecast[h], name, non_finite, table_number)};
+                                         checked_table(r.forecast[h], name, non_finite)};
             for (const analysis::interval_band& b : r.intervals)
             {
                 const std::string level = table_number(b.level);
-                row.push_back(checked(b.lower[h], name + " lo" + level, non_finite, table_number));
-                row.push_back(checked(b.upper[h], name + " hi" + level, non_finite, table_number));
+                row.push_back(checked_table(b.lower[h], name + " lo" + level, non_finite));
+                row.push_back(checked_table(b.upper[h], name + " hi" + level, non_finite));
             }
             rows.push_back(row);
         }

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "checked_number.h"
 #include "json_text.h"
 #include "number_text.h"
 
@@ -14,20 +15,6 @@ namespace armafit_cli
 
     namespace
     {
-        std::string checked_table(double v, const std::string& name, non_finite_list& non_finite)
-        {
-            if (!std::isfinite(v))
-                non_finite.push_back(name);
-            return table_number(v);
-        }
-
-        std::string checked_json(double v, const std::string& name, non_finite_list& non_finite)
-        {
-            if (!std::isfinite(v))
-                non_finite.push_back(name);
-            return json_number(v);
-        }
-
         std::string padded(const std::string& text, size_t width)
         {
             return text.size() >= width ? text : text + std::string(width - text.size(), ' ');

@@ -1,6 +1,8 @@
 #ifndef ARMAFIT_CLI_REPORT_H
 #define ARMAFIT_CLI_REPORT_H
 
+#include "checked_number.h"
+
 #include "analysis/analyse_series.h"
 
 #include <cstdio>
@@ -10,9 +12,6 @@
 namespace armafit_cli
 {
     using armafit::analysis::analysis_result;
-
-    // The printed names of the values that are not finite, for one warning on stderr.
-    typedef std::vector<std::string> non_finite_list;
 
     // The table of an analysis: with a selection its ranking first, then the fit (model,
     // series, n, each parameter with its standard error, sigma, neg_log_likelihood, aic,

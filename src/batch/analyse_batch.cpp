@@ -1,11 +1,10 @@
 #include "analyse_batch.h"
+#include "outcomes_in_order.h"
 
 #include "analysis/analysis_error.h"
 #include "analysis/series_length.h"
 
-#include <memory>
 #include <new>
-#include <vector>
 
 namespace armafit
 {
@@ -65,29 +64,13 @@ namespace armafit
                            const wait_callback& waiting, int interval_ms,
                            const std::function<void(int64_t, batch_outcome&)>& prepare)
         {
-            std::vector<std::unique_ptr<batch_outcome>> outcomes(static_cast<size_t>(count > 0 ? count : 0));
-            run_in_order(
+            outcomes_in_order<batch_outcome>(
                 pool, count,
-                [&](int64_t i) {
-                    std::unique_ptr<batch_outcome> out(new batch_outcome);
-                    try
-                    {
-                        const series_view s = series(i);
-                        *out = analyse_one(s.y, s.n, request, &pool);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        out->error = "out of memory";
-                    }
-                    if (prepare)
-                        prepare(i, *out);
-                    outcomes[static_cast<size_t>(i)] = std::move(out);
+                [&](int64_t i, batch_outcome& out) {
+                    const series_view s = series(i);
+                    out = analyse_one(s.y, s.n, request, &pool);
                 },
-                [&](int64_t i) {
-                    const std::unique_ptr<batch_outcome> out = std::move(outcomes[static_cast<size_t>(i)]);
-                    deliver(i, *out);
-                },
-                waiting, interval_ms);
+                deliver, waiting, interval_ms, prepare);
         }
     }
 }

@@ -1,8 +1,7 @@
 #include "backtest_batch.h"
+#include "outcomes_in_order.h"
 
-#include <memory>
 #include <new>
-#include <vector>
 
 namespace armafit
 {
@@ -42,31 +41,13 @@ namespace armafit
                             const wait_callback& waiting, int interval_ms,
                             const std::function<void(int64_t, backtest_outcome&)>& prepare)
         {
-            std::vector<std::unique_ptr<backtest_outcome>> outcomes(
-                static_cast<size_t>(count > 0 ? count : 0));
-            run_in_order(
+            outcomes_in_order<backtest_outcome>(
                 pool, count,
-                [&](int64_t i) {
-                    std::unique_ptr<backtest_outcome> out(new backtest_outcome);
-                    try
-                    {
-                        const series_view s = series(i);
-                        *out = backtest_one(s.y, s.n, request, plan, &pool);
-                    }
-                    catch (const std::bad_alloc&)
-                    {
-                        out->error = "out of memory";
-                    }
-                    if (prepare)
-                        prepare(i, *out);
-                    outcomes[static_cast<size_t>(i)] = std::move(out);
+                [&](int64_t i, backtest_outcome& out) {
+                    const series_view s = series(i);
+                    out = backtest_one(s.y, s.n, request, plan, &pool);
                 },
-                [&](int64_t i) {
-                    const std::unique_ptr<backtest_outcome> out =
-                        std::move(outcomes[static_cast<size_t>(i)]);
-                    deliver(i, *out);
-                },
-                waiting, interval_ms);
+                deliver, waiting, interval_ms, prepare);
         }
     }
 }

@@ -1,0 +1,22 @@
+#include "checked_number.h"
+
+#include "number_text.h"
+
+#include <cmath>
+
+namespace armafit_cli
+{
+    std::string checked_table(double v, const std::string& name, non_finite_list& non_finite)
+    {
+        if (!std::isfinite(v))
+            non_finite.push_back(name);
+        return table_number(v);
+    }
+
+    std::string checked_json(double v, const std::string& name, non_finite_list& non_finite)
+    {
+        if (!std::isfinite(v))
+            non_finite.push_back(name);
+        return json_number(v);
+    }
+}
