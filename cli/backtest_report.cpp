@@ -94,16 +94,6 @@ namespace armafit_cli
             return out + "]}";
         }
 
-        std::string json_numbers(const std::vector<double>& values, const std::string& name,
-                                 non_finite_list& non_finite)
-        {
-            std::string out = "[";
-            for (size_t i = 0; i < values.size(); ++i)
-                out += std::string(i ? ", " : "") +
-                       checked_json(values[i], name + " " + std::to_string(i + 1), non_finite);
-            return out + "]";
-        }
-
         std::string origin_name(size_t k)
         {
             return "origin " + std::to_string(k + 1);
@@ -194,16 +184,16 @@ namespace armafit_cli
             out += std::string(k ? "," : "") + "\n    {\"train_n\": " + std::to_string(o.train_n) +
                    ", \"model\": " + json_string(model_name(a.fit.model, a.diff)) +
                    ", \"scale\": " + checked_json(o.scale, name + " scale", non_finite) +
-                   ", \"actual\": " + json_numbers(o.actual, name + " actual", non_finite) +
-                   ", \"forecast\": " + json_numbers(a.forecast, name + " forecast", non_finite) +
+                   ", \"actual\": " + checked_json_array(o.actual, name + " actual", non_finite) +
+                   ", \"forecast\": " + checked_json_array(a.forecast, name + " forecast", non_finite) +
                    ", \"intervals\": [";
             for (size_t l = 0; l < a.intervals.size(); ++l)
             {
                 const interval_band& band = a.intervals[l];
                 const std::string level = " " + level_name(band.level);
                 out += std::string(l ? ", " : "") + "{\"level\": " + json_number(band.level) +
-                       ", \"lower\": " + json_numbers(band.lower, name + " lower" + level, non_finite) +
-                       ", \"upper\": " + json_numbers(band.upper, name + " upper" + level, non_finite) + "}";
+                       ", \"lower\": " + checked_json_array(band.lower, name + " lower" + level, non_finite) +
+                       ", \"upper\": " + checked_json_array(band.upper, name + " upper" + level, non_finite) + "}";
             }
             out += "]}";
         }

@@ -19,4 +19,14 @@ namespace armafit_cli
             non_finite.push_back(name);
         return json_number(v);
     }
+
+    std::string checked_json_array(const std::vector<double>& values, const std::string& name,
+                                   non_finite_list& non_finite)
+    {
+        std::string out = "[";
+        for (size_t i = 0; i < values.size(); ++i)
+            out += std::string(i ? ", " : "") +
+                   checked_json(values[i], name + " " + std::to_string(i + 1), non_finite);
+        return out + "]";
+    }
 }

@@ -14,6 +14,10 @@ namespace armafit_cli
 
     // v as json_number prints it (null when not finite); name appended to non_finite then.
     std::string checked_json(double v, const std::string& name, non_finite_list& non_finite);
+
+    // values as a JSON array of checked_json numbers, value k (from 1) named "name k".
+    std::string checked_json_array(const std::vector<double>& values, const std::string& name,
+                                   non_finite_list& non_finite);
 }
 
 #endif

@@ -27,8 +27,7 @@ namespace armafit_cli
 
         void write_stdout(const std::string& text)
         {
-            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-                throw write_error(std::string("standard output: ") + std::strerror(errno));
+            write_all(stdout, text, "standard output");
         }
 
         // Asked at every draw, so that a resized window is followed; 80 when unknown.

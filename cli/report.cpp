@@ -152,16 +152,6 @@ namespace armafit_cli
             return out + aligned_table(cells);
         }
 
-        std::string json_array(const std::vector<double>& values, const std::string& name,
-                               non_finite_list& non_finite)
-        {
-            std::string out = "[";
-            for (size_t i = 0; i < values.size(); ++i)
-                out += std::string(i ? ", " : "") +
-                       checked_json(values[i], name + " " + std::to_string(i + 1), non_finite);
-            return out + "]";
-        }
-
         // The model's description, n, the scale and the parameters.
         std::string model_members(const fitted_model& f, const analysis_result& r,
                                   const std::string& indent, const std::string& prefix,
@@ -258,15 +248,15 @@ namespace armafit_cli
                 out += "null";
             if (!r.forecast.empty())
             {
-                out += ",\n" + indent + "\"forecast\": " + json_array(r.forecast, prefix + "forecast", non_finite);
+                out += ",\n" + indent + "\"forecast\": " + checked_json_array(r.forecast, prefix + "forecast", non_finite);
                 out += ",\n" + indent + "\"intervals\": [";
                 for (size_t i = 0; i < r.intervals.size(); ++i)
                 {
                     const interval_band& b = r.intervals[i];
                     const std::string name = prefix + "interval " + level_name(b.level);
                     out += std::string(i ? ", " : "") + "{\"level\": " + json_number(b.level);
-                    out += ", \"lower\": " + json_array(b.lower, name + " lower", non_finite);
-                    out += ", \"upper\": " + json_array(b.upper, name + " upper", non_finite) + "}";
+                    out += ", \"lower\": " + checked_json_array(b.lower, name + " lower", non_finite);
+                    out += ", \"upper\": " + checked_json_array(b.upper, name + " upper", non_finite) + "}";
                 }
                 out += "]";
             }

@@ -21,9 +21,7 @@
 #include "batch/backtest_batch.h"
 #include "batch/worker_pool.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace armafit_cli
@@ -40,12 +38,6 @@ namespace armafit_cli
         int thread_count(const options& o)
         {
             return o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
-        }
-
-        void write_all(std::FILE* stream, const std::string& text, const std::string& name)
-        {
-            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-                throw write_error(name + ": " + std::strerror(errno));
         }
 
         // One key's output, made on the worker that backtested it.
@@ -188,19 +180,10 @@ namespace armafit_cli
         warning_summary summary;
         std::vector<analysis::accuracy_measures> scored;
         std::vector<std::unique_ptr<key_text>> texts(key_count(keys));
-        static const double no_value = 0.0;
         try
         {
             armafit::batch::backtest_batch(
-                pool, total,
-                [&](int64_t i) {
-                    const size_t k = static_cast<size_t>(i);
-                    if (error_of(keys, k))
-                        return armafit::batch::series_view{&no_value, 0};
-                    return armafit::batch::series_view{values_of(keys, k),
-                                                       static_cast<int64_t>(size_of(keys, k))};
-                },
-                request, plan_of(o),
+                pool, total, series_of_keys(keys), request, plan_of(o),
                 [&](int64_t i, backtest_outcome&) {
                     if (const int signal = interrupt_signal())
                         throw interrupted(signal);

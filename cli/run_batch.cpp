@@ -16,9 +16,7 @@
 #include "batch/worker_pool.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -44,13 +42,6 @@ namespace armafit_cli
                 m.mean = true; // a mean at d = 0, a drift at d = 1
             }
             return m;
-        }
-
-        // Text to a stream, or a clear failure: a full disk must not pass for a batch done.
-        void write_all(std::FILE* stream, const std::string& text, const std::string& name)
-        {
-            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stream) != text.size())
-                throw write_error(name + ": " + std::strerror(errno));
         }
 
         // The table of a batch, with the forecasts after it when they are in the table.
@@ -236,20 +227,10 @@ namespace armafit_cli
         int caught = 0; // the signal that stopped the work
         warning_summary summary;
         std::vector<std::unique_ptr<key_text>> texts(key_count(keys));
-        // A key whose file rows already failed (a value that is not finite) is not analysed.
-        static const double no_value = 0.0;
         try
         {
             armafit::batch::analyse_batch(
-                pool, total,
-                [&](int64_t i) {
-                    const size_t k = static_cast<size_t>(i);
-                    if (error_of(keys, k))
-                        return armafit::batch::series_view{&no_value, 0};
-                    return armafit::batch::series_view{values_of(keys, k),
-                                                       static_cast<int64_t>(size_of(keys, k))};
-                },
-                request,
+                pool, total, series_of_keys(keys), request,
                 [&](int64_t i, batch_outcome&) {
                     // A key goes out whole, to standard output and the forecast file, or not.
                     stop_if_interrupted();
@@ -318,5 +299,16 @@ namespace armafit_cli
         if (!o.verbose)
             write_all(stderr, summary_lines(summary), "standard error");
         return failed > 0 ? some_keys_failed : 0;
+    }
+
+    std::function<armafit::batch::series_view(int64_t)> series_of_keys(const armafit::grouped_series& keys)
+    {
+        return [&keys](int64_t i) {
+            static const double no_value = 0.0;
+            const size_t k = static_cast<size_t>(i);
+            if (error_of(keys, k))
+                return armafit::batch::series_view{&no_value, 0};
+            return armafit::batch::series_view{values_of(keys, k), static_cast<int64_t>(size_of(keys, k))};
+        };
     }
 }

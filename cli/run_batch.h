@@ -3,6 +3,11 @@
 
 #include "options.h"
 
+#include "batch/analyse_batch.h"
+#include "batch/grouped_series.h"
+
+#include <functional>
+
 namespace armafit_cli
 {
     // The exit status of a batch in which some keys could not be fitted: their rows carry
@@ -30,6 +35,11 @@ namespace armafit_cli
     //            cannot be written, before any output; write_error when writing fails,
     //            with the forecast file as it was before the run
     int run_batch(const options& o);
+
+    // The series of key i of keys, for the batch runners; none for a key whose file rows
+    // already failed (a value that is not finite), which is then not analysed.
+    //   requires: keys outlives the function returned
+    std::function<armafit::batch::series_view(int64_t)> series_of_keys(const armafit::grouped_series& keys);
 }
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef ARMAFIT_CLI_WRITE_ERROR_H
 #define ARMAFIT_CLI_WRITE_ERROR_H
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,10 @@ namespace armafit_cli
     {
         explicit write_error(const std::string& message) : std::runtime_error(message) {}
     };
+
+    // Writes text to stream, or a clear failure: a full disk must not pass for work done.
+    //   throws: write_error naming name and the system's reason when fewer bytes went out
+    void write_all(std::FILE* stream, const std::string& text, const std::string& name);
 }
 
 #endif
