@@ -29,11 +29,40 @@ def _with_positions(frame, partition_info=None):
                            _position_column: numpy.arange(len(frame), dtype=numpy.int64)})
 
 
-def _fit_partition(frame, by, value, time, options, n_jobs):
-    # The partition's keys, each with all its rows, back in input order, through the same
-    # fit_many as one machine runs.
+def _partitions(ddf, by, value, time, n_jobs, npartitions):
+    """The shuffled frame's partition count (default: ddf's), with n_jobs and the column
+    names checked."""
+    _arguments.jobs(n_jobs)
+    if npartitions is not None:
+        npartitions = _arguments.count(npartitions, "npartitions", minimum=1)
+    for argument, name in (("by", by), ("value", value), ("time", time)):
+        if name is not None and name not in ddf.columns:
+            raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "
+                             f"{', '.join(map(str, ddf.columns))})")
+    return ddf.npartitions if npartitions is None else npartitions
+
+
+def _shuffled(ddf, by, npartitions):
+    """ddf shuffled on by, each row carrying its place in the input."""
+    positioned = ddf.map_partitions(_with_positions, meta=_with_positions(ddf._meta.iloc[:0]))
+    return positioned.shuffle(by, npartitions=npartitions)
+
+
+def _in_input_order(frame):
+    """A shuffled partition's keys, each with all its rows, back in input order."""
     frame = frame.sort_values([_partition_column, _position_column], kind="stable")
-    return _many.run_many(frame.reset_index(drop=True), by, value, time, options, n_jobs)
+    return frame.reset_index(drop=True)
+
+
+def _member(parts, k, meta):
+    """The Dask DataFrame of member k of each part's pair of frames."""
+    return dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[k])(part) for part in parts],
+                                       meta=meta, verify_meta=False)
+
+
+def _fit_partition(frame, by, value, time, options, n_jobs):
+    # Through the same fit_many as one machine runs.
+    return _many.run_many(_in_input_order(frame), by, value, time, options, n_jobs)
 
 
 def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
@@ -63,35 +92,24 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
     options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
                                 criterion, allow_inadmissible, polish, scale, auto, max_diff,
                                 max_order, period, seasonal_diff, deseason, log)
-    _arguments.jobs(n_jobs)
-    if npartitions is not None:
-        npartitions = _arguments.count(npartitions, "npartitions", minimum=1)
-    for argument, name in (("by", by), ("value", value), ("time", time)):
-        if name is not None and name not in ddf.columns:
-            raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "
-                             f"{', '.join(map(str, ddf.columns))})")
+    npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)
 
     # The frames' schema, from the same code on an empty partition.
     empty = ddf._meta.iloc[:0]
     empty_fits, empty_forecasts = _many.run_many(empty, by, value, time, options, n_jobs)
-    positioned = ddf.map_partitions(_with_positions, meta=_with_positions(empty))
-    shuffled = positioned.shuffle(by, npartitions=npartitions if npartitions is not None else ddf.npartitions)
+    shuffled = _shuffled(ddf, by, npartitions)
 
     parts = [dask.delayed(_fit_partition)(part, by, value, time, options, n_jobs)
              for part in shuffled.to_delayed()]
-    fits = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[0])(part) for part in parts],
-                                       meta=empty_fits, verify_meta=False)
+    fits = _member(parts, 0, empty_fits)
     if empty_forecasts is None:
         return fits
-    forecasts = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[1])(part) for part in parts],
-                                            meta=empty_forecasts, verify_meta=False)
-    return fits, forecasts
+    return fits, _member(parts, 1, empty_forecasts)
 
 
 def _backtest_partition(frame, by, value, time, options, h, origins, step, n_jobs):
-    frame = frame.sort_values([_partition_column, _position_column], kind="stable")
-    return _backtest.run_backtests(frame.reset_index(drop=True), by, value, time, options, h,
-                                   origins, step, n_jobs)
+    return _backtest.run_backtests(_in_input_order(frame), by, value, time, options, h, origins,
+                                   step, n_jobs)
 
 
 def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "unique_id",
@@ -116,23 +134,12 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                                 period, seasonal_diff, deseason, log)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
-    _arguments.jobs(n_jobs)
-    if npartitions is not None:
-        npartitions = _arguments.count(npartitions, "npartitions", minimum=1)
-    for argument, name in (("by", by), ("value", value), ("time", time)):
-        if name is not None and name not in ddf.columns:
-            raise ValueError(f"{argument}: ddf has no column {name!r} (its columns: "
-                             f"{', '.join(map(str, ddf.columns))})")
+    npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)
     empty = ddf._meta.iloc[:0]
     empty_accuracy, empty_forecasts = _backtest.run_backtests(empty, by, value, time, options,
                                                               options["h"], origins, step, n_jobs)
-    positioned = ddf.map_partitions(_with_positions, meta=_with_positions(empty))
-    shuffled = positioned.shuffle(by, npartitions=npartitions if npartitions is not None else ddf.npartitions)
+    shuffled = _shuffled(ddf, by, npartitions)
     parts = [dask.delayed(_backtest_partition)(part, by, value, time, options, options["h"], origins,
                                                step, n_jobs)
              for part in shuffled.to_delayed()]
-    accuracy = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[0])(part) for part in parts],
-                                           meta=empty_accuracy, verify_meta=False)
-    forecasts = dask.dataframe.from_delayed([dask.delayed(lambda pair: pair[1])(part) for part in parts],
-                                            meta=empty_forecasts, verify_meta=False)
-    return accuracy, forecasts
+    return _member(parts, 0, empty_accuracy), _member(parts, 1, empty_forecasts)
