@@ -125,7 +125,11 @@ namespace armafit_cli
     std::string backtest_table(const backtest_result& b, non_finite_list& non_finite)
     {
         std::string out = "backtest            " + plan_text(b) + "\n\n";
+        // With a season, each origin's transforms: --auto may choose others at each.
+        const bool seasonal = b.plan.period > 1;
         std::vector<std::vector<std::string>> models{{"origin", "train_n", "model"}};
+        if (seasonal)
+            models[0].push_back("transforms");
         std::vector<std::string> header{"origin", "h", "actual", "value"};
         for (double level : levels_of(b))
         {
@@ -139,6 +143,8 @@ namespace armafit_cli
             const analysis_result& a = o.analysis;
             models.push_back({std::to_string(k + 1), std::to_string(o.train_n),
                               model_name(a.fit.model, a.diff)});
+            if (seasonal)
+                models.back().push_back(transforms_text(a.seasonal));
             for (size_t h = 0; h < a.forecast.size(); ++h)
             {
                 const std::string name = origin_name(k) + " forecast " + std::to_string(h + 1);
@@ -183,6 +189,7 @@ namespace armafit_cli
             const std::string name = origin_name(k);
             out += std::string(k ? "," : "") + "\n    {\"train_n\": " + std::to_string(o.train_n) +
                    ", \"model\": " + json_string(model_name(a.fit.model, a.diff)) +
+                   ", \"transforms\": " + json_string(transforms_text(a.seasonal)) +
                    ", \"scale\": " + checked_json(o.scale, name + " scale", non_finite) +
                    ", \"actual\": " + checked_json_array(o.actual, name + " actual", non_finite) +
                    ", \"forecast\": " + checked_json_array(a.forecast, name + " forecast", non_finite) +

@@ -348,12 +348,6 @@ namespace armafit_cli
                    ", \"max_total\": " + std::to_string(l.max_total) + "}";
         }
 
-        std::string option_name(const seasonal_spec& s)
-        {
-            const std::string name = transform_name(s);
-            return name.empty() ? "none" : name;
-        }
-
         // How the automatic search chose the seasonal transforms; null where it did not.
         std::string season_member(const analysis_result& r, const std::string& indent,
                                   const std::string& prefix, non_finite_list& non_finite)
@@ -372,14 +366,14 @@ namespace armafit_cli
             for (size_t i = 0; i < c.options.size(); ++i)
             {
                 const season_option& o = c.options[i];
-                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(option_name(o.spec)) +
+                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(transforms_text(o.spec)) +
                        ", \"seasonal_diff\": " + std::to_string(o.spec.seasonal_diff) +
                        ", \"deseason\": " + json_text(o.spec.deseason == deseason_method::stl ? "stl" : "none") +
                        ", \"log\": " + json_bool(o.spec.log) + ", \"holdout_mase\": " +
                        (o.scored ? json_number(o.mase) : std::string("null")) + ", \"failure\": " +
                        (o.scored ? std::string("null") : json_string(o.failure)) + "}";
             }
-            out += "],\n" + in + "\"chosen\": " + json_text(option_name(c.chosen)) + "\n" + indent + "}";
+            out += "],\n" + in + "\"chosen\": " + json_text(transforms_text(c.chosen)) + "\n" + indent + "}";
             return out;
         }
 
@@ -395,7 +389,7 @@ namespace armafit_cli
             if (!c.seasonal)
                 return out + ": no seasonal step\n\n";
             if (!c.held_out)
-                return out + "; too short to hold out a cycle: " + option_name(c.chosen) + "\n\n";
+                return out + "; too short to hold out a cycle: " + transforms_text(c.chosen) + "\n\n";
             out += "; each option fitted by --auto (orders up to 2,2,2) to all but the last " + S +
                    " observations, scored by the MASE of its forecasts of them\n";
             std::vector<std::vector<std::string>> cells;
@@ -404,7 +398,7 @@ namespace armafit_cli
             {
                 const bool chosen = o.spec.seasonal_diff == c.chosen.seasonal_diff &&
                                     o.spec.deseason == c.chosen.deseason && o.spec.log == c.chosen.log;
-                cells.push_back({option_name(o.spec), o.scored ? table_number(o.mase) : "none: " + o.failure,
+                cells.push_back({transforms_text(o.spec), o.scored ? table_number(o.mase) : "none: " + o.failure,
                                  chosen ? "<- chosen" : ""});
             }
             return out + aligned_table(cells) + "\n";
@@ -560,6 +554,12 @@ namespace armafit_cli
             out += text + "\n";
         }
         return out;
+    }
+
+    std::string transforms_text(const armafit::analysis::seasonal_spec& s)
+    {
+        const std::string name = transform_name(s);
+        return name.empty() ? "none" : name;
     }
 
     std::string result_table(const analysis_result& r, non_finite_list& non_finite)

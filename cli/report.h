@@ -31,6 +31,10 @@ namespace armafit_cli
     std::string fit_json_members(const analysis_result& r, const std::string& indent,
                                  const std::string& prefix, non_finite_list& non_finite);
 
+    // The name of the seasonal transforms of s, e.g. "log, seasonal difference at lag 12";
+    // "none" for none.
+    std::string transforms_text(const armafit::analysis::seasonal_spec& s);
+
     // Rows of a table (the header first) with columns padded to their widest cell, two
     // blanks apart.
     //   requires: cells not empty, every row as long as the first

@@ -55,8 +55,11 @@ class Backtest:
     forecasts   DataFrame, one row per origin and step: origin (1 ..), train_n (the
                 observations fitted), h, time (the forecast value's index label, or its
                 position 0 .. n-1), actual, mean (the forecast), lower_L and upper_L
-    origins     DataFrame, one row per origin: train_n, model (as fitted there), scale
-                (the in-sample mean absolute error of the naive forecast, MASE's divisor)
+    origins     DataFrame, one row per origin: train_n, model (as fitted there),
+                transforms (its seasonal transforms, e.g. "log, seasonal difference at lag
+                12", given or chosen afresh by auto at each origin; None for none), scale
+                (the in-sample mean absolute error of the naive forecast, at lag period
+                with a period: MASE's divisor)
     measures    DataFrame indexed by h: count, mae, rmse, mape, mape_count, smape,
                 smape_count, mase, bias, coverage_L and winkler_L of the forecasts h steps
                 ahead; pooled: the same over every forecast, as a Series
@@ -78,6 +81,7 @@ class Backtest:
         self.horizon: int = int(horizon)
         self.warnings: List[str] = list(record["warnings"])
         self.origins = pandas.DataFrame({"train_n": train_n, "model": record["model"],
+                                         "transforms": [t or None for t in record["transforms"]],
                                          "scale": record["scale"]},
                                         index=pandas_index(range(1, len(train_n) + 1), "origin"))
         positions = (train_n[:, None] + numpy.arange(horizon)[None, :]).ravel()

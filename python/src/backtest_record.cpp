@@ -8,6 +8,7 @@
 #include "analysis/accuracy/accuracy_summary.h"
 #include "analysis/accuracy/backtest.h"
 #include "analysis/analysis_error.h"
+#include "analysis/seasonal/seasonal_adjustment.h"
 #include "batch/available_cores.h"
 #include "batch/backtest_batch.h"
 #include "batch/worker_pool.h"
@@ -196,19 +197,21 @@ namespace armafit_python
             });
         const size_t K = b.origins.size();
         std::vector<int64_t> train_n;
-        std::vector<std::string> models;
+        std::vector<std::string> models, transforms;
         std::vector<double> scale;
         long_forecasts f;
         for (const an::backtest_origin& o : b.origins)
         {
             train_n.push_back(o.train_n);
             models.push_back(an::model_name(o.analysis.fit.model, o.analysis.diff));
+            transforms.push_back(an::transform_name(o.analysis.seasonal));
             scale.push_back(o.scale);
         }
         f.add(0, b, request.levels.size());
         py::dict d;
         d["train_n"] = integers(train_n);
         d["model"] = models;
+        d["transforms"] = transforms;
         d["scale"] = owned_array(std::move(scale));
         d["actual"] = rows_of(std::move(f.actual), K);
         d["forecast"] = rows_of(std::move(f.mean), K);

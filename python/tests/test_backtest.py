@@ -62,6 +62,9 @@ def test_each_origin_is_the_truncated_series_alone(name, y, options, fit_options
             assert bits(part["upper_95"]) == bits(f["upper_95"])
             assert bits(part["actual"]) == bits(y[train_n:train_n + 4])
             assert b.origins["model"].iloc[k - 1] == alone.model
+            season = alone.seasonal
+            transformed = bool(season["seasonal_diff"] or season["deseason"] or season["log"])
+            assert (b.origins["transforms"].iloc[k - 1] is not None) == transformed
         lag = 12 if y is MONTHLY or options.get("period") else 1
         values = numpy.asarray(y, dtype=float)
         for train_n, scale in zip(b.origins["train_n"], b.origins["scale"]):

@@ -88,6 +88,11 @@ class ByHand(unittest.TestCase):
                     self.assertEqual(o["forecast"], fit["forecast"])
                     self.assertEqual(o["intervals"], fit["intervals"])
                     self.assertEqual(o["model"], fit["model"])
+                    season = fit.get("season")
+                    if season:
+                        self.assertEqual(o["transforms"], season["chosen"])
+                    elif "--period" not in options:
+                        self.assertEqual(o["transforms"], "none")
                     self.assertEqual([float(v) for v in o["actual"]],
                                      [float(v) for v in values[o["train_n"]:o["train_n"] + horizon]])
         return b
