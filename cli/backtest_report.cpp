@@ -99,6 +99,22 @@ namespace armafit_cli
             return "origin " + std::to_string(k + 1);
         }
 
+        // Forecast h of origin o after line's cells: its actual, value and bounds per level,
+        // named in warnings as origin's forecast h.
+        void add_forecast_cells(std::vector<std::string>& line, const backtest_origin& o, size_t h,
+                                const std::string& origin, non_finite_list& non_finite)
+        {
+            const analysis_result& a = o.analysis;
+            const std::string name = origin + " forecast " + std::to_string(h + 1);
+            line.push_back(table_number(o.actual[h]));
+            line.push_back(checked_table(a.forecast[h], name, non_finite));
+            for (const interval_band& band : a.intervals)
+            {
+                line.push_back(checked_table(band.lower[h], name + " lo" + level_name(band.level), non_finite));
+                line.push_back(checked_table(band.upper[h], name + " hi" + level_name(band.level), non_finite));
+            }
+        }
+
         std::string plan_text(const backtest_result& b)
         {
             const backtest_plan& p = b.plan;
@@ -147,15 +163,8 @@ namespace armafit_cli
                 models.back().push_back(transforms_text(a.seasonal));
             for (size_t h = 0; h < a.forecast.size(); ++h)
             {
-                const std::string name = origin_name(k) + " forecast " + std::to_string(h + 1);
-                std::vector<std::string> line{std::to_string(k + 1), std::to_string(h + 1),
-                                              table_number(o.actual[h]),
-                                              checked_table(a.forecast[h], name, non_finite)};
-                for (const interval_band& band : a.intervals)
-                {
-                    line.push_back(checked_table(band.lower[h], name + " lo" + level_name(band.level), non_finite));
-                    line.push_back(checked_table(band.upper[h], name + " hi" + level_name(band.level), non_finite));
-                }
+                std::vector<std::string> line{std::to_string(k + 1), std::to_string(h + 1)};
+                add_forecast_cells(line, o, h, origin_name(k), non_finite);
                 forecasts.push_back(line);
             }
         }
@@ -299,15 +308,8 @@ namespace armafit_cli
             const analysis_result& a = o.analysis;
             for (size_t h = 0; h < a.forecast.size(); ++h)
             {
-                const std::string name = key + ": " + origin_name(k) + " forecast " + std::to_string(h + 1);
-                std::vector<std::string> line{key, std::to_string(o.train_n), std::to_string(h + 1),
-                                              table_number(o.actual[h]),
-                                              checked_table(a.forecast[h], name, non_finite)};
-                for (const interval_band& band : a.intervals)
-                {
-                    line.push_back(checked_table(band.lower[h], name + " lo" + level_name(band.level), non_finite));
-                    line.push_back(checked_table(band.upper[h], name + " hi" + level_name(band.level), non_finite));
-                }
+                std::vector<std::string> line{key, std::to_string(o.train_n), std::to_string(h + 1)};
+                add_forecast_cells(line, o, h, key + ": " + origin_name(k), non_finite);
                 rows.push_back(line);
             }
         }
