@@ -66,8 +66,11 @@ namespace armafit
         // one thread at a time. choice says which start's fit a candidate keeps; under
         // admissible_first only an admissible smaller fit gives a nested start, and a
         // candidate of p + q >= 2 none of whose smaller fits is admissible is fitted from
-        // the default start alone.
-        //   requires: term_sets not empty; check_selection_limits passed for the largest
+        // the default start alone. A non-empty fit_only (one entry per candidate, in the
+        // order term set, p, then q) fits only the candidates it marks: the others are left
+        // out of the result and lend no start.
+        //   requires: term_sets not empty; check_selection_limits passed for the largest;
+        //             fit_only empty or of the candidates' count, marking at least one
         //   throws:   analysis_error when no candidate is estimable
         std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
                                             const order_limits& limits, const double* y,
@@ -76,7 +79,8 @@ namespace armafit
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each = index_runner(),
-                                            start_choice choice = start_choice::lowest_objective);
+                                            start_choice choice = start_choice::lowest_objective,
+                                            const std::vector<char>& fit_only = std::vector<char>());
 
         // The number of candidates of select_order for one term set.
         int64_t candidate_count(const order_limits& limits);
