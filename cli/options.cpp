@@ -603,7 +603,8 @@ Automatic choice
                        the p-value interpolated in the published critical values),
                        repeated on the differences while they reject; the constant (a
                        mean at d = 0, a drift at d = 1, none at d = 2) fitted with and
-                       without; every ARMA(p, q) within --max-order, on all cores. The
+                       without; every ARMA(p, q) within --max-order screened and the
+                       best few fitted (--auto-search), on all cores. The fitted
                        admissible candidates are ranked as --select ranks them (AICc by
                        default), each the best admissible fit of its starts, and the output
                        gives the tests, d, the constant and the ranking. Warns of a chosen root below 1.05, a KPSS p-value within

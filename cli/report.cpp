@@ -517,9 +517,7 @@ namespace armafit_cli
                    std::to_string(c.searched.max_q) + ", p + q <= " + std::to_string(c.searched.max_total) +
                    ", " + std::to_string(r.candidates.size()) + " candidates";
             if (c.search == search_kind::fast)
-                out += " fitted of " + std::to_string(c.screen.size()) +
-                       " screened (the best few by the criterion at their Hannan-Rissanen "
-                       "estimates, the best one's neighbours, those of p + q <= 1)";
+                out += " fitted of " + std::to_string(c.screen.size()) + " screened";
             return out + "\n\n";
         }
 
