@@ -615,9 +615,10 @@ Automatic choice
                                                                     e.g. --max-order 3
   --auto-search fast|exhaustive
                        which candidates --auto fits in full: fast (the default) judges
-                       each by its Hannan-Rissanen regressions' criterion first and fits
-                       the best few and the best one's neighbours; exhaustive fits every
-                       one.                                  e.g. --auto-search exhaustive
+                       each by its Hannan-Rissanen regressions' criterion first, fits
+                       the best few and the best one's neighbours, then the best fit's
+                       neighbours until they are all fitted; exhaustive fits every one.
+                                                             e.g. --auto-search exhaustive
 
 Many series
   --by KEY             FILE is a long-format CSV/TSV table: one row per observation,

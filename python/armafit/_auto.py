@@ -62,8 +62,9 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     from several starts, ranked on the common sample by criterion ("aicc", "aic" or
     "bic"), admissible candidates only. search="fast" (as `--auto-search fast`, the
     default) first judges every candidate by the criterion at its Hannan-Rissanen estimate
-    and fits in full only the best 6, the best one's neighbours and those of p + q <= 1;
-    "exhaustive" fits every one.
+    and fits in full only the best 6, the best one's neighbours and those of p + q <= 1,
+    then the best fit's neighbours in rounds until all are fitted; "exhaustive" fits
+    every one.
 
     period (observations per cycle) is taken from a pandas DatetimeIndex or PeriodIndex
     frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,

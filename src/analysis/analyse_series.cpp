@@ -228,18 +228,30 @@ namespace armafit
                 out.max_p = c.searched.max_p;
                 out.max_q = c.searched.max_q;
                 c.search = request.search;
-                std::vector<char> fit_only;
-                if (c.search == search_kind::fast)
+                const index_runner run = checked(run_each, request.cancel);
+                if (c.search == search_kind::exhaustive)
+                    out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                  request.rank_by, false, out.warnings, progress,
+                                                  run, start_choice::admissible_first);
+                else
                 {
                     c.screen = screen_candidates(sets, c.searched, ws, nw, e, request.rank_by,
                                                  screen_keep);
+                    partial_selection partial;
                     for (const screened_candidate& s : c.screen)
-                        fit_only.push_back(s.fitted ? 1 : 0);
+                        partial.fit_only.push_back(s.fitted ? 1 : 0);
+                    std::vector<analysis_warning> said;
+                    // Rounds until the best fit's neighbours are all fitted; each round fits
+                    // only the new ones, so the rounds end within the candidates' count.
+                    do
+                    {
+                        said.clear();
+                        out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                      request.rank_by, false, said, progress,
+                                                      run, start_choice::admissible_first, &partial);
+                    } while (widen_around(out.candidates.front().fit.model, c.screen, partial.fit_only));
+                    out.warnings.insert(out.warnings.end(), said.begin(), said.end());
                 }
-                out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                              request.rank_by, false, out.warnings, progress,
-                                              checked(run_each, request.cancel),
-                                              start_choice::admissible_first, fit_only);
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;
             }

@@ -121,3 +121,46 @@ namespace
             EXPECT_LE(fast.candidates[i - 1].rank, fast.candidates[i].rank == 0 ? INT64_MAX : fast.candidates[i].rank);
     }
 }
+
+namespace
+{
+    using namespace armafit::analysis;
+
+    // Around ARMA(2,1) with mean in p, q <= 3: the eight orders next to it, worked by hand,
+    // and ARMA(2,1) without; one of them already marked stays so and is not counted again.
+    TEST(candidate_screen, widens_around_the_best_fit_to_its_unfitted_neighbours)
+    {
+        std::vector<screened_candidate> screen;
+        for (bool mean : {false, true})
+            for (int32_t p = 0; p <= 3; ++p)
+                for (int32_t q = 0; q <= 3; ++q)
+                {
+                    screened_candidate s;
+                    s.model.mean = mean;
+                    s.model.p = p;
+                    s.model.q = q;
+                    screen.push_back(s);
+                }
+        std::vector<char> fit_only(screen.size(), 0);
+        model_spec best;
+        best.mean = true;
+        best.p = 2;
+        best.q = 1;
+        const size_t already = 16 + 1 * 4 + 1; // ARMA(1,1) with mean
+        fit_only[already] = 1;
+        EXPECT_TRUE(widen_around(best, screen, fit_only));
+        std::set<std::tuple<int32_t, int32_t, bool>> marked;
+        for (size_t i = 0; i < screen.size(); ++i)
+        {
+            if (fit_only[i])
+                marked.insert(std::make_tuple(screen[i].model.p, screen[i].model.q, screen[i].model.mean));
+            EXPECT_EQ(screen[i].fitted, fit_only[i] && i != already) << i;
+        }
+        const std::set<std::tuple<int32_t, int32_t, bool>> expected{
+            {1, 0, true}, {1, 1, true}, {1, 2, true}, {2, 0, true}, {2, 2, true},
+            {3, 0, true}, {3, 1, true}, {3, 2, true}, {2, 1, false}};
+        EXPECT_EQ(marked, expected);
+        // Asked again, nothing is left to mark.
+        EXPECT_FALSE(widen_around(best, screen, fit_only));
+    }
+}

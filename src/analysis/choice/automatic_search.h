@@ -26,7 +26,7 @@ namespace armafit
         // Which candidates the automatic search fits in full.
         enum class search_kind
         {
-            fast,      // those screen_candidates marks
+            fast,      // those screen_candidates marks, then widen_around the best fit
             exhaustive // every one
         };
 

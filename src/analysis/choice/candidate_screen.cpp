@@ -86,5 +86,26 @@ namespace armafit
             }
             return all;
         }
+
+        bool widen_around(const model_spec& best, std::vector<screened_candidate>& screen,
+                          std::vector<char>& fit_only)
+        {
+            bool marked = false;
+            for (size_t i = 0; i < screen.size(); ++i)
+            {
+                const model_spec& m = screen[i].model;
+                const int32_t dp = std::abs(m.p - best.p);
+                const int32_t dq = std::abs(m.q - best.q);
+                const bool next = m.mean == best.mean ? (dp + dq == 1 || (dp == 1 && dq == 1))
+                                                      : dp + dq == 0;
+                if (next && !fit_only[i])
+                {
+                    fit_only[i] = 1;
+                    screen[i].fitted = true;
+                    marked = true;
+                }
+            }
+            return marked;
+        }
     }
 }

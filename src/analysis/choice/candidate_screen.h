@@ -37,6 +37,14 @@ namespace armafit
                                                           const order_limits& limits,
                                                           const double* y, int64_t n, int e,
                                                           criterion rank_by, int64_t keep);
+
+        // Marks for a fit (in fit_only, and fitted in screen) the candidates next to best
+        // that are not yet marked: one AR or MA order more or fewer, one of each more or
+        // fewer together, and best's order with the other constant choice.
+        //   requires: fit_only has one entry per entry of screen
+        //   ensures:  true when it marked any
+        bool widen_around(const model_spec& best, std::vector<screened_candidate>& screen,
+                          std::vector<char>& fit_only);
     }
 }
 

@@ -124,11 +124,14 @@ namespace armafit
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each, start_choice choice,
-                                            const std::vector<char>& fit_only)
+                                            partial_selection* partial)
         {
             const std::vector<model_spec> models = candidate_models(term_sets, limits);
             const int64_t count = static_cast<int64_t>(models.size());
-            auto wanted = [&](int64_t i) { return fit_only.empty() || fit_only[static_cast<size_t>(i)]; };
+            auto wanted = [&](int64_t i) { return !partial || partial->fit_only[static_cast<size_t>(i)]; };
+            auto known = [&](int64_t i) {
+                return partial && !partial->known.empty() && partial->known[static_cast<size_t>(i)];
+            };
             int64_t total = 0;
             for (int64_t i = 0; i < count; ++i)
                 total += wanted(i) ? 1 : 0;
@@ -183,7 +186,8 @@ namespace armafit
                         more.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
                     return more;
                 };
-                const fit_result f = fit_from_starts(m, y, n, starts, polish, choice, nested_one);
+                const fit_result f = known(i) ? partial->fits[static_cast<size_t>(i)]
+                                              : fit_from_starts(m, y, n, starts, polish, choice, nested_one);
                 fits[static_cast<size_t>(i)] = f;
                 lends[static_cast<size_t>(i)] =
                     f.searched && (choice == start_choice::lowest_objective ||
@@ -210,8 +214,10 @@ namespace armafit
                         lenders.push_back(j);
                 return lenders;
             }, fit_candidate, run_each);
-            if (!fit_only.empty())
+            if (partial)
             {
+                partial->known = partial->fit_only;
+                partial->fits = fits;
                 std::vector<candidate> fitted;
                 for (int64_t i = 0; i < count; ++i)
                     if (wanted(i))
