@@ -162,6 +162,7 @@ namespace armafit_cli
         bool ar_given = false, ma_given = false, criterion_given = false, levels_given = false;
         bool format_given = false, diff_given = false, max_diff_given = false;
         bool max_order_given = false;
+        bool search_given = false;
         bool holdout_given = false, backtest_given = false, origins_given = false, step_given = false;
         std::vector<std::string> files;
         bool options_ended = false;
@@ -319,6 +320,17 @@ namespace armafit_cli
                 o.max_order.max_total = n.size() == 3 ? n[2] : n[0];
                 max_order_given = true;
             }
+            else if (name == "--auto-search")
+            {
+                const std::string text = take_value();
+                if (text == "fast")
+                    o.search = armafit::analysis::search_kind::fast;
+                else if (text == "exhaustive")
+                    o.search = armafit::analysis::search_kind::exhaustive;
+                else
+                    throw input_error(name + ": expected fast or exhaustive, not " + quoted(text));
+                search_given = true;
+            }
             else if (name == "--column")
                 o.column = parse_column(name, take_value());
             else if (name == "--by")
@@ -407,6 +419,8 @@ namespace armafit_cli
         if ((max_diff_given || max_order_given) && !o.automatic)
             throw input_error(std::string(max_diff_given ? "--max-diff" : "--max-order") +
                               " limits the search of --auto, which is not given");
+        if (search_given && !o.automatic)
+            throw input_error("--auto-search says how --auto searches, which is not given");
         if (criterion_given && !o.select && !o.automatic)
             throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
         if (o.allow_inadmissible && !o.select)
@@ -478,6 +492,7 @@ namespace armafit_cli
         r.automatic = o.automatic;
         r.max_diff = o.max_diff;
         r.max_order = o.max_order;
+        r.search = o.search;
         r.allow_inadmissible = o.allow_inadmissible;
         r.horizon = o.backtest > 0 ? o.backtest : o.horizon;
         r.levels = o.levels;
@@ -588,7 +603,8 @@ Automatic choice
                        the p-value interpolated in the published critical values),
                        repeated on the differences while they reject; the constant (a
                        mean at d = 0, a drift at d = 1, none at d = 2) fitted with and
-                       without; every ARMA(p, q) within --max-order, on all cores. The
+                       without; every ARMA(p, q) within --max-order screened and the
+                       best few fitted (--auto-search), on all cores. The fitted
                        admissible candidates are ranked as --select ranks them (AICc by
                        default), each the best admissible fit of its starts, and the output
                        gives the tests, d, the constant and the ranking. Warns of a chosen root below 1.05, a KPSS p-value within
@@ -597,6 +613,12 @@ Automatic choice
   --max-order N|P,Q,T  the orders --auto searches: p <= P, q <= Q, p + q <= T (N: all
                        three; default 5,5,5), cut where the series is too short.
                                                                     e.g. --max-order 3
+  --auto-search fast|exhaustive
+                       which candidates --auto fits in full: fast (the default) judges
+                       each by its Hannan-Rissanen regressions' criterion first, fits
+                       the best few and the best one's neighbours, then the best fit's
+                       neighbours until they are all fitted; exhaustive fits every one.
+                                                             e.g. --auto-search exhaustive
 
 Many series
   --by KEY             FILE is a long-format CSV/TSV table: one row per observation,

@@ -57,6 +57,7 @@ namespace armafit_cli
         bool automatic = false;     // --auto: d, the constant and the orders chosen
         int32_t max_diff = armafit::analysis::max_diff_default;
         armafit::analysis::order_limits max_order{5, 5, 5};
+        armafit::analysis::search_kind search = armafit::analysis::search_kind::fast;
         bool allow_inadmissible = false;
         int64_t horizon = 0;
         std::vector<double> levels{80.0, 95.0}; // percent

@@ -348,6 +348,24 @@ namespace armafit_cli
                    ", \"max_total\": " + std::to_string(l.max_total) + "}";
         }
 
+        // The fast search's screen of every candidate, one object each, in candidate order.
+        std::string screen_json(const analysis_result& r)
+        {
+            std::string out = "[";
+            const std::vector<screened_candidate>& screen = r.choice.screen;
+            for (size_t i = 0; i < screen.size(); ++i)
+            {
+                const screened_candidate& s = screen[i];
+                out += std::string(i ? ", " : "") + "{\"ar\": " + std::to_string(s.model.p) +
+                       ", \"ma\": " + std::to_string(s.model.q) + ", \"constant\": " +
+                       json_text(s.model.mean ? (r.diff == 0 ? "mean" : "drift") : "none") +
+                       ", \"screen_criterion\": " + json_number(s.score) +
+                       ", \"screen_admissible\": " + json_bool(s.admissible) +
+                       ", \"fitted\": " + json_bool(s.fitted) + "}";
+            }
+            return out + "]";
+        }
+
         // How the automatic search chose the seasonal transforms; null where it did not.
         std::string season_member(const analysis_result& r, const std::string& indent,
                                   const std::string& prefix, non_finite_list& non_finite)
@@ -433,6 +451,8 @@ namespace armafit_cli
             out += in + "\"max_order\": " + limits_json(c.wanted) + ",\n";
             out += in + "\"searched_order\": " + limits_json(c.searched) + ",\n";
             out += in + "\"candidates\": " + std::to_string(r.candidates.size()) + ",\n";
+            out += in + "\"search\": " + json_text(search_kind_name(c.search)) + ",\n";
+            out += in + "\"screened\": " + screen_json(r) + ",\n";
             out += in + "\"season\": " + season_member(r, in, prefix, non_finite) + "\n" + indent + "}";
             return out;
         }
@@ -466,8 +486,10 @@ namespace armafit_cli
                 out += "none at d = 2\n";
             out += "orders searched: p <= " + std::to_string(c.searched.max_p) + ", q <= " +
                    std::to_string(c.searched.max_q) + ", p + q <= " + std::to_string(c.searched.max_total) +
-                   ", " + std::to_string(r.candidates.size()) + " candidates\n\n";
-            return out;
+                   ", " + std::to_string(r.candidates.size()) + " candidates";
+            if (c.search == search_kind::fast)
+                out += " fitted of " + std::to_string(c.screen.size()) + " screened";
+            return out + "\n\n";
         }
 
         // The members of fit f; analysed: f is r.fit, whose standard errors, Ljung-Box test

@@ -35,11 +35,17 @@ def max_diff(value: Any, name: str = "max_diff") -> int:
     return d
 
 
+def search(value: Any, name: str = "search") -> str:
+    if value not in ("fast", "exhaustive"):
+        raise ValueError(f"{name} must be 'fast' or 'exhaustive', got {value!r}")
+    return value
+
+
 def auto_options(options: Dict[str, Any], max_diff_value: Any,
-                 max_order_value: Any) -> Dict[str, Any]:
+                 max_order_value: Any, search_value: Any = "fast") -> Dict[str, Any]:
     """options with the automatic search switched on."""
     options.update(automatic=True, max_diff=max_diff(max_diff_value),
-                   max_order=max_order(max_order_value))
+                   max_order=max_order(max_order_value), search=search(search_value))
     return options
 
 
@@ -47,13 +53,18 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
          criterion: str = "aicc", polish: bool = True, scale: bool = True,
          period: Optional[int] = None, seasonal_diff: Optional[int] = None,
          deseason: Optional[str] = None,
-         log: Optional[bool] = None) -> Tuple[Any, FitResult, Dict[str, Any]]:
+         log: Optional[bool] = None,
+         search: str = "fast") -> Tuple[Any, FitResult, Dict[str, Any]]:
     """Chooses and fits the model of y as `armafit --auto` does: d (0 .. max_diff) by
     repeated KPSS tests of level stationarity at 5%; the constant (a mean at d = 0, a drift
     at d = 1, none at d = 2) fitted with and without; every ARMA(p, q) with p <= max_p,
     q <= max_q and p + q <= max_total (max_order, cut where the series is short), each
     from several starts, ranked on the common sample by criterion ("aicc", "aic" or
-    "bic"), admissible candidates only.
+    "bic"), admissible candidates only. search="fast" (as `--auto-search fast`, the
+    default) first judges every candidate by the criterion at its Hannan-Rissanen estimate
+    and fits in full only the best 6, the best one's neighbours and those of p + q <= 1,
+    then the best fit's neighbours in rounds until all are fitted; "exhaustive" fits
+    every one.
 
     period (observations per cycle) is taken from a pandas DatetimeIndex or PeriodIndex
     frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,
@@ -69,8 +80,9 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     whose warnings are issued with warnings.warn (KpssNearLevelWarning, NearUnitRootWarning
     and WeakDriftWarning among them), and a dict saying why: criterion, max_diff, kpss
     (each test's d, n, lags, statistic, pvalue, pvalue_bound, stationary), d,
-    constant_tried, constant ("mean", "drift" or "none"), max_order, searched_order and the
-    number of candidates. A series of fewer than 4 observations raises ValueError; a short
+    constant_tried, constant ("mean", "drift" or "none"), max_order, searched_order, the
+    number of candidates fitted, search, and screened (with "fast", every candidate's p, q,
+    constant, screen_criterion, screen_admissible and fitted). A series of fewer than 4 observations raises ValueError; a short
     one gets fewer orders searched (searched_order says which). The candidates run on every
     core; Ctrl-C stops the search between candidates (KeyboardInterrupt), within a second.
     """
@@ -78,7 +90,7 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     options.update(criterion=_arguments.criterion(criterion))
     options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason,
                                             log, automatic=True))
-    best = analysed(y, auto_options(options, max_diff, max_order))
+    best = analysed(y, auto_options(options, max_diff, max_order, search))
     # The record's options say what was asked; they now say what was chosen.
     p, d, q = best.order
     best._record["options"].update(p=p, d=d, q=q,
@@ -90,6 +102,7 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
             row["rank"] = None
     choice = dict(best._record["choice"])
     choice["kpss"] = [dict(t) for t in choice["kpss"]]
+    choice["screened"] = [dict(s) for s in choice["screened"]]
     if "season" in choice:
         choice["season"] = dict(choice["season"])
     if _frames.pandas is None:

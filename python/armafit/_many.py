@@ -62,7 +62,7 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
                 quadratic: Any, criterion: Any, allow_inadmissible: Any, polish: Any,
                 scale: Any, auto: Any = False, max_diff: Any = 2,
                 max_order: Any = (5, 5, 5), period: Any = 0, seasonal_diff: Any = None,
-                deseason: Any = None, log: Any = None) -> Dict[str, Any]:
+                deseason: Any = None, log: Any = None, search: Any = "fast") -> Dict[str, Any]:
     """The request of every key, checked once."""
     options = request(order, mean, drift, quadratic, None, polish, scale)
     if _arguments.flag(auto, "auto"):
@@ -70,7 +70,7 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
             raise ValueError("auto chooses the orders itself: give select=None")
         if criterion is None:
             criterion = "aicc"
-        _auto.auto_options(options, max_diff, max_order)
+        _auto.auto_options(options, max_diff, max_order, search)
     elif criterion is None:
         criterion = "bic"
     if select is not None:
@@ -228,7 +228,8 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              n_jobs: Optional[int] = -1, auto: bool = False, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
-             log: Optional[bool] = None, holdout: Optional[int] = None) -> Any:
+             log: Optional[bool] = None, holdout: Optional[int] = None,
+             search: str = "fast") -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -236,7 +237,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
 
     Every key gets what armafit.fit (order, ...) or, with select=(max_p, max_q),
     armafit.select gives it (criterion None: "bic"), or with auto=True what armafit.auto
-    gives it (max_diff, max_order; criterion None: "aicc"; order and the terms are then
+    gives it (max_diff, max_order, search; criterion None: "aicc"; order and the terms are then
     not read), with the season of period (observations per cycle, the same for every
     key; 0: none) and seasonal_diff, deseason, log as there (with auto and all three None,
     each key's own choice), fitted on n_jobs C++ worker threads (-1: every core the process may use);
@@ -271,6 +272,6 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
                              deseason, log)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
-                          seasonal_diff, deseason, log)
+                          seasonal_diff, deseason, log, search)
     fits, forecasts = run_many(df, by, value, time, options, n_jobs, warn=True)
     return fits if forecasts is None else (fits, forecasts)

@@ -63,6 +63,10 @@ namespace armafit_python
             r.max_order.max_p = limits.at(0);
             r.max_order.max_q = limits.at(1);
             r.max_order.max_total = limits.at(2);
+            if (options.contains("search"))
+                r.search = item<std::string>(options, "search") == "exhaustive"
+                               ? an::search_kind::exhaustive
+                               : an::search_kind::fast;
         }
         r.allow_inadmissible = item<bool>(options, "allow_inadmissible");
         r.horizon = item<int64_t>(options, "h");

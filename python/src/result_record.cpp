@@ -159,6 +159,20 @@ namespace armafit_python
             d["max_order"] = py::make_tuple(c.wanted.max_p, c.wanted.max_q, c.wanted.max_total);
             d["searched_order"] = py::make_tuple(c.searched.max_p, c.searched.max_q, c.searched.max_total);
             d["candidates"] = r.candidates.size();
+            d["search"] = an::search_kind_name(c.search);
+            py::list screened;
+            for (const an::screened_candidate& s : c.screen)
+            {
+                py::dict one;
+                one["p"] = s.model.p;
+                one["q"] = s.model.q;
+                one["constant"] = !s.model.mean ? "none" : r.diff == 0 ? "mean" : "drift";
+                one["screen_criterion"] = s.score;
+                one["screen_admissible"] = s.admissible;
+                one["fitted"] = s.fitted;
+                screened.append(one);
+            }
+            d["screened"] = screened;
             if (r.season_chosen)
                 d["season"] = season_record(r.season);
             return d;

@@ -15,7 +15,8 @@ trending = numpy.cumsum(simulated_arma(21, 160, phi=(0.4,), mu=0.8))
     (dict(), []),
     (dict(max_diff=1, max_order=(2, 2, 3), criterion="bic"),
      ["--max-diff", "1", "--max-order", "2,2,3", "--criterion", "bic"]),
-], ids=["defaults", "limits, bic"])
+    (dict(search="exhaustive"), ["--auto-search", "exhaustive"]),
+], ids=["defaults", "limits, bic", "exhaustive"])
 def test_auto_is_the_tools(tool, tmp_path, keywords, options):
     report = tool(trending, "--auto", *options, "--forecast", "4", tmp_path=tmp_path)
     ranking, best, choice = armafit.auto(trending, **keywords)
@@ -36,6 +37,12 @@ def test_auto_is_the_tools(tool, tmp_path, keywords, options):
         assert same_number(mine["statistic"], theirs["statistic"])
         assert same_number(mine["pvalue"], theirs["p_value"])
         assert mine["stationary"] == theirs["stationary"]
+    assert choice["search"] == said["search"]
+    assert len(choice["screened"]) == len(said["screened"])
+    for mine, theirs in zip(choice["screened"], said["screened"]):
+        assert (mine["p"], mine["q"], mine["constant"], mine["fitted"]) == \
+            (theirs["ar"], theirs["ma"], theirs["constant"], theirs["fitted"])
+        assert same_number(mine["screen_criterion"], theirs["screen_criterion"])
 
 
 def test_fit_many_auto_is_auto_on_each_key():
@@ -62,3 +69,5 @@ def test_wrong_arguments():
         armafit.auto(trending, max_order=(1, 2))
     with pytest.raises(ValueError, match="auto chooses the orders itself"):
         armafit.fit_many(pandas.DataFrame({"unique_id": [1], "y": [1.0]}), auto=True, select=(1, 1))
+    with pytest.raises(ValueError, match="search must be 'fast' or 'exhaustive'"):
+        armafit.auto(trending, search="stepwise")

@@ -205,9 +205,9 @@ namespace armafit
             }
 
             // The automatic search's candidates on ws (w * 2^-e, nw observations, w
-            // differenced out.diff times): every order within request.max_order that the
-            // length allows, with each constant choice, ranked into out.candidates; the
-            // best is out.fit on the scale of w.
+            // differenced out.diff times): the orders within request.max_order that the
+            // length allows, with each constant choice (fast: those screened in), ranked
+            // into out.candidates; the best is out.fit on the scale of w.
             void search_automatically(const double* ws, int64_t nw, int e,
                                       const analysis_request& request,
                                       const progress_callback& progress,
@@ -227,10 +227,31 @@ namespace armafit
                 out.rank_by = request.rank_by;
                 out.max_p = c.searched.max_p;
                 out.max_q = c.searched.max_q;
-                out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                              request.rank_by, false, out.warnings, progress,
-                                              checked(run_each, request.cancel),
-                                              start_choice::admissible_first);
+                c.search = request.search;
+                const index_runner run = checked(run_each, request.cancel);
+                if (c.search == search_kind::exhaustive)
+                    out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                  request.rank_by, false, out.warnings, progress,
+                                                  run, start_choice::admissible_first);
+                else
+                {
+                    c.screen = screen_candidates(sets, c.searched, ws, nw, e, request.rank_by,
+                                                 screen_keep);
+                    partial_selection partial;
+                    for (const screened_candidate& s : c.screen)
+                        partial.fit_only.push_back(s.fitted ? 1 : 0);
+                    std::vector<analysis_warning> said;
+                    // Rounds until the best fit's neighbours are all fitted; each round fits
+                    // only the new ones, so the rounds end within the candidates' count.
+                    do
+                    {
+                        said.clear();
+                        out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                      request.rank_by, false, said, progress,
+                                                      run, start_choice::admissible_first, &partial);
+                    } while (widen_around(out.candidates.front().fit.model, c.screen, partial.fit_only));
+                    out.warnings.insert(out.warnings.end(), said.begin(), said.end());
+                }
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;
             }

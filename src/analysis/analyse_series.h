@@ -63,6 +63,7 @@ namespace armafit
             bool automatic = false;
             int32_t max_diff = max_diff_default;
             order_limits max_order{5, 5, 5};
+            search_kind search = search_kind::fast; // which candidates are fitted in full
             int64_t horizon = 0;          // forecasts of the H observations after the last
             std::vector<double> levels{80.0, 95.0}; // interval levels in percent
             bool keep_residuals = false;  // return the one-step residuals

@@ -58,20 +58,24 @@ namespace
             bool kept, weak;
         } cases[] = {{1, 0.0, false, false}, {1, 0.5, true, false}, {11, 0.0, true, true}};
         for (const auto& c : cases)
-        {
-            const analysis_result r =
-                analyse_series(walk(analysis_test::lcg(200, c.seed), c.drift), automatic(2));
-            const std::string which = std::to_string(c.seed) + ", drift " + std::to_string(c.drift);
-            EXPECT_TRUE(r.automatic);
-            EXPECT_EQ(r.diff, 1) << which;
-            EXPECT_TRUE(r.choice.constant_tried);
-            EXPECT_EQ(r.fit.model.mean, c.kept) << which;
-            EXPECT_EQ(r.choice.constant_kept, c.kept);
-            EXPECT_EQ(warns(r, warning_kind::weak_drift), c.weak) << which;
-            // Both constant choices of every order up to p + q <= 2 were fitted.
-            EXPECT_EQ(r.candidates.size(), 12u);
-            EXPECT_EQ(r.rank_by, criterion::aicc);
-        }
+            for (search_kind search : {search_kind::exhaustive, search_kind::fast})
+            {
+                analysis_request request = automatic(2);
+                request.search = search;
+                const analysis_result r =
+                    analyse_series(walk(analysis_test::lcg(200, c.seed), c.drift), request);
+                const std::string which = std::to_string(c.seed) + ", drift " + std::to_string(c.drift) +
+                                          ", " + search_kind_name(search);
+                EXPECT_TRUE(r.automatic);
+                EXPECT_EQ(r.diff, 1) << which;
+                EXPECT_TRUE(r.choice.constant_tried);
+                EXPECT_EQ(r.fit.model.mean, c.kept) << which;
+                EXPECT_EQ(r.choice.constant_kept, c.kept);
+                EXPECT_EQ(warns(r, warning_kind::weak_drift), c.weak) << which;
+                // Both constant choices of every order up to p + q <= 2 were fitted, or screened.
+                EXPECT_EQ(search == search_kind::fast ? r.choice.screen.size() : r.candidates.size(), 12u);
+                EXPECT_EQ(r.rank_by, criterion::aicc);
+            }
     }
 
     // A line 1 .. 30 with neighbours swapped at a few places: its differences swing between

@@ -207,6 +207,11 @@ class Documented(unittest.TestCase):
             self.check_members(fit["choice"], "choice", ctx, where + " choice")
             for test in fit["choice"]["kpss"]:
                 self.check_members(test, "kpss items", ctx, where + " kpss")
+            for item in fit["choice"]["screened"]:
+                self.check_members(item, "screened items", ctx, where + " screened")
+            if fit["choice"]["search"] == "fast":
+                self.assertEqual(sum(item["fitted"] for item in fit["choice"]["screened"]),
+                                 fit["choice"]["candidates"], where)
             for limits in ("max_order", "searched_order"):
                 self.assertEqual(list(fit["choice"][limits]), ["max_p", "max_q", "max_total"])
             if fit["choice"]["season"] is not None:
@@ -219,7 +224,8 @@ class Documented(unittest.TestCase):
             self.check_members(fit["common_sample"], "common_sample", ctx, where + " common_sample")
 
     def test_the_doc_has_every_table(self):
-        for table in ("Fit members", "parameters and standard_errors", "roots", "choice", "season", "kpss items",
+        for table in ("Fit members", "parameters and standard_errors", "roots", "choice", "screened items", "season",
+                      "kpss items",
                       "ljung_box",
                       "intervals items", "Selection members", "full_sample", "common_sample",
                       "Batch rows", "CSV columns", "--forecast-file", "--residuals"):
@@ -256,11 +262,21 @@ class Documented(unittest.TestCase):
 
     def test_auto(self):
         for name, path, args in [("visitors, forecasts", VISITORS, ["--forecast", "2"]),
-                                 ("arma11, at most d = 0, by bic", ARMA11, ["--max-diff", "0", "--criterion", "bic"])]:
+                                 ("arma11, at most d = 0, by bic", ARMA11, ["--max-diff", "0", "--criterion", "bic"]),
+                                 ("arma11, exhaustive", ARMA11, ["--max-diff", "0", "--auto-search", "exhaustive"])]:
             with self.subTest(name):
                 ranked = json.loads(run(["--auto"] + args + ["--json", path]))
-                self.assertEqual(len(ranked), 42)  # 21 orders with p + q <= 5, each with and without
-                self.assertIsNotNone(ranked[0]["choice"])
+                choice = ranked[0]["choice"]
+                self.assertIsNotNone(choice)
+                # 21 orders with p + q <= 5, each with and without the constant
+                if "exhaustive" in args:
+                    self.assertEqual(len(ranked), 42)
+                    self.assertEqual(choice["screened"], [])
+                else:
+                    self.assertEqual(len(choice["screened"]), 42)
+                    fitted = sorted((s["ar"], s["ma"], s["constant"] != "none")
+                                    for s in choice["screened"] if s["fitted"])
+                    self.assertEqual(fitted, sorted((c["ar"], c["ma"], c["mean"]) for c in ranked))
                 for c in ranked:
                     self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast="--forecast" in args),
                                    "%s: %s" % (name, c["model"]), select=True)

@@ -8,6 +8,11 @@ namespace armafit
 {
     namespace analysis
     {
+        const char* search_kind_name(search_kind kind)
+        {
+            return kind == search_kind::fast ? "fast" : "exhaustive";
+        }
+
         automatic_choice choose_differencing(const double* y, int64_t n, int32_t max_diff)
         {
             automatic_choice c;

@@ -1,6 +1,7 @@
 #ifndef ARMAFIT_ANALYSIS_CHOICE_AUTOMATIC_SEARCH_H
 #define ARMAFIT_ANALYSIS_CHOICE_AUTOMATIC_SEARCH_H
 
+#include "candidate_screen.h"
 #include "kpss.h"
 #include "select_order.h"
 
@@ -19,6 +20,19 @@ namespace armafit
         // A KPSS p-value this close to kpss_level makes the choice of d a near thing.
         const double kpss_margin = 0.01;
 
+        // How many candidates a fast search fits in full besides the best one's neighbours.
+        const int64_t screen_keep = 6;
+
+        // Which candidates the automatic search fits in full.
+        enum class search_kind
+        {
+            fast,      // those screen_candidates marks, then widen_around the best fit
+            exhaustive // every one
+        };
+
+        // "fast" or "exhaustive".
+        const char* search_kind_name(search_kind kind);
+
         // How the automatic search chose d, and the orders it searched.
         struct automatic_choice
         {
@@ -29,6 +43,8 @@ namespace armafit
             order_limits searched;       // those the series' length allowed
             bool constant_tried = false; // a mean (d = 0) or drift (d = 1) fitted both ways
             bool constant_kept = false;  // the best model has it
+            search_kind search = search_kind::fast;
+            std::vector<screened_candidate> screen; // fast: every candidate as screened
         };
 
         // d: the fewest differences, at most max_diff, after which the KPSS test does not

@@ -123,28 +123,39 @@ namespace armafit
                                             bool allow_inadmissible,
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
-                                            const index_runner& run_each, start_choice choice)
+                                            const index_runner& run_each, start_choice choice,
+                                            partial_selection* partial)
         {
             const std::vector<model_spec> models = candidate_models(term_sets, limits);
-            const int64_t total = static_cast<int64_t>(models.size());
+            const int64_t count = static_cast<int64_t>(models.size());
+            auto wanted = [&](int64_t i) { return !partial || partial->fit_only[static_cast<size_t>(i)]; };
+            auto known = [&](int64_t i) {
+                return partial && !partial->known.empty() && partial->known[static_cast<size_t>(i)];
+            };
+            int64_t total = 0;
+            for (int64_t i = 0; i < count; ++i)
+                total += wanted(i) ? 1 : 0;
             const int64_t per_set = candidate_count(limits);
-            std::vector<candidate> all(static_cast<size_t>(total));
-            std::vector<fit_result> fits(static_cast<size_t>(total)); // on the fitted scale
+            std::vector<candidate> all(static_cast<size_t>(count));
+            std::vector<fit_result> fits(static_cast<size_t>(count)); // on the fitted scale
             // Under admissible_first only an admissible fit lends its parameters as a start.
-            std::vector<char> lends(static_cast<size_t>(total), 0);
-            // The index of ARMA(p, q) in the term set of candidate `base`'s, or -1.
+            std::vector<char> lends(static_cast<size_t>(count), 0);
+            // The index of ARMA(p, q) in the term set of candidate `base`'s, or -1 (also
+            // when it is not fitted).
             auto index_of = [&](int64_t base, int32_t p, int32_t q) -> int64_t {
                 if (p < 0 || q < 0)
                     return -1;
                 const int64_t set_start = base / per_set * per_set;
                 for (int64_t j = set_start; j < set_start + per_set; ++j)
                     if (models[static_cast<size_t>(j)].p == p && models[static_cast<size_t>(j)].q == q)
-                        return j;
+                        return wanted(j) ? j : -1;
                 return -1;
             };
             std::mutex progress_lock;
             int64_t done = 0;
             auto fit_candidate = [&](int64_t i, const std::function<void()>& wait) {
+                if (!wanted(i))
+                    return;
                 const model_spec& m = models[static_cast<size_t>(i)];
                 const bool filter = choice == start_choice::admissible_first;
                 std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y, n)}};
@@ -175,7 +186,8 @@ namespace armafit
                         more.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
                     return more;
                 };
-                const fit_result f = fit_from_starts(m, y, n, starts, polish, choice, nested_one);
+                const fit_result f = known(i) ? partial->fits[static_cast<size_t>(i)]
+                                              : fit_from_starts(m, y, n, starts, polish, choice, nested_one);
                 fits[static_cast<size_t>(i)] = f;
                 lends[static_cast<size_t>(i)] =
                     f.searched && (choice == start_choice::lowest_objective ||
@@ -194,7 +206,7 @@ namespace armafit
                     progress(++done, total);
                 }
             };
-            run_after_nested(total, [&](int64_t i) {
+            run_after_nested(count, [&](int64_t i) {
                 const model_spec& m = models[static_cast<size_t>(i)];
                 std::vector<int64_t> lenders;
                 for (int64_t j : {index_of(i, m.p - 1, m.q), index_of(i, m.p, m.q - 1)})
@@ -202,6 +214,16 @@ namespace armafit
                         lenders.push_back(j);
                 return lenders;
             }, fit_candidate, run_each);
+            if (partial)
+            {
+                partial->known = partial->fit_only;
+                partial->fits = fits;
+                std::vector<candidate> fitted;
+                for (int64_t i = 0; i < count; ++i)
+                    if (wanted(i))
+                        fitted.push_back(std::move(all[static_cast<size_t>(i)]));
+                all = std::move(fitted);
+            }
 
             bool any_admissible = false, any_estimable = false;
             for (const candidate& c : all)

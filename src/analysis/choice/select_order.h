@@ -51,6 +51,16 @@ namespace armafit
             int32_t max_total = INT32_MAX;
         };
 
+        // Which candidates of a selection to fit, and the fits of those already fitted by an
+        // earlier selection of the same candidates on the same series, so that a search can
+        // fit more of them in rounds without fitting any twice.
+        struct partial_selection
+        {
+            std::vector<char> fit_only;   // one entry per candidate: fit it (or take its fit)
+            std::vector<char> known;      // fits[i] is candidate i's fit; empty: none known
+            std::vector<fit_result> fits; // on the fitted scale
+        };
+
         // Fits every ARMA(p, q) within limits, with the deterministic terms of each entry of
         // term_sets in turn, to y[0 .. n-1] (the series as fitted, y_original * 2^-e), each
         // from several starts (fit_from_starts): default_start, hannan_rissanen_start and the
@@ -66,8 +76,12 @@ namespace armafit
         // one thread at a time. choice says which start's fit a candidate keeps; under
         // admissible_first only an admissible smaller fit gives a nested start, and a
         // candidate of p + q >= 2 none of whose smaller fits is admissible is fitted from
-        // the default start alone.
-        //   requires: term_sets not empty; check_selection_limits passed for the largest
+        // the default start alone. With partial (entries per candidate in the order term
+        // set, p, then q) only the candidates its fit_only marks are fitted: the others are
+        // left out of the result and lend no start, and one that partial knows is taken as
+        // it is; on return partial knows every one of the result.
+        //   requires: term_sets not empty; check_selection_limits passed for the largest;
+        //             partial null or of the candidates' count, marking at least one
         //   throws:   analysis_error when no candidate is estimable
         std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
                                             const order_limits& limits, const double* y,
@@ -76,7 +90,8 @@ namespace armafit
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each = index_runner(),
-                                            start_choice choice = start_choice::lowest_objective);
+                                            start_choice choice = start_choice::lowest_objective,
+                                            partial_selection* partial = nullptr);
 
         // The number of candidates of select_order for one term set.
         int64_t candidate_count(const order_limits& limits);
