@@ -37,36 +37,52 @@ namespace armafit
             }
         }
 
+        namespace
+        {
+            // The sum of |e_x - L_x|^2 over the rows of a loess of span and degree over m
+            // positions. Rows a span away from both ends share one neighbourhood shape, so
+            // one of them stands for all. With end, |L_{m-1}|^2 goes there.
+            double kept_sum(int64_t m, int64_t span, int32_t degree, std::vector<double>& unit,
+                            double* end)
+            {
+                double sum = 0.0;
+                const int64_t first_inner = span, after_inner = m - span;
+                for (int64_t x = 0; x < m; ++x)
+                {
+                    if (x > first_inner && x < after_inner)
+                        continue;
+                    const row_norms r = loess_row(m, span, degree, x, unit);
+                    const int64_t times = x == first_inner && after_inner > first_inner
+                                              ? after_inner - first_inner : 1;
+                    sum = sum + static_cast<double>(times) * r.residual;
+                    if (end && x == m - 1)
+                        *end = r.weights;
+                }
+                return sum;
+            }
+        }
+
         std::vector<double> reused_season_variance(const stl_decomposition& d,
                                                    const stl_options& o)
         {
             const int64_t n = static_cast<int64_t>(d.remainder.size());
-            const int64_t S = o.period, span = o.seasonal;
+            const int64_t S = o.period;
             std::vector<double> end_weights(static_cast<size_t>(S));
-            std::vector<double> unit(static_cast<size_t>((n - 1) / S + 1), 0.0);
-            double absorbed = 0.0; // sum over every row of |e_t - L_t|^2
+            std::vector<double> unit(static_cast<size_t>(n), 0.0);
+            double seasonal_kept = 0.0; // sum over every row of |e_t - L_t|^2
             for (int64_t j = 0; j < S; ++j)
-            {
-                const int64_t k = (n - 1 - j) / S + 1;
-                // Rows a span away from both ends have the same neighbourhood shape.
-                const int64_t first_inner = span, after_inner = k - span;
-                for (int64_t x = 0; x < k; ++x)
-                {
-                    if (x > first_inner && x < after_inner)
-                        continue;
-                    const row_norms r = loess_row(k, span, o.seasonal_degree, x, unit);
-                    const int64_t times = x == first_inner && after_inner > first_inner
-                                              ? after_inner - first_inner : 1;
-                    absorbed = absorbed + static_cast<double>(times) * r.residual;
-                    if (x == k - 1)
-                        end_weights[static_cast<size_t>(j)] = r.weights;
-                }
-            }
+                seasonal_kept = seasonal_kept + kept_sum((n - 1 - j) / S + 1, o.seasonal,
+                                                         o.seasonal_degree, unit,
+                                                         &end_weights[static_cast<size_t>(j)]);
+            // The trend smooths what the seasonal smoother left and keeps its own share of it.
+            const double kept = seasonal_kept / static_cast<double>(n);
+            const double trend_kept =
+                kept_sum(n, trend_span(o), o.trend_degree, unit, nullptr) / static_cast<double>(n);
             double squares = 0.0;
             for (int64_t t = 0; t < n; ++t)
                 squares = squares + d.remainder[static_cast<size_t>(t)] * d.remainder[static_cast<size_t>(t)];
-            const double sigma2 = absorbed > 0.0 ? squares / absorbed : 0.0;
-            const double kept = absorbed / static_cast<double>(n);
+            const double both = kept * trend_kept * static_cast<double>(n);
+            const double sigma2 = both > 0.0 ? squares / both : 0.0;
             std::vector<double> out(static_cast<size_t>(S));
             for (int64_t i = 0; i < S; ++i)
             {
