@@ -1,7 +1,9 @@
 // Forecasts through the log transform and the STL adjustment are those of the model of the
 // transformed series, undone: exp of the log forecasts and bounds, and the adjusted
-// series' forecasts and bounds plus the last cycle's seasonal values.
+// series' forecasts plus the last cycle's seasonal values, their bounds widened by the
+// variance of reusing that season.
 #include "analysis/analyse_series.h"
+#include "analysis/seasonal/reused_season_variance.h"
 #include "analysis/seasonal/stl.h"
 #include "model/cr_log.h"
 
@@ -42,6 +44,7 @@ namespace
         const std::vector<double> y = monthly_series();
         const int64_t n = static_cast<int64_t>(y.size());
         const stl_decomposition d = stl(y.data(), n, adjustment_options(12));
+        const std::vector<double> v = reused_season_variance(d, adjustment_options(12));
         std::vector<double> adjusted(y.size());
         for (size_t i = 0; i < y.size(); ++i)
             adjusted[i] = y[i] - d.seasonal[i];
@@ -63,8 +66,15 @@ namespace
             EXPECT_EQ(a.forecast[h], plain.forecast[h] + season) << h;
             for (size_t b = 0; b < 2; ++b)
             {
-                EXPECT_EQ(a.intervals[b].lower[h], plain.intervals[b].lower[h] + season);
-                EXPECT_EQ(a.intervals[b].upper[h], plain.intervals[b].upper[h] + season);
+                const double z = two_sided_normal_quantile(plain.intervals[b].level);
+                const double extra = z * z * v[h % 12];
+                const double below = plain.forecast[h] - plain.intervals[b].lower[h];
+                const double above = plain.intervals[b].upper[h] - plain.forecast[h];
+                EXPECT_EQ(a.intervals[b].lower[h], plain.forecast[h] - std::sqrt(below * below + extra) + season);
+                EXPECT_EQ(a.intervals[b].upper[h], plain.forecast[h] + std::sqrt(above * above + extra) + season);
+                // The season is estimated, never known: every bound moves out.
+                EXPECT_LT(a.intervals[b].lower[h], plain.intervals[b].lower[h] + season);
+                EXPECT_GT(a.intervals[b].upper[h], plain.intervals[b].upper[h] + season);
             }
         }
     }

@@ -1,7 +1,10 @@
 #include "seasonal_adjustment.h"
 
 #include "log_transform.h"
+#include "reused_season_variance.h"
 #include "seasonal_differencing.h"
+
+#include <cmath>
 
 namespace armafit
 {
@@ -72,11 +75,13 @@ namespace armafit
                 a.series = seasonal_difference(z, n, s.period, s.seasonal_diff);
             else if (s.deseason == deseason_method::stl)
             {
-                const stl_decomposition d = stl(z, n, adjustment_options(s.period));
+                const stl_options o = adjustment_options(s.period);
+                const stl_decomposition d = stl(z, n, o);
                 a.series.resize(static_cast<size_t>(n));
                 for (int64_t i = 0; i < n; ++i)
                     a.series[static_cast<size_t>(i)] = z[i] - d.seasonal[static_cast<size_t>(i)];
                 a.last_cycle.assign(d.seasonal.end() - s.period, d.seasonal.end());
+                a.season_variance = reused_season_variance(d, o);
             }
             return a;
         }
@@ -98,16 +103,20 @@ namespace armafit
             {
                 // Step h (0-based) is observation n + h, of the phase of n - S + h mod S.
                 const size_t S = a.last_cycle.size();
-                for (size_t h = 0; h < forecast.size(); ++h)
+                for (interval_band& b : bands)
                 {
-                    const double season = a.last_cycle[h % S];
-                    forecast[h] = forecast[h] + season;
-                    for (interval_band& b : bands)
+                    const double z = two_sided_normal_quantile(b.level);
+                    for (size_t h = 0; h < forecast.size(); ++h)
                     {
-                        b.lower[h] = b.lower[h] + season;
-                        b.upper[h] = b.upper[h] + season;
+                        const double extra = z * z * a.season_variance[h % S];
+                        const double below = forecast[h] - b.lower[h];
+                        const double above = b.upper[h] - forecast[h];
+                        b.lower[h] = forecast[h] - std::sqrt(below * below + extra) + a.last_cycle[h % S];
+                        b.upper[h] = forecast[h] + std::sqrt(above * above + extra) + a.last_cycle[h % S];
                     }
                 }
+                for (size_t h = 0; h < forecast.size(); ++h)
+                    forecast[h] = forecast[h] + a.last_cycle[h % S];
             }
             if (s.log)
             {

@@ -62,6 +62,8 @@ namespace armafit
             std::vector<double> series;     // after the seasonal step, else empty (logged)
             std::vector<double> last_cycle; // with stl: the seasonal component of the last
                                             // S observations, oldest first
+            std::vector<double> season_variance; // with stl: reused_season_variance of
+                                                 // the decomposition, in that order
         };
 
         // y (n finite doubles) transformed as s says.
@@ -76,8 +78,10 @@ namespace armafit
         const double* adjusted_of(const adjusted_series& a, const double* y);
 
         // The seasonal step and the log undone on forecasts of the logged series (already
-        // seasonally integrated) and on their bounds, in place: with stl the seasonal
-        // value of the same phase in the last cycle added, with log exp taken, which makes
+        // seasonally integrated) and on their Gaussian bounds, in place: with stl each
+        // bound's distance d from its forecast widened to sqrt(d^2 + z^2 v), v the season
+        // variance of its phase and z the normal quantile of its level, and the seasonal
+        // value of the same phase in the last cycle added; with log exp taken, which makes
         // the point forecasts medians of y and keeps the bounds' coverage exact.
         //   requires: a is what adjust gave with s; every band as long as forecast
         void restore(const seasonal_spec& s, const adjusted_series& a,

@@ -195,6 +195,12 @@ namespace armafit
             }
         }
 
+        int64_t trend_span(const stl_options& options)
+        {
+            return options.trend != 0 ? options.trend
+                                      : default_trend_span(options.period, options.seasonal);
+        }
+
         stl_decomposition stl(const double* y, int64_t n, const stl_options& options)
         {
             const stl_plan p = plan_of(y, n, options);

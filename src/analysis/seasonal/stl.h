@@ -34,6 +34,10 @@ namespace armafit
                                          // without outer passes)
         };
 
+        // The trend span that stl uses with these options: options.trend, or its default.
+        //   requires: options.period >= 2, options.seasonal >= 7
+        int64_t trend_span(const stl_options& options);
+
         // The decomposition of y with the given spans and loops.
         //   requires: y holds n >= 2 * period finite doubles; options as documented
         //   throws:   analysis_error for options out of range, a series too short or a value

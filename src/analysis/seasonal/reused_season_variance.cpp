@@ -1,0 +1,95 @@
+#include "reused_season_variance.h"
+
+#include "loess.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        namespace
+        {
+            // |e_x - L_x|^2 and |L_x|^2 of the loess row of position x of m, found by
+            // smoothing unit vectors: only positions within span of x can reach it.
+            struct row_norms
+            {
+                double residual = 0.0;
+                double weights = 0.0;
+            };
+
+            row_norms loess_row(int64_t m, int64_t span, int32_t degree, int64_t x,
+                                std::vector<double>& unit)
+            {
+                row_norms r;
+                for (int64_t i = std::max<int64_t>(0, x - span); i <= std::min(m - 1, x + span); ++i)
+                {
+                    unit[static_cast<size_t>(i)] = 1.0;
+                    double l = i == x ? 1.0 : 0.0; // where no weight reaches, the value itself
+                    loess_at(unit.data(), m, span, degree, nullptr, x, l);
+                    unit[static_cast<size_t>(i)] = 0.0;
+                    const double e = (i == x ? 1.0 : 0.0) - l;
+                    r.residual = r.residual + e * e;
+                    r.weights = r.weights + l * l;
+                }
+                return r;
+            }
+        }
+
+        namespace
+        {
+            // The sum of |e_x - L_x|^2 over the rows of a loess of span and degree over m
+            // positions. Rows a span away from both ends share one neighbourhood shape, so
+            // one of them stands for all. With end, |L_{m-1}|^2 goes there.
+            double kept_sum(int64_t m, int64_t span, int32_t degree, std::vector<double>& unit,
+                            double* end)
+            {
+                double sum = 0.0;
+                const int64_t first_inner = span, after_inner = m - span;
+                for (int64_t x = 0; x < m; ++x)
+                {
+                    if (x > first_inner && x < after_inner)
+                        continue;
+                    const row_norms r = loess_row(m, span, degree, x, unit);
+                    const int64_t times = x == first_inner && after_inner > first_inner
+                                              ? after_inner - first_inner : 1;
+                    sum = sum + static_cast<double>(times) * r.residual;
+                    if (end && x == m - 1)
+                        *end = r.weights;
+                }
+                return sum;
+            }
+        }
+
+        std::vector<double> reused_season_variance(const stl_decomposition& d,
+                                                   const stl_options& o)
+        {
+            const int64_t n = static_cast<int64_t>(d.remainder.size());
+            const int64_t S = o.period;
+            std::vector<double> end_weights(static_cast<size_t>(S));
+            std::vector<double> unit(static_cast<size_t>(n), 0.0);
+            double seasonal_kept = 0.0; // sum over every row of |e_t - L_t|^2
+            for (int64_t j = 0; j < S; ++j)
+                seasonal_kept = seasonal_kept + kept_sum((n - 1 - j) / S + 1, o.seasonal,
+                                                         o.seasonal_degree, unit,
+                                                         &end_weights[static_cast<size_t>(j)]);
+            // The trend smooths what the seasonal smoother left and keeps its own share of it.
+            const double kept = seasonal_kept / static_cast<double>(n);
+            const double trend_kept =
+                kept_sum(n, trend_span(o), o.trend_degree, unit, nullptr) / static_cast<double>(n);
+            double squares = 0.0;
+            for (int64_t t = 0; t < n; ++t)
+                squares = squares + d.remainder[static_cast<size_t>(t)] * d.remainder[static_cast<size_t>(t)];
+            const double both = kept * trend_kept * static_cast<double>(n);
+            const double sigma2 = both > 0.0 ? squares / both : 0.0;
+            std::vector<double> out(static_cast<size_t>(S));
+            for (int64_t i = 0; i < S; ++i)
+            {
+                const double v = sigma2 * (1.0 + end_weights[static_cast<size_t>((n - S + i) % S)] - kept);
+                out[static_cast<size_t>(i)] = std::isnan(v) ? v : std::max(v, 0.0);
+            }
+            return out;
+        }
+    }
+}
