@@ -64,9 +64,9 @@ namespace armafit
         // wholly on one thread and once the two it may take a nested start from are done,
         // so the result is the same however it spreads them; progress is called by
         // one thread at a time. choice says which start's fit a candidate keeps; under
-        // admissible_first only an admissible smaller fit gives a nested start, and a
+        // either admissible rule only an admissible smaller fit gives a nested start, and a
         // candidate of p + q >= 2 none of whose smaller fits is admissible is fitted from
-        // the default start alone.
+        // the default start alone; admissible_first_unpruned is the same without that cut.
         //   requires: term_sets not empty; check_selection_limits passed for the largest
         //   throws:   analysis_error when no candidate is estimable
         std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
