@@ -5,6 +5,7 @@
 #include "analysis/choice/fit_from_starts.h"
 #include "analysis/choice/select_order.h"
 #include "analysis/choice/hannan_rissanen.h"
+#include "analysis/analyse_series.h"
 #include "analysis/cancellation.h"
 #include "analysis/default_start.h"
 #include "analysis/fit_model.h"
@@ -95,6 +96,37 @@ namespace
         EXPECT_EQ(alone.value, outside.value);
         EXPECT_EQ(alone.params, outside.params);
         EXPECT_EQ(alone.refits, 0);
+    }
+
+    // The same series through --select 1,1 --mean: only admissible candidates are ranked, so
+    // ARMA(1,1) keeps the admissible fit of its default start and is ranked; with
+    // --allow-inadmissible every candidate is ranked and it keeps a lower objective outside.
+    TEST(start_choice, select_keeps_an_admissible_fit_unless_it_ranks_them_all)
+    {
+        const std::vector<double> y = analysis_test::lcg(60, 7);
+        analysis_request r;
+        r.model.mean = true;
+        r.select = true;
+        r.max_p = 1;
+        r.max_q = 1;
+        r.scale = false; // the fits above, on the series as it is
+        std::vector<fitted_model> kept;
+        for (bool allow : {false, true})
+        {
+            r.allow_inadmissible = allow;
+            const analysis_result a = analyse_series(y, r);
+            for (const candidate& c : a.candidates)
+                if (c.fit.model.p == 1 && c.fit.model.q == 1)
+                {
+                    EXPECT_TRUE(c.ranked);
+                    kept.push_back(c.fit);
+                }
+        }
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_TRUE(admissible(kept[0].roots));
+        EXPECT_EQ(kept[0].start, start_kind::default_start);
+        EXPECT_FALSE(admissible(kept[1].roots));
+        EXPECT_LT(kept[1].neg_log_likelihood, kept[0].neg_log_likelihood);
     }
 
     // An AR(1) with mean, fitted as one: the default and Hannan-Rissanen starts end at one
