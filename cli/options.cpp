@@ -591,11 +591,14 @@ Order selection
                        (AIC' + 2 (k + 1)(k + 2) / (n - P - k - 2)) or bic (default bic
                        for --select, aicc for --auto).              e.g. --criterion aic
   --allow-inadmissible rank the non-stationary and non-invertible candidates too.
-  Every candidate is fitted from three starts (the default one, a Hannan-Rissanen start
-  from regressions on a long autoregression's residuals, and the candidate one order
-  smaller with a zero added), each one min_wrapper call and the polish; --select keeps
-  the lowest objective, --auto the lowest admissible one (see --auto), and the output
-  says how many starts ran and which one won.
+  Every candidate is fitted from up to three starts (the default one, a Hannan-Rissanen
+  start from regressions on a long autoregression's residuals, and the admissible
+  candidate one order smaller with a zero added), each one min_wrapper call and the
+  polish; a candidate keeps the lowest admissible fit (the lowest objective with
+  --allow-inadmissible, which runs every start). A start whose first call leaves the
+  unit circle is not polished; the starts stop once two admissible fits agree to 1e-10
+  (one of them unpolished) or two have left the circle. The output says how many starts
+  ran and which one won.
 
 Automatic choice
   --auto               choose the model: d by KPSS tests of level stationarity at 5%
@@ -711,7 +714,7 @@ Worked example, a trending monthly series: choose the order of its first differe
 forecast half a year with 80% and 95% intervals and keep the residuals for a look:
   armafit --select 2,2 --diff 1 --mean examples/data/visitors.txt
       rank  model         k  ...  common_bic         ...
-      1     ARIMA(1,1,0)  2  ...  522.0991312703525  ...  <- best
+      1     ARIMA(1,1,0)  2  ...  522.0991312702939  ...  <- best
   armafit --ar 1 --diff 1 --mean --forecast 6 --residuals residuals.csv \
           examples/data/visitors.txt
       model               ARIMA(1,1,0) with mean

@@ -12,7 +12,7 @@ import pytest
 
 # The child reports when its long call starts, then how it ended. Each call runs for
 # seconds on any number of cores (the selection 25 s on 15, each candidate fitted from
-# three starts, the nested one once its smaller fits are done; the automatic search, every
+# up to three starts, the nested one once its smaller fits are done; the automatic search, every
 # candidate fitted, 2.5 s, where the fast search's 0.35 s would end before the signal; the batch
 # 9 s, far longer on 2), so the signal finds it running; each candidate takes well under a
 # second. The single fit is one min_wrapper call of about 4.5 s (no scaling, no polish), so

@@ -278,10 +278,17 @@ namespace armafit
                     order_limits limits;
                     limits.max_p = request.max_p;
                     limits.max_q = request.max_q;
+                    // Only admissible candidates are ranked, so an admissible fit is what each
+                    // should keep; ranking them all keeps the lowest objective whatever its roots.
+                    // Every candidate keeps its starts: a larger model can have an admissible
+                    // optimum where no smaller one has, and --select shows every candidate.
                     out.candidates = select_order({m}, limits, ws, nw, e, request.polish,
                                                   request.rank_by, request.allow_inadmissible,
                                                   out.warnings, progress,
-                                                  checked(run_each, request.cancel));
+                                                  checked(run_each, request.cancel),
+                                                  request.allow_inadmissible
+                                                      ? start_choice::lowest_objective
+                                                      : start_choice::admissible_first_unpruned);
                     out.fit = out.candidates.front().fit;
                     m = out.fit.model;
                     return;

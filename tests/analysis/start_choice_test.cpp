@@ -5,6 +5,8 @@
 #include "analysis/choice/fit_from_starts.h"
 #include "analysis/choice/select_order.h"
 #include "analysis/choice/hannan_rissanen.h"
+#include "analysis/analyse_series.h"
+#include "analysis/cancellation.h"
 #include "analysis/default_start.h"
 #include "analysis/fit_model.h"
 #include "analysis/roots.h"
@@ -96,6 +98,37 @@ namespace
         EXPECT_EQ(alone.refits, 0);
     }
 
+    // The same series through --select 1,1 --mean: only admissible candidates are ranked, so
+    // ARMA(1,1) keeps the admissible fit of its default start and is ranked; with
+    // --allow-inadmissible every candidate is ranked and it keeps a lower objective outside.
+    TEST(start_choice, select_keeps_an_admissible_fit_unless_it_ranks_them_all)
+    {
+        const std::vector<double> y = analysis_test::lcg(60, 7);
+        analysis_request r;
+        r.model.mean = true;
+        r.select = true;
+        r.max_p = 1;
+        r.max_q = 1;
+        r.scale = false; // the fits above, on the series as it is
+        std::vector<fitted_model> kept;
+        for (bool allow : {false, true})
+        {
+            r.allow_inadmissible = allow;
+            const analysis_result a = analyse_series(y, r);
+            for (const candidate& c : a.candidates)
+                if (c.fit.model.p == 1 && c.fit.model.q == 1)
+                {
+                    EXPECT_TRUE(c.ranked);
+                    kept.push_back(c.fit);
+                }
+        }
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_TRUE(admissible(kept[0].roots));
+        EXPECT_EQ(kept[0].start, start_kind::default_start);
+        EXPECT_FALSE(admissible(kept[1].roots));
+        EXPECT_LT(kept[1].neg_log_likelihood, kept[0].neg_log_likelihood);
+    }
+
     // An AR(1) with mean, fitted as one: the default and Hannan-Rissanen starts end at one
     // optimum, so under admissible_first a third start never runs; later starts are asked
     // for only when the given ones do not settle it.
@@ -123,18 +156,64 @@ namespace
         EXPECT_EQ(asked, 1);
     }
 
+    // The same AR(1): the Hannan-Rissanen start's first call already ends at the polished
+    // default fit's objective, so under admissible_first_unpruned it is not polished. The
+    // polish is seen through the cancel checks it makes before each refit and the Newton
+    // steps: the two starts make those of the default's polish and the one before the
+    // second start. admissible_first and the lowest objective polish both.
+    TEST(start_choice, a_first_call_at_the_kept_optimum_is_not_polished)
+    {
+        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(120, 3), 0.5, 0.0, 2.0);
+        const int64_t n = static_cast<int64_t>(y.size());
+        const model_spec m = arma(1, 0, true);
+        const std::vector<labelled_start> starts{
+            {start_kind::default_start, default_start(m, y.data(), n)},
+            {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), n)}};
+        int checks = 0;
+        const cancel_check count = [&checks] { ++checks; };
+        const scoped_cancel_check counted(&count);
+
+        const fit_result polished = fit_model(m, y.data(), n, starts[0].values, true);
+        const int polish_checks = checks;
+        ASSERT_GE(polish_checks, 2) << "the fixture's premise: a refit and the Newton steps";
+        const fit_result second = fit_model_once(m, y.data(), n, starts[1].values);
+        ASSERT_TRUE(admissible(check_roots(m, second.params)));
+        ASSERT_LE(std::fabs(second.value - polished.value), 1e-10 * std::fabs(polished.value))
+            << "the fixture's premise";
+
+        checks = 0;
+        const fit_result kept =
+            fit_from_starts(m, y.data(), n, starts, true, start_choice::admissible_first_unpruned);
+        EXPECT_EQ(checks, polish_checks + 1);
+        EXPECT_EQ(kept.starts, 2);
+        EXPECT_EQ(kept.start, start_kind::default_start);
+        EXPECT_EQ(kept.params, polished.params);
+        EXPECT_EQ(kept.value, polished.value);
+        EXPECT_EQ(kept.refits, polished.refits);
+
+        for (start_choice choice : {start_choice::admissible_first, start_choice::lowest_objective})
+        {
+            checks = 0;
+            fit_from_starts(m, y.data(), n, starts, true, choice);
+            EXPECT_GE(checks, 2 * polish_checks + 1);
+        }
+    }
+
     // Noise of seed 3, 40 values around 2, fitted without a mean, so that the AR roots run
     // to one and most of the larger fits leave the unit circle or come close: in
     // the automatic search's selection a candidate of p + q >= 2 none of whose smaller fits
     // (one AR or one MA order fewer) is admissible runs the default start alone; one with
-    // an admissible smaller fit runs more. --select's rule runs every start regardless.
+    // an admissible smaller fit runs more. --select's rule (admissible_first_unpruned) and the
+    // one that keeps the lowest objective (--select's with --allow-inadmissible) run more
+    // than one start regardless.
     TEST(start_choice, a_candidate_without_an_admissible_smaller_fit_keeps_the_default_start)
     {
         std::vector<double> y = analysis_test::lcg(40, 3);
         for (double& v : y)
             v += 2.0;
         const order_limits limits{3, 3, 3};
-        for (start_choice choice : {start_choice::admissible_first, start_choice::lowest_objective})
+        for (start_choice choice : {start_choice::admissible_first, start_choice::admissible_first_unpruned,
+                                    start_choice::lowest_objective})
         {
             std::vector<analysis_warning> warnings;
             const std::vector<candidate> all =
@@ -156,7 +235,7 @@ namespace
                 for (const candidate* s : {find(p - 1, q), find(p, q - 1)})
                     lender = lender || (s && admissible(s->fit.roots));
                 SCOPED_TRACE(model_name(c.fit.model));
-                if (choice == start_choice::lowest_objective)
+                if (choice != start_choice::admissible_first)
                     EXPECT_GE(c.fit.starts, 2);
                 else if (!lender)
                 {

@@ -1015,7 +1015,7 @@ class Output(unittest.TestCase):
             self.assertIn("      " + quoted_line, out)
             self.assertIn(quoted_line, fit)
         status, ranking, err = run(["--select", "2,2", "--diff", "1", "--mean", visitors])
-        self.assertRegex(ranking, r"\n1 +ARIMA\(1,1,0\) +2 .* 522\.0991312703525 .*<- best\n")
+        self.assertRegex(ranking, r"\n1 +ARIMA\(1,1,0\) +2 .* 522\.0991312702939 .*<- best\n")
         self.assertEqual(run(["--version"]), (0, "armafit %s\n" % VERSION, ""))
 
 

@@ -23,18 +23,28 @@ namespace armafit
                 return r.ar_modulus < 1.0 || r.ma_modulus < 1.0;
             }
 
-            // The fit of m from one start under choice, with its admissibility.
+            // The fit of m from one start under choice, with its admissibility. Under
+            // admissible_first_unpruned, a first call that ends admissible within agreement
+            // of kept (the best fit so far, admissible, or null) has found that optimum
+            // again: it stays unpolished and same says so, as its polish would change
+            // nothing ranked.
             fit_result fit_one_start(const model_spec& m, const double* y, int64_t n,
                                      const std::vector<double>& start, bool polish,
-                                     start_choice choice, bool& is_admissible)
+                                     start_choice choice, const fit_result* kept,
+                                     bool& is_admissible, bool& same)
             {
+                same = false;
                 if (choice == start_choice::lowest_objective)
                 {
                     is_admissible = false;
                     return fit_model(m, y, n, start, polish);
                 }
                 fit_result f = fit_model_once(m, y, n, start);
-                if (polish && !outside_unit_circle(check_roots(m, f.params)))
+                const root_check first = check_roots(m, f.params);
+                same = choice == start_choice::admissible_first_unpruned && kept &&
+                       admissible(first) &&
+                       std::fabs(f.value - kept->value) <= agreement * std::fabs(kept->value);
+                if (polish && !same && !outside_unit_circle(first))
                     f = polish_fit(m, y, n, f);
                 is_admissible = admissible(check_roots(m, f.params));
                 return f;
@@ -57,7 +67,7 @@ namespace armafit
                 // Two fits that left the circle say the optimum lies outside it; two
                 // admissible ones that agree say it was found. Either way, a further
                 // start would cost a search and change nothing that is ranked.
-                if (choice == start_choice::admissible_first && (outside >= 2 || agreed))
+                if (choice != start_choice::lowest_objective && (outside >= 2 || agreed))
                     break;
                 if (i == starts.size())
                 {
@@ -77,15 +87,18 @@ namespace armafit
                 // Each further start is a fit of its own; the caller checks before the first.
                 if (ran > 0)
                     check_cancel();
-                bool is_admissible = false;
-                fit_result f = fit_one_start(m, y, n, starts[i].values, polish, choice, is_admissible);
+                bool is_admissible = false, same = false;
+                fit_result f = fit_one_start(m, y, n, starts[i].values, polish, choice,
+                                             ran > 0 && best_admissible ? &best : nullptr,
+                                             is_admissible, same);
                 f.start = starts[i].kind;
                 const bool lower = f.value < best.value ||
                                    (std::isnan(best.value) && !std::isnan(f.value));
-                const bool better = ran == 0 || (is_admissible && !best_admissible) ||
-                                    (is_admissible == best_admissible && lower);
-                agreed = agreed || (ran > 0 && is_admissible && best_admissible &&
-                                    std::fabs(f.value - best.value) <= agreement * std::fabs(best.value));
+                const bool better = ran == 0 || (!same && ((is_admissible && !best_admissible) ||
+                                                           (is_admissible == best_admissible && lower)));
+                agreed = agreed || same ||
+                         (ran > 0 && is_admissible && best_admissible &&
+                          std::fabs(f.value - best.value) <= agreement * std::fabs(best.value));
                 if (!is_admissible && outside_unit_circle(check_roots(m, f.params)))
                     ++outside;
                 ++ran;

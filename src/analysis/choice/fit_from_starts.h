@@ -22,8 +22,12 @@ namespace armafit
         enum class start_choice
         {
             lowest_objective, // the lowest objective, whatever its roots
-            admissible_first  // the lowest among the admissible fits when there is one; a
+            admissible_first, // the lowest among the admissible fits when there is one; a
                               // start whose first call leaves the unit circle is not polished
+            admissible_first_unpruned // admissible_first, but a start whose first call agrees
+                                      // with the admissible fit kept is not polished, and in an
+                                      // order selection a candidate none of whose smaller fits
+                                      // is admissible keeps its starts
         };
 
         // Starts that are asked for only when they are needed, after the others.
@@ -37,7 +41,9 @@ namespace armafit
         // root of modulus below 1 keeps that fit unpolished, any admissible fit (roots of
         // modulus admissible_root_modulus or more) beats any that is not, and the starts
         // stop once two fits have left the unit circle or two admissible ones agree on the
-        // objective to 1e-10 relative.
+        // objective to 1e-10 relative. admissible_first_unpruned does the same, and a start
+        // whose first call is admissible and agrees with the admissible fit kept so far is
+        // that optimum found again: it stays unpolished, is not kept, and ends the starts.
         //   requires: given not empty; every start with free_parameters(m) values
         //   ensures:  the result's starts counts the fits that ran, start names the one kept
         //   throws:   std::bad_alloc when memory runs out; what check_cancel throws (called

@@ -157,13 +157,13 @@ namespace armafit
                 if (!wanted(i))
                     return;
                 const model_spec& m = models[static_cast<size_t>(i)];
-                const bool filter = choice == start_choice::admissible_first;
+                const bool filter = choice != start_choice::lowest_objective;
                 std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y, n)}};
                 std::vector<labelled_start> after_wait;
                 std::vector<double> hr = hannan_rissanen_start(m, y, n);
                 if (!hr.empty())
                     (filter ? after_wait : starts).push_back({start_kind::hannan_rissanen, hr});
-                // The lower of the two smaller fits; under admissible_first, of those that
+                // The lower of the two smaller fits; under the admissible rules, of those that
                 // lend. Asked for last, so that the other starts run while they are fitted.
                 const later_starts nested_one = [&]() {
                     wait();
@@ -179,7 +179,8 @@ namespace armafit
                     }
                     // Under admissible_first, where no smaller fit is admissible the larger
                     // model's optimum lies outside as a rule: the default start alone.
-                    if (filter && smaller > 0 && nested < 0 && m.p + m.q >= 2)
+                    if (choice == start_choice::admissible_first && smaller > 0 && nested < 0 &&
+                        m.p + m.q >= 2)
                         return std::vector<labelled_start>();
                     std::vector<labelled_start> more = after_wait;
                     if (nested >= 0 && lends[static_cast<size_t>(nested)])

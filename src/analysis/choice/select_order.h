@@ -74,9 +74,10 @@ namespace armafit
         // wholly on one thread and once the two it may take a nested start from are done,
         // so the result is the same however it spreads them; progress is called by
         // one thread at a time. choice says which start's fit a candidate keeps; under
-        // admissible_first only an admissible smaller fit gives a nested start, and a
+        // either admissible rule only an admissible smaller fit gives a nested start, and a
         // candidate of p + q >= 2 none of whose smaller fits is admissible is fitted from
-        // the default start alone. With partial (entries per candidate in the order term
+        // the default start alone (admissible_first_unpruned is the same without that cut).
+        // With partial (entries per candidate in the order term
         // set, p, then q) only the candidates its fit_only marks are fitted: the others are
         // left out of the result and lend no start, and one that partial knows is taken as
         // it is; on return partial knows every one of the result.
