@@ -1,6 +1,7 @@
 """What a hostile caller gets: each meaningless or impossible request refused with the
 documented error, before any long work (every case here takes well under a second)."""
 
+import resource
 import subprocess
 import time
 
@@ -88,22 +89,31 @@ CASES = [
 ]
 
 
+def children_cpu_seconds():
+    """User and system CPU seconds of the finished child processes, which the load of the
+    machine does not inflate as it does wall time."""
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return used.ru_utime + used.ru_stime
+
+
 @pytest.mark.parametrize("call,error,pattern", [case[1:] for case in CASES],
                          ids=[case[0] for case in CASES])
 def test_is_refused_quickly(call, error, pattern):
-    began = time.monotonic()
+    # CPU time, not wall time: a busy machine may hold a refusal back, but only a fit or an
+    # allocation that the refusal should have prevented costs the process a second of work.
+    began = time.process_time()
     with pytest.raises(error, match=pattern):
         call()
-    assert time.monotonic() - began < 1.0
+    assert time.process_time() - began < 1.0
 
 
 def test_the_tool_refuses_a_model_too_large_for_its_series(tool, tmp_path):
     # One line and status 2 for a single series, at once; an error row in a batch.
     data = tmp_path / "short.txt"
     data.write_text("".join(f"{v!r}\n" for v in y[:48]))
-    began = time.monotonic()
+    began = children_cpu_seconds()
     done = subprocess.run([tool.path, "--ar", "100", str(data)], capture_output=True, text=True)
-    assert time.monotonic() - began < 1.0
+    assert children_cpu_seconds() - began < 1.0
     assert (done.returncode, done.stdout) == (2, "")
     assert done.stderr == ("armafit: n = 48 is too short for ARMA(100,0) (101 parameters with "
                            "sigma need n > 101)\n")
