@@ -269,7 +269,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
         return backtest_many(df, holdout, 1, 1, by, value, time, order, select, auto, level,
                              mean, drift, quadratic, criterion, allow_inadmissible, polish,
                              scale, n_jobs, max_diff, max_order, period, seasonal_diff,
-                             deseason, log)
+                             deseason, log, search)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
                           seasonal_diff, deseason, log, search)

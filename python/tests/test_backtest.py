@@ -33,6 +33,8 @@ CASES = [
     ("ARMA(1,0)", SERIES, dict(order=(1, 0, 0)), dict(order=(1, 0, 0)), None),
     ("select", SERIES, dict(select=(2, 1)), None, ["--select", "2,1", "--mean"]),
     ("auto", TRENDING, dict(auto=True, max_order=2), None, ["--auto", "--max-order", "2"]),
+    ("auto exhaustive", TRENDING, dict(auto=True, max_order=2, search="exhaustive"), None,
+     ["--auto", "--max-order", "2", "--auto-search", "exhaustive"]),
     ("seasonal difference", MONTHLY, SEASONAL_FIT, SEASONAL_FIT,
      ["--ar", "1", "--mean", "--period", "12", "--seasonal-diff", "1", "--log"]),
     ("deseasoned", MONTHLY.to_numpy(), dict(order=(1, 1, 0), period=12, deseason="stl"),
@@ -54,7 +56,8 @@ def test_each_origin_is_the_truncated_series_alone(name, y, options, fit_options
             if fit_options is not None:
                 alone = armafit.fit(y[:train_n], **fit_options)
             elif options.get("auto"):
-                alone = armafit.auto(y[:train_n], max_order=2)[1]
+                alone = armafit.auto(y[:train_n], max_order=2,
+                                     search=options.get("search", "fast"))[1]
             else:
                 alone = armafit.select(y[:train_n], 2, 1)[1]
             f = alone.forecast(4, level=(80, 95))
@@ -106,6 +109,17 @@ def test_refusals_before_any_fit():
         armafit.backtest(SERIES, 3, origins=0)
     with pytest.raises(TypeError, match="step must be an integer"):
         armafit.backtest(SERIES, 3, step=1.5)
+    # The search reaches the request of every entry point that backtests.
+    frame = long_frame(["a", "b"], seed=5)
+    for call in (lambda: armafit.backtest(SERIES, 3, auto=True, search="thorough"),
+                 lambda: armafit.backtest_many(frame, 2, auto=True, search="thorough"),
+                 lambda: armafit.fit_many(frame, auto=True, holdout=2, search="thorough"),
+                 lambda: armafit.dask.backtest_many(dask.dataframe.from_pandas(frame, npartitions=1),
+                                                    2, auto=True, search="thorough"),
+                 lambda: armafit.dask.fit_many(dask.dataframe.from_pandas(frame, npartitions=1),
+                                               auto=True, search="thorough")):
+        with pytest.raises(ValueError, match="search"):
+            call()
 
 
 def test_index_labels_and_plot():
