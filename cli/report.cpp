@@ -384,10 +384,10 @@ namespace armafit_cli
             for (size_t i = 0; i < c.options.size(); ++i)
             {
                 const season_option& o = c.options[i];
-                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(transforms_text(o.spec)) +
-                       ", \"seasonal_diff\": " + std::to_string(o.spec.seasonal_diff) +
-                       ", \"deseason\": " + json_text(o.spec.deseason == deseason_method::stl ? "stl" : "none") +
-                       ", \"log\": " + json_bool(o.spec.log) + ", \"holdout_mase\": " +
+                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(transforms_text(o.treatment)) +
+                       ", \"seasonal_diff\": " + std::to_string(o.treatment.seasonal_diff) +
+                       ", \"deseason\": " + json_text(o.treatment.deseason == deseason_method::stl ? "stl" : "none") +
+                       ", \"log\": " + json_bool(o.treatment.log) + ", \"holdout_mase\": " +
                        (o.scored ? json_number(o.mase) : std::string("null")) + ", \"failure\": " +
                        (o.scored ? std::string("null") : json_string(o.failure)) + "}";
             }
@@ -414,9 +414,9 @@ namespace armafit_cli
             cells.push_back({"option", "holdout_mase", ""});
             for (const season_option& o : c.options)
             {
-                const bool chosen = o.spec.seasonal_diff == c.chosen.seasonal_diff &&
-                                    o.spec.deseason == c.chosen.deseason && o.spec.log == c.chosen.log;
-                cells.push_back({transforms_text(o.spec), o.scored ? table_number(o.mase) : "none: " + o.failure,
+                const bool chosen = o.treatment.seasonal_diff == c.chosen.seasonal_diff &&
+                                    o.treatment.deseason == c.chosen.deseason && o.treatment.log == c.chosen.log;
+                cells.push_back({transforms_text(o.treatment), o.scored ? table_number(o.mase) : "none: " + o.failure,
                                  chosen ? "<- chosen" : ""});
             }
             return out + aligned_table(cells) + "\n";
@@ -578,7 +578,7 @@ namespace armafit_cli
         return out;
     }
 
-    std::string transforms_text(const armafit::analysis::seasonal_spec& s)
+    std::string transforms_text(const armafit::analysis::seasonal_treatment& s)
     {
         const std::string name = transform_name(s);
         return name.empty() ? "none" : name;

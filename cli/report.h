@@ -33,7 +33,7 @@ namespace armafit_cli
 
     // The name of the seasonal transforms of s, e.g. "log, seasonal difference at lag 12";
     // "none" for none.
-    std::string transforms_text(const armafit::analysis::seasonal_spec& s);
+    std::string transforms_text(const armafit::analysis::seasonal_treatment& s);
 
     // Rows of a table (the header first) with columns padded to their widest cell, two
     // blanks apart.

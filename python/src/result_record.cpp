@@ -98,7 +98,7 @@ namespace armafit_python
             return d;
         }
 
-        py::dict seasonal_fields(const an::seasonal_spec& s)
+        py::dict seasonal_fields(const an::seasonal_treatment& s)
         {
             py::dict d;
             d["period"] = s.period;
@@ -120,7 +120,7 @@ namespace armafit_python
             py::list options;
             for (const an::season_option& o : c.options)
             {
-                py::dict item = seasonal_fields(o.spec);
+                py::dict item = seasonal_fields(o.treatment);
                 item["holdout_mase"] = o.scored ? o.mase : not_available;
                 item["failure"] = o.scored ? py::object(py::none()) : py::object(py::str(o.failure));
                 options.append(item);
@@ -280,7 +280,7 @@ namespace armafit_python
         py::tuple kept_state(const an::analysis_result& r)
         {
             const an::fitted_model& f = r.fit;
-            const an::seasonal_spec& s = r.seasonal;
+            const an::seasonal_treatment& s = r.seasonal;
             return py::make_tuple(
                 2, r.n, r.diff, r.fitted_n,
                 py::make_tuple(f.model.p, f.model.q, f.model.mean, f.model.drift, f.model.quadratic),

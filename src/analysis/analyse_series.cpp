@@ -472,9 +472,9 @@ namespace armafit
             }
         }
 
-        seasonal_spec seasonal_of(const analysis_request& request)
+        seasonal_treatment seasonal_of(const analysis_request& request)
         {
-            seasonal_spec s;
+            seasonal_treatment s;
             s.period = request.period;
             s.seasonal_diff = request.seasonal_diff;
             s.deseason = request.deseason;

@@ -38,7 +38,7 @@ namespace armafit
         {
             model_spec model;             // with select, only its deterministic terms count
             int32_t diff = 0;             // d: fit the series differenced d times (0 .. 2)
-            // The season (see seasonal_spec): S observations per cycle (0: none); log y
+            // The season (see seasonal_treatment): S observations per cycle (0: none); log y
             // first, then D differences at lag S or the STL adjustment, then the d above.
             int32_t period = 0;
             int32_t seasonal_diff = 0;    // D, 0 or 1
@@ -71,14 +71,14 @@ namespace armafit
         };
 
         // The seasonal transforms that request asks for.
-        seasonal_spec seasonal_of(const analysis_request& request);
+        seasonal_treatment seasonal_of(const analysis_request& request);
 
         // Everything found about one series.
         struct analysis_result
         {
             int64_t n = 0;           // observations given
             int32_t diff = 0;
-            seasonal_spec seasonal;  // the seasonal transforms applied before diff
+            seasonal_treatment seasonal;  // the seasonal transforms applied before diff
             std::vector<double> last_cycle; // with the STL adjustment: the seasonal
                                             // component of the last period observations
             int64_t fitted_n = 0;    // n - S D - diff: the series that the model's terms

@@ -13,13 +13,13 @@ namespace armafit
                                     const double* e, const double* y, int64_t n, int32_t d,
                                     int64_t H, const std::vector<double>& levels)
         {
-            return forecast_fit(fit, w, nw, e, y, n, d, seasonal_spec(), adjusted_series(), H,
+            return forecast_fit(fit, w, nw, e, y, n, d, seasonal_treatment(), adjusted_series(), H,
                                 levels);
         }
 
         forecast_block forecast_fit(const fitted_model& fit, const double* w, int64_t nw,
                                     const double* e, const double* y, int64_t n, int32_t d,
-                                    const seasonal_spec& s, const adjusted_series& a, int64_t H,
+                                    const seasonal_treatment& s, const adjusted_series& a, int64_t H,
                                     const std::vector<double>& levels)
         {
             const model_spec& m = fit.model;

@@ -38,7 +38,7 @@ namespace armafit
         //   requires: as above, with nw = n - seasonal_lost(s) - d
         forecast_block forecast_fit(const fitted_model& fit, const double* w, int64_t nw,
                                     const double* e, const double* y, int64_t n, int32_t d,
-                                    const seasonal_spec& s, const adjusted_series& a, int64_t H,
+                                    const seasonal_treatment& s, const adjusted_series& a, int64_t H,
                                     const std::vector<double>& levels);
 
         // The same from a finished analysis of y, without fitting again: bit for bit the

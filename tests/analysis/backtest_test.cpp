@@ -213,9 +213,9 @@ namespace
             ASSERT_TRUE(o.scored) << o.failure;
             analysis_request given = r;
             given.choose_season = false;
-            given.seasonal_diff = o.spec.seasonal_diff;
-            given.deseason = o.spec.deseason;
-            given.log = o.spec.log;
+            given.seasonal_diff = o.treatment.seasonal_diff;
+            given.deseason = o.treatment.deseason;
+            given.log = o.treatment.log;
             given.levels.clear();
             const backtest_result b = backtest(y.data(), 96, given, plan_for(given, 12, 1, 1));
             EXPECT_TRUE(same_bits(b.pooled.mase, o.mase)) << b.pooled.mase << " vs " << o.mase;

@@ -68,16 +68,16 @@ namespace
             if (!best || o.mase < best->mase)
                 best = &o;
         }
-        EXPECT_EQ(a.seasonal.seasonal_diff, best->spec.seasonal_diff);
-        EXPECT_EQ(a.seasonal.deseason, best->spec.deseason);
-        EXPECT_EQ(a.seasonal.log, best->spec.log);
+        EXPECT_EQ(a.seasonal.seasonal_diff, best->treatment.seasonal_diff);
+        EXPECT_EQ(a.seasonal.deseason, best->treatment.deseason);
+        EXPECT_EQ(a.seasonal.log, best->treatment.log);
 
         // The fit reported is the automatic search with the chosen transforms given.
         analysis_request given = automatic_with_period(12);
         given.choose_season = false;
-        given.seasonal_diff = best->spec.seasonal_diff;
-        given.deseason = best->spec.deseason;
-        given.log = best->spec.log;
+        given.seasonal_diff = best->treatment.seasonal_diff;
+        given.deseason = best->treatment.deseason;
+        given.log = best->treatment.log;
         const analysis_result b = analyse_series(y, given);
         EXPECT_EQ(a.fit.params, b.fit.params);
         EXPECT_EQ(a.forecast, b.forecast);
@@ -94,6 +94,6 @@ namespace
         ASSERT_TRUE(a.season.seasonal);
         ASSERT_EQ(a.season.options.size(), 2u);
         for (const season_option& o : a.season.options)
-            EXPECT_FALSE(o.spec.log);
+            EXPECT_FALSE(o.treatment.log);
     }
 }

@@ -30,9 +30,9 @@ BATCH = ["--by", "store", "--column", "sales", "--time", "date"]
 
 
 def schema():
-    spec = importlib.util.spec_from_file_location("output_schema", os.path.join(HERE, "test_output_schema.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("output_schema", os.path.join(HERE, "test_output_schema.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -18,12 +18,12 @@ namespace armafit
             return o;
         }
 
-        bool transforms(const seasonal_spec& s)
+        bool transforms(const seasonal_treatment& s)
         {
             return s.log || s.seasonal_diff > 0 || s.deseason != deseason_method::none;
         }
 
-        std::string transform_name(const seasonal_spec& s)
+        std::string transform_name(const seasonal_treatment& s)
         {
             std::string name = s.log ? "log" : "";
             const std::string lag = std::to_string(s.period);
@@ -34,12 +34,12 @@ namespace armafit
             return name;
         }
 
-        int64_t seasonal_lost(const seasonal_spec& s)
+        int64_t seasonal_lost(const seasonal_treatment& s)
         {
             return int64_t{s.period} * s.seasonal_diff;
         }
 
-        std::string seasonal_fault(const seasonal_spec& s, int64_t n)
+        std::string seasonal_fault(const seasonal_treatment& s, int64_t n)
         {
             if (s.period < 0 || s.period == 1)
                 return "period " + std::to_string(s.period) +
@@ -65,7 +65,7 @@ namespace armafit
             return "";
         }
 
-        adjusted_series adjust(const double* y, int64_t n, const seasonal_spec& s)
+        adjusted_series adjust(const double* y, int64_t n, const seasonal_treatment& s)
         {
             adjusted_series a;
             if (s.log)
@@ -96,7 +96,7 @@ namespace armafit
             return a.series.empty() ? logged_of(a, y) : a.series.data();
         }
 
-        void restore(const seasonal_spec& s, const adjusted_series& a,
+        void restore(const seasonal_treatment& s, const adjusted_series& a,
                      std::vector<double>& forecast, std::vector<interval_band>& bands)
         {
             if (s.deseason == deseason_method::stl)

@@ -23,7 +23,7 @@ namespace armafit
         // The seasonal transforms of one analysis, applied in this order: log, then the
         // seasonal difference or the seasonal adjustment (never both), then the ordinary
         // differences of the request.
-        struct seasonal_spec
+        struct seasonal_treatment
         {
             int32_t period = 0;        // S, observations per cycle; 0: no season
             int32_t seasonal_diff = 0; // D: differenced D times at lag S (0 or 1)
@@ -40,20 +40,20 @@ namespace armafit
         // the seasonal span above, the other spans their defaults, no robustness passes.
         stl_options adjustment_options(int32_t S);
 
-        // Whether the spec transforms the series at all.
-        bool transforms(const seasonal_spec& s);
+        // Whether the treatment transforms the series at all.
+        bool transforms(const seasonal_treatment& s);
 
         // The name of the transforms for messages and output, e.g. "log, seasonal
         // difference at lag 12"; empty for none.
-        std::string transform_name(const seasonal_spec& s);
+        std::string transform_name(const seasonal_treatment& s);
 
         // The observations that seasonal differencing takes: S D.
-        int64_t seasonal_lost(const seasonal_spec& s);
+        int64_t seasonal_lost(const seasonal_treatment& s);
 
         // An empty string, or why s cannot be applied to n observations (a period below 2
         // with a seasonal step, D out of range, both a seasonal difference and an
         // adjustment, a series too short for the decomposition or the difference).
-        std::string seasonal_fault(const seasonal_spec& s, int64_t n);
+        std::string seasonal_fault(const seasonal_treatment& s, int64_t n);
 
         // The series after the seasonal transforms, and what undoing them needs.
         struct adjusted_series
@@ -69,7 +69,7 @@ namespace armafit
         // y (n finite doubles) transformed as s says.
         //   requires: seasonal_fault(s, n) is empty
         //   throws:   analysis_error for log with a value <= 0
-        adjusted_series adjust(const double* y, int64_t n, const seasonal_spec& s);
+        adjusted_series adjust(const double* y, int64_t n, const seasonal_treatment& s);
 
         // The series after log (y itself without it), and after the seasonal step.
         //   requires: a is what adjust gave for y
@@ -84,7 +84,7 @@ namespace armafit
         // value of the same phase in the last cycle added; with log exp taken, which makes
         // the point forecasts medians of y and keeps the bounds' coverage exact.
         //   requires: a is what adjust gave with s; every band as long as forecast
-        void restore(const seasonal_spec& s, const adjusted_series& a,
+        void restore(const seasonal_treatment& s, const adjusted_series& a,
                      std::vector<double>& forecast, std::vector<interval_band>& bands);
     }
 }

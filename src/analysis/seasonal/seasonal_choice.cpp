@@ -13,16 +13,16 @@ namespace armafit
     {
         namespace
         {
-            std::vector<seasonal_spec> options_for(const double* y, int64_t n, int32_t S)
+            std::vector<seasonal_treatment> options_for(const double* y, int64_t n, int32_t S)
             {
                 bool positive = true;
                 for (int64_t i = 0; i < n; ++i)
                     positive = positive && y[i] > 0.0;
-                std::vector<seasonal_spec> out;
+                std::vector<seasonal_treatment> out;
                 for (int with_log = 0; with_log <= (positive ? 1 : 0); ++with_log)
                     for (int stl = 0; stl <= 1; ++stl)
                     {
-                        seasonal_spec s;
+                        seasonal_treatment s;
                         s.period = S;
                         s.seasonal_diff = stl ? 0 : 1;
                         s.deseason = stl ? deseason_method::stl : deseason_method::none;
@@ -39,14 +39,14 @@ namespace armafit
             {
                 analysis_request r = request;
                 r.choose_season = false;
-                r.period = o.spec.period;
-                r.seasonal_diff = o.spec.seasonal_diff;
-                r.deseason = o.spec.deseason;
-                r.log = o.spec.log;
+                r.period = o.treatment.period;
+                r.seasonal_diff = o.treatment.seasonal_diff;
+                r.deseason = o.treatment.deseason;
+                r.log = o.treatment.log;
                 r.max_order.max_p = std::min(r.max_order.max_p, holdout_order.max_p);
                 r.max_order.max_q = std::min(r.max_order.max_q, holdout_order.max_q);
                 r.max_order.max_total = std::min(r.max_order.max_total, holdout_order.max_total);
-                r.horizon = o.spec.period;
+                r.horizon = o.treatment.period;
                 r.levels.clear();
                 r.keep_residuals = false;
                 try
@@ -89,10 +89,10 @@ namespace armafit
             if (m < 3 * int64_t{S} || !(scale > 0.0))
                 return c;
             c.held_out = true;
-            for (const seasonal_spec& s : options_for(y, n, S))
+            for (const seasonal_treatment& s : options_for(y, n, S))
             {
                 season_option o;
-                o.spec = s;
+                o.treatment = s;
                 score(y, m, request, run_each, scale, o);
                 c.options.push_back(o);
             }
@@ -101,7 +101,7 @@ namespace armafit
                 if (o.scored && (!best || o.mase < best->mase))
                     best = &o;
             if (best)
-                c.chosen = best->spec;
+                c.chosen = best->treatment;
             return c;
         }
     }

@@ -26,7 +26,7 @@ namespace armafit
         // One way of taking the season out, and how well it forecast the held-out cycle.
         struct season_option
         {
-            seasonal_spec spec;
+            seasonal_treatment treatment;
             bool scored = false;    // false: the automatic search failed on the training part
             double mase = 0.0;      // mean |error| of the S forecasts over the training
                                     // part's in-sample seasonal naive mean |error|
@@ -41,7 +41,7 @@ namespace armafit
             bool seasonal = false;   // strength >= seasonal_strength_level
             bool held_out = false;   // the options were scored on a held-out cycle
             std::vector<season_option> options; // in the order tried
-            seasonal_spec chosen;
+            seasonal_treatment chosen;
         };
 
         // The seasonal transforms for the automatic search of y with request.period = S:
