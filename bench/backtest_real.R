@@ -15,16 +15,9 @@ work <- args[2]
 origins <- if (length(args) >= 3) as.integer(args[3]) else 5L
 dir.create(work, showWarnings = FALSE, recursive = TRUE)
 
-es <- EuStockMarkets
-series <- list(
-  Nile = Nile, LakeHuron = LakeHuron, lynx = lynx, sunspot.year = sunspot.year,
-  nhtemp = nhtemp, discoveries = discoveries, airmiles = airmiles, uspop = uspop,
-  austres = austres, freeny.y = freeny.y, BJsales = BJsales, BJsales.lead = BJsales.lead,
-  WWWusage = WWWusage, lh = lh, DAX = es[, "DAX"], SMI = es[, "SMI"], CAC = es[, "CAC"],
-  FTSE = es[, "FTSE"], kms = Seatbelts[, "kms"], PetrolPrice = Seatbelts[, "PetrolPrice"],
-  beaver1 = ts(beaver1$temp), beaver2 = ts(beaver2$temp))
-horizon <- function(x) if (frequency(x) == 1 && !is.null(tsp(x)) && tsp(x)[1] > 1000) 6 else 8
-numbers <- function(v) vapply(v, function(x) if (is.null(x)) NA_real_ else as.numeric(x), 0)
+source("bench/tool_runs.R")
+series <- nonseasonal_series()
+horizon <- nonseasonal_horizon
 
 rows <- NULL
 for (name in names(series)) {

@@ -20,25 +20,9 @@ work <- args[2]
 forecasts_too <- length(args) < 3 || args[3] != "css"
 dir.create(work, showWarnings = FALSE, recursive = TRUE)
 
-# Annual, quarterly and other non-seasonal series: short and long, trending and not.
-es <- EuStockMarkets
-series <- list(
-  Nile = Nile, LakeHuron = LakeHuron, lynx = lynx, sunspot.year = sunspot.year,
-  nhtemp = nhtemp, discoveries = discoveries, airmiles = airmiles, uspop = uspop,
-  austres = austres, freeny.y = freeny.y, BJsales = BJsales, BJsales.lead = BJsales.lead,
-  WWWusage = WWWusage, lh = lh, DAX = es[, "DAX"], SMI = es[, "SMI"], CAC = es[, "CAC"],
-  FTSE = es[, "FTSE"], kms = Seatbelts[, "kms"], PetrolPrice = Seatbelts[, "PetrolPrice"],
-  beaver1 = ts(beaver1$temp), beaver2 = ts(beaver2$temp))
-horizon <- function(x) if (frequency(x) == 1 && !is.null(tsp(x)) && tsp(x)[1] > 1000) 6 else 8
-
-run_tool <- function(arguments) {
-  out <- suppressWarnings(system2(tool, arguments, stdout = TRUE, stderr = FALSE))
-  status <- attr(out, "status")
-  if (!is.null(status) && status != 0)
-    stop(sprintf("armafit %s: exit status %d", paste(arguments, collapse = " "), status))
-  fromJSON(paste(out, collapse = "\n"), simplifyVector = FALSE)
-}
-numbers <- function(v) vapply(v, function(x) if (is.null(x)) NA_real_ else as.numeric(x), 0)
+source("bench/tool_runs.R")
+series <- nonseasonal_series()
+horizon <- nonseasonal_horizon
 
 scores <- function(train, test, mean, lo80, hi80, lo95, hi95) {
   scale <- mean(abs(diff(as.numeric(train))))

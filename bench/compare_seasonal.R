@@ -35,14 +35,7 @@ option_args <- list(diff = c("--seasonal-diff", "1"), stl = c("--deseason", "stl
                     log_diff = c("--log", "--seasonal-diff", "1"),
                     log_stl = c("--log", "--deseason", "stl"))
 
-run_tool <- function(arguments) {
-  out <- suppressWarnings(system2(tool, arguments, stdout = TRUE, stderr = FALSE))
-  status <- attr(out, "status")
-  if (!is.null(status) && status != 0)
-    stop(sprintf("armafit %s: exit status %d", paste(arguments, collapse = " "), status))
-  fromJSON(paste(out, collapse = "\n"), simplifyVector = FALSE)
-}
-numbers <- function(v) vapply(v, function(x) if (is.null(x)) NA_real_ else as.numeric(x), 0)
+source("bench/tool_runs.R")
 
 scores <- function(train, test, mean, lo80, hi80, lo95, hi95) {
   S <- frequency(train)
