@@ -572,7 +572,11 @@ Season
   no season; at or above, the seasonal difference or the adjustment, each with and
   without log, whichever forecasts the last S observations best (MASE) when fitted to
   the ones before them by --auto with orders up to 2,2,2 (within --max-order). The
-  output gives the strength and the scores.
+  log is tried only where the series leaves it open: over its whole cycles, if the
+  spread (coefficient of variation) of the cycles' standard deviations is 1.5 times or
+  more that of their standard deviations over their means, the swing grows with the
+  level and only log is tried; 1.5 times or more lower, only no log. The output gives
+  the strength, the spreads and the scores.
   Every key of --by gets its own choice.
 
 Order selection

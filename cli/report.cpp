@@ -366,6 +366,30 @@ namespace armafit_cli
             return out + "]";
         }
 
+        // Why the options scored are the ones they are, in a line of the season table.
+        std::string log_line(const season_choice& c)
+        {
+            const std::string spreads =
+                c.spread.measured ? "spread of the cycles' standard deviations " + table_number(c.spread.level_cv) +
+                                        ", of their standard deviations over their means " +
+                                        table_number(c.spread.log_cv)
+                                  : "";
+            switch (c.log)
+            {
+            case log_decision::taken:
+                return "log taken: " + spreads + " (" + table_number(log_spread_ratio) + " times or more lower)\n";
+            case log_decision::left_out:
+                return "log left out: " + spreads + " (" + table_number(log_spread_ratio) + " times or more higher)\n";
+            case log_decision::impossible:
+                return "log left out: a value <= 0\n";
+            case log_decision::scored:
+                break;
+            }
+            return c.spread.measured ? "log scored: " + spreads + " (within a factor " +
+                                           table_number(log_spread_ratio) + ")\n"
+                                     : "log scored: fewer than three whole cycles to compare\n";
+        }
+
         // How the automatic search chose the seasonal transforms; null where it did not.
         std::string season_member(const analysis_result& r, const std::string& indent,
                                   const std::string& prefix, non_finite_list& non_finite)
@@ -380,6 +404,13 @@ namespace armafit_cli
                                : std::string("null")) + ",\n";
             out += in + "\"seasonal\": " + json_bool(c.seasonal) + ",\n";
             out += in + "\"held_out\": " + json_bool(c.held_out) + ",\n";
+            out += in + "\"level_cv\": " +
+                   (c.spread.measured ? checked_json(c.spread.level_cv, prefix + "cycle spread", non_finite)
+                                      : std::string("null")) + ",\n";
+            out += in + "\"log_cv\": " +
+                   (c.spread.measured ? checked_json(c.spread.log_cv, prefix + "cycle spread", non_finite)
+                                      : std::string("null")) + ",\n";
+            out += in + "\"log_decision\": " + json_text(c.held_out ? log_decision_name(c.log) : "none") + ",\n";
             out += in + "\"options\": [";
             for (size_t i = 0; i < c.options.size(); ++i)
             {
@@ -409,7 +440,7 @@ namespace armafit_cli
             if (!c.held_out)
                 return out + "; too short to hold out a cycle: " + transforms_text(c.chosen) + "\n\n";
             out += "; each option fitted by --auto (orders up to 2,2,2) to all but the last " + S +
-                   " observations, scored by the MASE of its forecasts of them\n";
+                   " observations, scored by the MASE of its forecasts of them\n" + log_line(c);
             std::vector<std::vector<std::string>> cells;
             cells.push_back({"option", "holdout_mase", ""});
             for (const season_option& o : c.options)

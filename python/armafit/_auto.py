@@ -72,7 +72,9 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     None, the search chooses them as `armafit --auto --period S` does: no season below a
     seasonal strength of 0.64, else the seasonal difference or the STL adjustment, each
     with and without log, by the MASE of each one's automatic fit to all but the last
-    cycle forecasting it (choice["season"] says how). Given, they are used as armafit.fit
+    cycle forecasting it; the log only where the cycles' spreads leave it open, as the
+    tool's --help says (choice["season"] says how: strength, level_cv, log_cv,
+    log_decision, the options scored). Given, they are used as armafit.fit
     uses them.
 
     Returns (ranking, best, choice): every candidate in ranking order (a DataFrame, a list

@@ -197,11 +197,16 @@ namespace
     TEST(backtest, of_one_season_scores_each_seasonal_option_as_the_choice_does)
     {
         // The choice holds out the last season; each option's MASE there is a one-origin
-        // backtest's of the option given, scaled by the seasonal naive error.
+        // backtest's of the option given, scaled by the seasonal naive error. The swing
+        // grows with the level to the power 0.4, so the options with and without log are
+        // all scored.
         std::vector<double> y;
         for (int t = 0; t < 96; ++t)
-            y.push_back((100.0 + t) * (1.0 + 0.2 * std::sin(6.283185307179586 * t / 12.0)) +
+        {
+            const double level = 100.0 + 2.5 * t;
+            y.push_back(level + 20.0 * std::pow(level / 100.0, 0.4) * std::sin(6.283185307179586 * t / 12.0) +
                         std::sin(1.7 * t));
+        }
         analysis_request r = automatic();
         r.period = 12;
         r.choose_season = true;

@@ -35,6 +35,21 @@ namespace
         return r;
     }
 
+    // A trend from 100 to 400 with a season of amplitude 20 (L / 100)^power at level L, and
+    // noise of 1: power 0 a swing of constant size, 1 one in proportion to the level.
+    std::vector<double> season_growing_as(double power)
+    {
+        const std::vector<double> noise = wobble(120);
+        std::vector<double> y;
+        for (int t = 0; t < 120; ++t)
+        {
+            const double level = 100.0 + 2.5 * t;
+            y.push_back(level + 20.0 * std::pow(level / 100.0, power) * std::sin(6.283185307179586 * t / 12.0) +
+                        noise[t]);
+        }
+        return y;
+    }
+
     TEST(choose_season, takes_no_season_out_of_noise)
     {
         std::vector<double> y = wobble(96);
@@ -51,15 +66,16 @@ namespace
 
     TEST(choose_season, keeps_the_best_scored_option_and_reports_its_fit)
     {
-        // A season of amplitude 20 growing with a trend, and noise of 1.
-        const std::vector<double> noise = wobble(120);
-        std::vector<double> y;
-        for (int t = 0; t < 120; ++t)
-            y.push_back((100.0 + t) * (1.0 + 0.2 * std::sin(6.283185307179586 * t / 12.0)) + noise[t]);
+        // A season of amplitude 20 growing with the level to the power 0.4, and
+        // noise of 1: neither y nor log y has a swing of constant size, so the holdout
+        // decides the log.
+        const std::vector<double> y = season_growing_as(0.4);
         const analysis_result a = analyse_series(y, automatic_with_period(12));
         ASSERT_TRUE(a.season.seasonal);
         EXPECT_GT(a.season.strength, 0.9);
         ASSERT_TRUE(a.season.held_out);
+        ASSERT_TRUE(a.season.spread.measured);
+        EXPECT_EQ(a.season.log, log_decision::scored);
         ASSERT_EQ(a.season.options.size(), 4u); // with and without log: all values positive
         const season_option* best = nullptr;
         for (const season_option& o : a.season.options)
@@ -95,5 +111,25 @@ namespace
         ASSERT_EQ(a.season.options.size(), 2u);
         for (const season_option& o : a.season.options)
             EXPECT_FALSE(o.treatment.log);
+    }
+
+    TEST(choose_season, lets_a_plain_growth_of_the_swing_decide_the_log)
+    {
+        const struct
+        {
+            double power;
+            log_decision decision;
+            bool log;
+        } cases[] = {{1.0, log_decision::taken, true}, {0.0, log_decision::left_out, false}};
+        for (const auto& c : cases)
+        {
+            const analysis_result a = analyse_series(season_growing_as(c.power), automatic_with_period(12));
+            ASSERT_TRUE(a.season.held_out) << c.power;
+            EXPECT_EQ(a.season.log, c.decision) << c.power;
+            ASSERT_EQ(a.season.options.size(), 2u) << c.power; // the seasonal difference and STL
+            for (const season_option& o : a.season.options)
+                EXPECT_EQ(o.treatment.log, c.log) << c.power;
+            EXPECT_EQ(a.seasonal.log, c.log) << c.power;
+        }
     }
 }

@@ -13,13 +13,26 @@ namespace armafit
     {
         namespace
         {
-            std::vector<seasonal_treatment> options_for(const double* y, int64_t n, int32_t S)
+            log_decision decide_log(const double* y, int64_t n, const cycle_spread& c)
             {
-                bool positive = true;
                 for (int64_t i = 0; i < n; ++i)
-                    positive = positive && y[i] > 0.0;
+                    if (!(y[i] > 0.0))
+                        return log_decision::impossible;
+                if (!c.measured)
+                    return log_decision::scored;
+                if (c.level_cv >= log_spread_ratio * c.log_cv)
+                    return log_decision::taken;
+                if (c.log_cv >= log_spread_ratio * c.level_cv)
+                    return log_decision::left_out;
+                return log_decision::scored;
+            }
+
+            std::vector<seasonal_treatment> options_for(int32_t S, log_decision d)
+            {
+                const int first = d == log_decision::taken ? 1 : 0;
+                const int last = d == log_decision::scored || d == log_decision::taken ? 1 : 0;
                 std::vector<seasonal_treatment> out;
-                for (int with_log = 0; with_log <= (positive ? 1 : 0); ++with_log)
+                for (int with_log = first; with_log <= last; ++with_log)
                     for (int stl = 0; stl <= 1; ++stl)
                     {
                         seasonal_treatment s;
@@ -68,6 +81,22 @@ namespace armafit
             }
         }
 
+        const char* log_decision_name(log_decision d)
+        {
+            switch (d)
+            {
+            case log_decision::taken:
+                return "taken";
+            case log_decision::left_out:
+                return "left out";
+            case log_decision::impossible:
+                return "impossible";
+            case log_decision::scored:
+                break;
+            }
+            return "scored";
+        }
+
         season_choice choose_season(const double* y, int64_t n, const analysis_request& request,
                                     const index_runner& run_each)
         {
@@ -89,7 +118,9 @@ namespace armafit
             if (m < 3 * int64_t{S} || !(scale > 0.0))
                 return c;
             c.held_out = true;
-            for (const seasonal_treatment& s : options_for(y, n, S))
+            c.spread = spread_of_cycles(y, n, S);
+            c.log = decide_log(y, n, c.spread);
+            for (const seasonal_treatment& s : options_for(S, c.log))
             {
                 season_option o;
                 o.treatment = s;

@@ -1,6 +1,7 @@
 #ifndef ARMAFIT_ANALYSIS_SEASONAL_SEASONAL_CHOICE_H
 #define ARMAFIT_ANALYSIS_SEASONAL_SEASONAL_CHOICE_H
 
+#include "cycle_spread.h"
 #include "seasonal_adjustment.h"
 
 #include "analysis/choice/select_order.h"
@@ -23,6 +24,24 @@ namespace armafit
         // fraction of its candidates.
         const order_limits holdout_order{2, 2, 2};
 
+        // Where one of the cycle spreads is at least this many times the other, the series
+        // says plainly whether its swing grows with its level, and the log is decided by it
+        // rather than by one held-out cycle's forecasts, a noisy guide on short series.
+        const double log_spread_ratio = 1.5;
+
+        // How the log was decided.
+        enum class log_decision
+        {
+            scored,     // options with and without log were scored on the held-out cycle
+            taken,      // level_cv >= log_spread_ratio * log_cv: only options with log
+            left_out,   // log_cv >= log_spread_ratio * level_cv: only options without
+            impossible, // a value <= 0: only options without
+        };
+
+        // The decision's name in reports: "scored", "taken", "left out" or "impossible".
+        //   ensures: a static string
+        const char* log_decision_name(log_decision d);
+
         // One way of taking the season out, and how well it forecast the held-out cycle.
         struct season_option
         {
@@ -40,6 +59,8 @@ namespace armafit
             double strength = 0.0;   // seasonal_strength of the decomposition of y
             bool seasonal = false;   // strength >= seasonal_strength_level
             bool held_out = false;   // the options were scored on a held-out cycle
+            cycle_spread spread;     // of y, measured where held out
+            log_decision log = log_decision::scored;
             std::vector<season_option> options; // in the order tried
             seasonal_treatment chosen;
         };
@@ -47,8 +68,8 @@ namespace armafit
         // The seasonal transforms for the automatic search of y with request.period = S:
         // none unless the seasonal strength of the decomposition of y (adjustment_options)
         // is at least seasonal_strength_level; then the seasonal difference (D = 1) or the
-        // STL adjustment, each without and (every value positive) with log, whichever
-        // forecasts y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with
+        // STL adjustment, each without and (every value positive) with log, unless the
+        // cycle spread of y decides the log by log_spread_ratio, whichever forecasts y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with
         // request's limits cut to holdout_order, fits y[0 .. n-S-1] with it; ties go to the earlier option. With
         // too short a training part (under three cycles) the seasonal difference without
         // log, where at least 4 observations remain after it, else nothing.
