@@ -241,13 +241,23 @@ namespace armafit
                     for (const screened_candidate& s : c.screen)
                         partial.fit_only.push_back(s.fitted ? 1 : 0);
                     std::vector<analysis_warning> said;
+                    // Each round counts from the fits it already holds, so only a count above
+                    // the last one shown goes on: the count never runs back, and its total
+                    // grows as the rounds widen the search. select_order calls it under a lock.
+                    int64_t shown = 0;
+                    const progress_callback forward =
+                        progress ? progress_callback([&](int64_t done, int64_t total) {
+                            if (done > shown)
+                                progress(shown = done, total);
+                        })
+                                 : progress_callback();
                     // Rounds until the best fit's neighbours are all fitted; each round fits
                     // only the new ones, so the rounds end within the candidates' count.
                     do
                     {
                         said.clear();
                         out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                                      request.rank_by, false, said, progress,
+                                                      request.rank_by, false, said, forward,
                                                       run, start_choice::admissible_first, &partial);
                     } while (widen_around(out.candidates.front().fit.model, c.screen, partial.fit_only));
                     out.warnings.insert(out.warnings.end(), said.begin(), said.end());

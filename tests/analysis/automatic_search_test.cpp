@@ -115,6 +115,33 @@ namespace
             }
     }
 
+    // The fast search fits in rounds; its count of fits must still only go up, end at the
+    // number of candidates fitted, and never pass its total.
+    TEST(automatic_search, counts_its_fits_upwards_across_the_rounds)
+    {
+        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(200, 3), 0.6, 0.3, 2.0);
+        std::vector<int64_t> done, total;
+        const analysis_result r = analyse_series(y, automatic(), [&](int64_t d, int64_t t) {
+            done.push_back(d);
+            total.push_back(t);
+        });
+        int64_t fitted = 0;
+        for (const screened_candidate& s : r.choice.screen)
+            fitted += s.fitted ? 1 : 0;
+        ASSERT_FALSE(done.empty());
+        EXPECT_LT(fitted, static_cast<int64_t>(r.choice.screen.size())) << "a fast search, not all";
+        for (size_t i = 0; i < done.size(); ++i)
+        {
+            EXPECT_LE(done[i], total[i]);
+            if (i > 0)
+            {
+                EXPECT_GT(done[i], done[i - 1]) << "call " << i;
+            }
+        }
+        EXPECT_EQ(done.back(), fitted);
+        EXPECT_EQ(total.back(), fitted);
+    }
+
     // Both fixtures: an ARMA(1,1) with phi = 0.9, theta = -0.8 (nearly cancelling, so the
     // objective has a long flat valley) from analysis_test::lcg; the default start stops
     // in the valley, -2 log L worse by more than 15 than the start that rescues it.
