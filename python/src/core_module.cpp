@@ -36,7 +36,8 @@ namespace
     {
         // The model describes the series after the seasonal difference.
         const int64_t n = n_given - an::seasonal_lost(an::seasonal_of(request));
-        if (request.select || n <= request.diff)
+        // A selection and the automatic search cut or refuse their own orders.
+        if (request.select || request.automatic || n <= request.diff)
             return;
         const std::string short_by = an::too_short_for(request.model, request.diff, n);
         if (!short_by.empty())

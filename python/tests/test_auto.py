@@ -71,3 +71,7 @@ def test_wrong_arguments():
         armafit.fit_many(pandas.DataFrame({"unique_id": [1], "y": [1.0]}), auto=True, select=(1, 1))
     with pytest.raises(ValueError, match="search must be 'fast' or 'exhaustive'"):
         armafit.auto(trending, search="stepwise")
+    # Three values, one left after the seasonal difference: the search's own refusal, as
+    # the tool's, not one of an order the caller never gave.
+    with pytest.raises(ValueError, match="^the automatic search needs at least 4 observations, not 1$"):
+        armafit.auto([1.0, 5.0, 3.0], period=2, seasonal_diff=1)
