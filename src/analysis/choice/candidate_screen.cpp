@@ -44,6 +44,7 @@ namespace armafit
                                                           criterion rank_by, int64_t keep)
         {
             std::vector<screened_candidate> all;
+            long_autoregressions shared;
             for (const model_spec& terms : term_sets)
                 for (int32_t p = 0; p <= limits.max_p; ++p)
                     for (int32_t q = 0; q <= limits.max_q; ++q)
@@ -53,7 +54,7 @@ namespace armafit
                             s.model = terms;
                             s.model.p = p;
                             s.model.q = q;
-                            std::vector<double> params = hannan_rissanen_start(s.model, y, n);
+                            std::vector<double> params = hannan_rissanen_start(s.model, y, n, shared);
                             if (params.empty())
                                 params = default_start(s.model, y, n);
                             s.score = score_at(s.model, params, y, n, limits.max_p, e, rank_by);

@@ -59,47 +59,87 @@ namespace armafit
                 }
                 return b;
             }
+
+            // The long autoregression's residuals for m into e; false where it is rank
+            // deficient.
+            bool long_residuals(const model_spec& m, int64_t L, const double* y, int64_t n,
+                                std::vector<double>& e, long_autoregressions* shared)
+            {
+                if (!shared)
+                    return regress(m, L, 0, y, n, e, L, &e).size() != 0;
+                // A trend's regressor is the model's time index, which starts at m's residual
+                // offset; a mean's column is the same for every offset.
+                const int64_t offset = m.drift || m.quadratic ? residual_offset(m.p, m.q) : 0;
+                {
+                    std::lock_guard<std::mutex> hold(shared->lock);
+                    for (const long_autoregressions::entry& d : shared->done)
+                        if (d.order == L && d.offset == offset && d.mean == m.mean && d.drift == m.drift &&
+                            d.quadratic == m.quadratic)
+                        {
+                            e = d.e;
+                            return d.full_rank;
+                        }
+                }
+                // Run outside the lock; two threads may both run it, with the same result.
+                const bool full_rank = regress(m, L, 0, y, n, e, L, &e).size() != 0;
+                std::lock_guard<std::mutex> hold(shared->lock);
+                shared->done.push_back({L, offset, m.mean, m.drift, m.quadratic, full_rank, e});
+                return full_rank;
+            }
+
+            std::vector<double> start_for(const model_spec& m, const double* y, int64_t n,
+                                          long_autoregressions* shared)
+            {
+                const int64_t p = m.p, q = m.q;
+                if (p + q == 0)
+                    return std::vector<double>();
+                std::vector<double> e;
+                int64_t first = p; // the first observation with all its lags
+                if (q > 0)
+                {
+                    // 10 log10 n is an integer only at powers of ten, where log10 is exact,
+                    // and elsewhere lies far from one beside a rounding error: any libm
+                    // truncates alike.
+                    int64_t L = static_cast<int64_t>(std::trunc(10.0 * std::log10(static_cast<double>(n))));
+                    L = std::max(L, p + q);
+                    // Rows to spare for the second regression after the long one's lags.
+                    L = std::min(L, (n - 2 * (p + q + 3) - q) / 2);
+                    if (L < std::max(p, q))
+                        return std::vector<double>();
+                    if (!long_residuals(m, L, y, n, e, shared))
+                        return std::vector<double>();
+                    first = std::max(p, L + q);
+                }
+                const column b = regress(m, p, q, y, n, e, first, nullptr);
+                if (b.size() == 0)
+                    return std::vector<double>();
+                std::vector<double> start(b.begin(), b.end());
+                if (m.mean)
+                {
+                    // The regression gives the intercept c; the model's slot holds the level
+                    // mu = c / (1 - phi_1 - ... - phi_p).
+                    double phi_sum = 0.0;
+                    for (int64_t j = 0; j < p; ++j)
+                        phi_sum = phi_sum + start[static_cast<size_t>(j)];
+                    const size_t slot = static_cast<size_t>(p + q);
+                    start[slot] = start[slot] / (1.0 - phi_sum);
+                }
+                for (double v : start)
+                    if (!std::isfinite(v) || std::fabs(v) > 1e102)
+                        return std::vector<double>();
+                return start;
+            }
         }
 
         std::vector<double> hannan_rissanen_start(const model_spec& m, const double* y, int64_t n)
         {
-            const int64_t p = m.p, q = m.q;
-            if (p + q == 0)
-                return std::vector<double>();
-            std::vector<double> e;
-            int64_t first = p; // the first observation with all its lags
-            if (q > 0)
-            {
-                // 10 log10 n is an integer only at powers of ten, where log10 is exact, and
-                // elsewhere lies far from one beside a rounding error: any libm truncates alike.
-                int64_t L = static_cast<int64_t>(std::trunc(10.0 * std::log10(static_cast<double>(n))));
-                L = std::max(L, p + q);
-                // Rows to spare for the second regression after the long one's lags.
-                L = std::min(L, (n - 2 * (p + q + 3) - q) / 2);
-                if (L < std::max(p, q))
-                    return std::vector<double>();
-                if (regress(m, L, 0, y, n, e, L, &e).size() == 0)
-                    return std::vector<double>();
-                first = std::max(p, L + q);
-            }
-            const column b = regress(m, p, q, y, n, e, first, nullptr);
-            if (b.size() == 0)
-                return std::vector<double>();
-            std::vector<double> start(b.begin(), b.end());
-            if (m.mean)
-            {
-                // The regression gives the intercept c; the model's slot holds the level
-                // mu = c / (1 - phi_1 - ... - phi_p).
-                double phi_sum = 0.0;
-                for (int64_t j = 0; j < p; ++j)
-                    phi_sum = phi_sum + start[static_cast<size_t>(j)];
-                const size_t slot = static_cast<size_t>(p + q);
-                start[slot] = start[slot] / (1.0 - phi_sum);
-            }
-            for (double v : start)
-                if (!std::isfinite(v) || std::fabs(v) > 1e102)
-                    return std::vector<double>();
-            return start;
+            return start_for(m, y, n, nullptr);
+        }
+
+        std::vector<double> hannan_rissanen_start(const model_spec& m, const double* y, int64_t n,
+                                                  long_autoregressions& shared)
+        {
+            return start_for(m, y, n, &shared);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "analysis/model_spec.h"
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace armafit
@@ -21,6 +22,31 @@ namespace armafit
         //             regressions, when one of them is rank deficient or a value is not
         //             finite; else free_parameters(m) values in slot order
         std::vector<double> hannan_rissanen_start(const model_spec& m, const double* y, int64_t n);
+
+        // The long autoregressions already run on one series, for the starts of many
+        // candidates on it: on a long series every candidate's has the same order, so only
+        // the deterministic terms (and, for a trend, where its time index starts) tell them
+        // apart, and the regression of ~10 log10 n lags costs more than the rest of a
+        // start. Safe to share between threads.
+        struct long_autoregressions
+        {
+            struct entry
+            {
+                int64_t order;
+                int64_t offset; // the trend's first time index, 0 without a trend
+                bool mean, drift, quadratic;
+                bool full_rank;
+                std::vector<double> e;
+            };
+            std::mutex lock;
+            std::vector<entry> done;
+        };
+
+        // hannan_rissanen_start(m, y, n), the same bits, its long autoregression taken from
+        // shared where one of the same order and terms ran before (else run and kept there).
+        //   requires: shared holds only regressions of these n values of y
+        std::vector<double> hannan_rissanen_start(const model_spec& m, const double* y, int64_t n,
+                                                  long_autoregressions& shared);
     }
 }
 

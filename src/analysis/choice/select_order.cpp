@@ -153,6 +153,7 @@ namespace armafit
             };
             std::mutex progress_lock;
             int64_t done = 0;
+            long_autoregressions shared;
             auto fit_candidate = [&](int64_t i, const std::function<void()>& wait) {
                 if (!wanted(i))
                     return;
@@ -160,7 +161,7 @@ namespace armafit
                 const bool filter = choice != start_choice::lowest_objective;
                 std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y, n)}};
                 std::vector<labelled_start> after_wait;
-                std::vector<double> hr = hannan_rissanen_start(m, y, n);
+                std::vector<double> hr = hannan_rissanen_start(m, y, n, shared);
                 if (!hr.empty())
                     (filter ? after_wait : starts).push_back({start_kind::hannan_rissanen, hr});
                 // The lower of the two smaller fits; under the admissible rules, of those that
