@@ -58,6 +58,12 @@ namespace armafit
             return e0 + std::ilogb(spread);
         }
 
+        int exact_scale_exponent(const double* y, int64_t n)
+        {
+            const int e = scale_exponent(y, n);
+            return scales_exactly(y, n, e) ? e : 0;
+        }
+
         std::vector<double> scaled_series(const double* y, int64_t n, int e)
         {
             std::vector<double> z(y, y + n);

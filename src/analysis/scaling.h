@@ -18,6 +18,11 @@ namespace armafit
         //   requires: n >= 1
         int scale_exponent(const double* y, int64_t n);
 
+        // scale_exponent(y, n) where scales_exactly holds for it, else 0: a scale for
+        // computations that must give an ordinary series' unscaled bits.
+        //   requires: n >= 1
+        int exact_scale_exponent(const double* y, int64_t n);
+
         // y[i] * 2^-e for every i, exact unless it under- or overflows.
         std::vector<double> scaled_series(const double* y, int64_t n, int e);
 

@@ -102,4 +102,54 @@ namespace
             EXPECT_LT(a.forecast[h], a.intervals[1].upper[h]);
         }
     }
+
+    // The seasonal steps measure and combine at the fit's scale: a series times 2^k, even
+    // where its squares leave the doubles (k = 600: values near 1e182, squares past 1e308;
+    // k = -600: squares below the smallest double), forecasts and bounds exactly 2^k times
+    // those of the series itself, and the automatic choice sees the same strength.
+    TEST(seasonal_forecasts, scale_by_a_power_of_two_exactly)
+    {
+        // A season around zero (no log is possible), a trend and the wobble.
+        std::vector<double> y;
+        for (int t = 0; t < 96; ++t)
+            y.push_back(0.3 * t + 10.0 * std::sin(2.0 * 3.141592653589793 * t / 12.0) + std::sin(1.7 * t));
+        analysis_request stl_fit = ar1_with_mean(12);
+        stl_fit.period = 12;
+        stl_fit.deseason = deseason_method::stl;
+        analysis_request automatic = stl_fit;
+        automatic.deseason = deseason_method::none;
+        automatic.model = model_spec();
+        automatic.automatic = true;
+        automatic.choose_season = true;
+        automatic.max_order = {1, 1, 1};
+        const struct
+        {
+            const char* name;
+            analysis_request request;
+        } cases[] = {{"--deseason stl", stl_fit}, {"--auto --period 12", automatic}};
+        for (const auto& c : cases)
+        {
+            const analysis_result plain = analyse_series(y, c.request);
+            for (int k : {600, -600})
+            {
+                std::vector<double> scaled;
+                for (double v : y)
+                    scaled.push_back(std::ldexp(v, k));
+                const analysis_result a = analyse_series(scaled, c.request);
+                ASSERT_EQ(a.forecast.size(), plain.forecast.size()) << c.name;
+                for (size_t h = 0; h < a.forecast.size(); ++h)
+                {
+                    EXPECT_EQ(a.forecast[h], std::ldexp(plain.forecast[h], k)) << c.name << ", k " << k;
+                    for (size_t b = 0; b < a.intervals.size(); ++b)
+                    {
+                        EXPECT_EQ(a.intervals[b].lower[h], std::ldexp(plain.intervals[b].lower[h], k)) << c.name << ", k " << k;
+                        EXPECT_EQ(a.intervals[b].upper[h], std::ldexp(plain.intervals[b].upper[h], k)) << c.name << ", k " << k;
+                    }
+                }
+                EXPECT_EQ(a.season.strength, plain.season.strength) << c.name << ", k " << k;
+                EXPECT_EQ(a.seasonal.deseason, plain.seasonal.deseason) << c.name << ", k " << k;
+                EXPECT_EQ(a.seasonal.seasonal_diff, plain.seasonal.seasonal_diff) << c.name << ", k " << k;
+            }
+        }
+    }
 }

@@ -4,6 +4,8 @@
 #include "reused_season_variance.h"
 #include "seasonal_differencing.h"
 
+#include "analysis/scaling.h"
+
 #include <cmath>
 
 namespace armafit
@@ -75,13 +77,19 @@ namespace armafit
                 a.series = seasonal_difference(z, n, s.period, s.seasonal_diff);
             else if (s.deseason == deseason_method::stl)
             {
+                // Decomposed at the fit's scale, where its squares neither over- nor
+                // underflow; the smoothers are linear, so the season scales back exactly.
                 const stl_options o = adjustment_options(s.period);
-                const stl_decomposition d = stl(z, n, o);
+                const int k = exact_scale_exponent(z, n);
+                stl_decomposition d = stl(scaled_series(z, n, k).data(), n, o);
+                a.season_variance = reused_season_variance(d, o);
+                a.variance_exponent = k;
+                for (double& v : d.seasonal)
+                    v = std::ldexp(v, k);
                 a.series.resize(static_cast<size_t>(n));
                 for (int64_t i = 0; i < n; ++i)
                     a.series[static_cast<size_t>(i)] = z[i] - d.seasonal[static_cast<size_t>(i)];
                 a.last_cycle.assign(d.seasonal.end() - s.period, d.seasonal.end());
-                a.season_variance = reused_season_variance(d, o);
             }
             return a;
         }
@@ -102,17 +110,20 @@ namespace armafit
             if (s.deseason == deseason_method::stl)
             {
                 // Step h (0-based) is observation n + h, of the phase of n - S + h mod S.
+                // The widths are combined at the decomposition's scale, where the variance
+                // is held: powers of two, so the same bits wherever nothing over- or underflows.
                 const size_t S = a.last_cycle.size();
+                const int k = a.variance_exponent;
                 for (interval_band& b : bands)
                 {
                     const double z = two_sided_normal_quantile(b.level);
                     for (size_t h = 0; h < forecast.size(); ++h)
                     {
                         const double extra = z * z * a.season_variance[h % S];
-                        const double below = forecast[h] - b.lower[h];
-                        const double above = b.upper[h] - forecast[h];
-                        b.lower[h] = forecast[h] - std::sqrt(below * below + extra) + a.last_cycle[h % S];
-                        b.upper[h] = forecast[h] + std::sqrt(above * above + extra) + a.last_cycle[h % S];
+                        const double below = std::ldexp(forecast[h] - b.lower[h], -k);
+                        const double above = std::ldexp(b.upper[h] - forecast[h], -k);
+                        b.lower[h] = forecast[h] - std::ldexp(std::sqrt(below * below + extra), k) + a.last_cycle[h % S];
+                        b.upper[h] = forecast[h] + std::ldexp(std::sqrt(above * above + extra), k) + a.last_cycle[h % S];
                     }
                 }
                 for (size_t h = 0; h < forecast.size(); ++h)

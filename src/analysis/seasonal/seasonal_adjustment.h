@@ -63,7 +63,9 @@ namespace armafit
             std::vector<double> last_cycle; // with stl: the seasonal component of the last
                                             // S observations, oldest first
             std::vector<double> season_variance; // with stl: reused_season_variance of
-                                                 // the decomposition, in that order
+                                                 // the decomposition, in that order, of
+                                                 // the series times 2^-variance_exponent
+            int variance_exponent = 0;           // scale_exponent of the series decomposed
         };
 
         // y (n finite doubles) transformed as s says.

@@ -3,6 +3,7 @@
 #include "analysis/accuracy_measures.h"
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
+#include "analysis/scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,10 @@ namespace armafit
             if (n < 2 * int64_t{S})
                 return c;
             c.measured = true;
-            c.strength = seasonal_strength(stl(y, n, adjustment_options(S)));
+            // Measured at the fit's scale, where no square over- or underflows; both
+            // measures are ratios, so any ordinary series gives the same bits as unscaled.
+            const std::vector<double> scaled = scaled_series(y, n, exact_scale_exponent(y, n));
+            c.strength = seasonal_strength(stl(scaled.data(), n, adjustment_options(S)));
             c.seasonal = c.strength >= seasonal_strength_level;
             if (!c.seasonal)
                 return c;
@@ -118,7 +122,7 @@ namespace armafit
             if (m < 3 * int64_t{S} || !(scale > 0.0))
                 return c;
             c.held_out = true;
-            c.spread = spread_of_cycles(y, n, S);
+            c.spread = spread_of_cycles(scaled.data(), n, S);
             c.log = decide_log(y, n, c.spread);
             for (const seasonal_treatment& s : options_for(S, c.log))
             {
