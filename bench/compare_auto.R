@@ -6,9 +6,10 @@
 # forecast::auto.arima(seasonal = FALSE), stepwise and exhaustive, and prints mean and
 # median MASE (scaled by the in-sample mean absolute change), sMAPE, the coverage of the
 # 80% and 95% intervals and the time per series. Then, over every candidate of
-# `armafit --select 3,3 --diff d --mean` (d = 0, 1, 2) on the same training series, the
-# conditional sum of squares of the tool's fit against that of R's arima(method = "CSS") on
-# the differenced series, both computed by one loop here.
+# `armafit --select 3,3 --diff d --mean` (d = 0, 1, 2) on the same training series, as it
+# runs and with --allow-inadmissible, the conditional sum of squares of the tool's fit
+# against that of R's arima(method = "CSS") on the differenced series, both computed by one
+# loop here.
 suppressPackageStartupMessages({
   library(forecast)
   library(jsonlite)
@@ -110,43 +111,56 @@ css <- function(w, phi, theta, mu) {
   s
 }
 
-excess <- c()
-where <- c()
-r_admissible <- c()
 # The smallest root modulus of 1 - phi_1 z - ... and of 1 + theta_1 z + ... (Inf: none).
 modulus <- function(coefficients) if (length(coefficients) == 0 || all(coefficients == 0)) Inf else min(Mod(polyroot(c(1, coefficients))))
-failed <- 0
-for (name in names(files)) {
-  for (d in 0:2) {
-    w <- if (d == 0) files[[name]]$train else diff(files[[name]]$train, differences = d)
-    # A series too short for ARMA(3,3) with mean (uspop) is refused by the tool: left out.
-    ranked <- tryCatch(run_tool(c("--select", "3,3", "--diff", d, "--mean", "--jobs", "1", "--json",
-                                  files[[name]]$file)), error = function(e) list())
-    for (c in ranked) {
-      p <- c$ar
-      q <- c$ma
-      par <- numbers(c$parameters)
-      ours <- css(w, par[seq_len(p)], par[p + seq_len(q)], par[[p + q + 1]])
-      fit <- tryCatch(arima(w, order = c(p, 0, q), include.mean = TRUE, method = "CSS"),
-                      error = function(e) NULL)
-      if (is.null(fit)) {
-        failed <- failed + 1
-        next
+# Every candidate's sum of squares against R's, the selection run with the extra arguments.
+compare_css <- function(extra_arguments) {
+  excess <- c()
+  where <- c()
+  r_admissible <- c()
+  failed <- 0
+  for (name in names(files)) {
+    for (d in 0:2) {
+      w <- if (d == 0) files[[name]]$train else diff(files[[name]]$train, differences = d)
+      # A series too short for ARMA(3,3) with mean (uspop) is refused by the tool: left out.
+      ranked <- tryCatch(run_tool(c("--select", "3,3", "--diff", d, "--mean", "--jobs", "1", extra_arguments,
+                                    "--json", files[[name]]$file)), error = function(e) list())
+      for (c in ranked) {
+        p <- c$ar
+        q <- c$ma
+        par <- numbers(c$parameters)
+        ours <- css(w, par[seq_len(p)], par[p + seq_len(q)], par[[p + q + 1]])
+        fit <- tryCatch(arima(w, order = c(p, 0, q), include.mean = TRUE, method = "CSS"),
+                        error = function(e) NULL)
+        if (is.null(fit)) {
+          failed <- failed + 1
+          next
+        }
+        cf <- coef(fit)
+        theirs <- css(w, cf[seq_len(p)], cf[p + seq_len(q)], cf[["intercept"]])
+        excess <- c(excess, (ours - theirs) / theirs)
+        r_admissible <- c(r_admissible, modulus(-cf[seq_len(p)]) >= 1.01 && modulus(cf[p + seq_len(q)]) >= 1.01)
+        where <- c(where, sprintf("%s ARIMA(%d,%d,%d)", name, p, d, q))
       }
-      cf <- coef(fit)
-      theirs <- css(w, cf[seq_len(p)], cf[p + seq_len(q)], cf[["intercept"]])
-      excess <- c(excess, (ours - theirs) / theirs)
-      r_admissible <- c(r_admissible, modulus(-cf[seq_len(p)]) >= 1.01 && modulus(cf[p + seq_len(q)]) >= 1.01)
-      where <- c(where, sprintf("%s ARIMA(%d,%d,%d)", name, p, d, q))
     }
   }
+  list(excess = excess, where = where, r_admissible = r_admissible, failed = failed)
 }
-cat("\n## Every candidate of --select 3,3 --mean, d = 0, 1, 2, against arima(method = \"CSS\")\n\n")
-cat(sprintf("%d candidates compared (%d that R could not fit left out); sum of squares relative to R's: largest excess %.3g (%s); above 1e-6: %d; above 1e-3: %d; below R's by more than 1e-6: %d\n",
-            length(excess), failed, max(excess), where[which.max(excess)], sum(excess > 1e-6),
-            sum(excess > 1e-3), sum(excess < -1e-6)))
-cat(sprintf("Where R's optimum is admissible (every AR and MA root of modulus 1.01 or more; %d candidates): above 1e-6: %d, largest excess %.3g\n",
-            sum(r_admissible), sum(excess[r_admissible] > 1e-6), max(excess[r_admissible])))
-worst <- order(-excess)[1:5]
-cat("\n| candidate | relative excess over R's CSS |\n|---|---|\n")
-for (i in worst) cat(sprintf("| %s | %.3g |\n", where[i], excess[i]))
+for (mode in list(character(), "--allow-inadmissible")) {
+  r <- compare_css(mode)
+  excess <- r$excess
+  where <- r$where
+  r_admissible <- r$r_admissible
+  failed <- r$failed
+  cat(sprintf("\n## Every candidate of --select 3,3 --mean%s, d = 0, 1, 2, against arima(method = \"CSS\")\n\n",
+              if (length(mode)) paste0(" ", mode) else ""))
+  cat(sprintf("%d candidates compared (%d that R could not fit left out); sum of squares relative to R's: largest excess %.3g (%s); above 1e-6: %d; above 1e-3: %d; below R's by more than 1e-6: %d\n",
+              length(excess), failed, max(excess), where[which.max(excess)], sum(excess > 1e-6),
+              sum(excess > 1e-3), sum(excess < -1e-6)))
+  cat(sprintf("Where R's optimum is admissible (every AR and MA root of modulus 1.01 or more; %d candidates): above 1e-6: %d, largest excess %.3g\n",
+              sum(r_admissible), sum(excess[r_admissible] > 1e-6), max(excess[r_admissible])))
+  worst <- order(-excess)[1:5]
+  cat("\n| candidate | relative excess over R's CSS |\n|---|---|\n")
+  for (i in worst) cat(sprintf("| %s | %.3g |\n", where[i], excess[i]))
+}
+
