@@ -106,7 +106,8 @@ namespace
     // The seasonal steps measure and combine at the fit's scale: a series times 2^k, even
     // where its squares leave the doubles (k = 600: values near 1e182, squares past 1e308;
     // k = -600: squares below the smallest double), forecasts and bounds exactly 2^k times
-    // those of the series itself, and the automatic choice sees the same strength.
+    // those of the series itself, and the automatic choice sees the same strength, scores
+    // and KPSS statistics.
     TEST(seasonal_forecasts, scale_by_a_power_of_two_exactly)
     {
         // A season around zero (no log is possible), a trend and the wobble.
@@ -147,6 +148,13 @@ namespace
                     }
                 }
                 EXPECT_EQ(a.season.strength, plain.season.strength) << c.name << ", k " << k;
+                // Every option scored alike and every KPSS test alike, not only the chosen.
+                ASSERT_EQ(a.season.options.size(), plain.season.options.size()) << c.name;
+                for (size_t i = 0; i < a.season.options.size(); ++i)
+                    EXPECT_EQ(a.season.options[i].mase, plain.season.options[i].mase) << c.name << ", k " << k;
+                ASSERT_EQ(a.choice.kpss.size(), plain.choice.kpss.size()) << c.name;
+                for (size_t i = 0; i < a.choice.kpss.size(); ++i)
+                    EXPECT_EQ(a.choice.kpss[i].statistic, plain.choice.kpss[i].statistic) << c.name << ", k " << k;
                 EXPECT_EQ(a.seasonal.deseason, plain.seasonal.deseason) << c.name << ", k " << k;
                 EXPECT_EQ(a.seasonal.seasonal_diff, plain.seasonal.seasonal_diff) << c.name << ", k " << k;
             }

@@ -1,6 +1,7 @@
 #include "automatic_search.h"
 
 #include "analysis/differencing.h"
+#include "analysis/scaling.h"
 
 #include <algorithm>
 
@@ -23,7 +24,10 @@ namespace armafit
                 const int64_t m = static_cast<int64_t>(w.size());
                 if (m < 3)
                     return c;
-                c.kpss.push_back(kpss(w.data(), m));
+                // Tested at the fit's scale, where its squares neither over- nor underflow;
+                // the statistic is a ratio, so an ordinary series gives the same bits.
+                const std::vector<double> scaled = scaled_series(w.data(), m, exact_scale_exponent(w.data(), m));
+                c.kpss.push_back(kpss(scaled.data(), m));
                 c.diff = d;
                 if (c.kpss.back().stationary || d == max_diff)
                     return c;
