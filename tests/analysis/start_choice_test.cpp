@@ -199,6 +199,38 @@ namespace
         }
     }
 
+    // Noise of seed 22, 40 values, as ARMA(0,2) with mean: the Hannan-Rissanen estimate is
+    // not invertible and the default start's fit is admissible. The automatic search's rule
+    // skips that start (one start ran); --select's runs it, to the same fit kept.
+    TEST(start_choice, an_inadmissible_regression_start_is_skipped_after_an_admissible_fit)
+    {
+        const std::vector<double> y = analysis_test::lcg(40, 22);
+        const model_spec m = arma(0, 2, true);
+        const std::vector<double> hr = hannan_rissanen_start(m, y.data(), 40);
+        ASSERT_FALSE(hr.empty());
+        ASSERT_FALSE(admissible(check_roots(m, hr))) << "the fixture's premise";
+        const std::vector<labelled_start> given{{start_kind::default_start, default_start(m, y.data(), 40)}};
+        int asked = 0;
+        const later_starts later = [&]() {
+            ++asked;
+            return std::vector<labelled_start>{{start_kind::hannan_rissanen, hr}};
+        };
+        const fit_result skipped = fit_from_starts(m, y.data(), 40, given, true, start_choice::admissible_first, later);
+        ASSERT_TRUE(admissible(check_roots(m, skipped.params))) << "the fixture's premise";
+        EXPECT_EQ(skipped.starts, 1);
+        EXPECT_EQ(asked, 1);
+        const fit_result ran = fit_from_starts(m, y.data(), 40, given, true, start_choice::admissible_first_unpruned, later);
+        EXPECT_EQ(ran.starts, 2);
+        EXPECT_EQ(ran.start, start_kind::default_start);
+        EXPECT_EQ(ran.value, skipped.value);
+        EXPECT_EQ(ran.params, skipped.params);
+        // Without an admissible fit in hand the same start runs.
+        const std::vector<labelled_start> only{{start_kind::hannan_rissanen, hr}};
+        EXPECT_EQ(fit_from_starts(m, y.data(), 40, only, true, start_choice::admissible_first).starts, 1);
+        EXPECT_EQ(fit_from_starts(m, y.data(), 40, only, true, start_choice::admissible_first).start,
+                  start_kind::hannan_rissanen);
+    }
+
     // Noise of seed 3, 40 values around 2, fitted without a mean, so that the AR roots run
     // to one and most of the larger fits leave the unit circle or come close: in
     // the automatic search's selection a candidate of p + q >= 2 none of whose smaller fits

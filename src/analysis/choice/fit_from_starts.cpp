@@ -84,6 +84,13 @@ namespace armafit
                     repeated = starts[j].values == starts[i].values;
                 if (repeated)
                     continue;
+                // A regression estimate outside the admissible region starts a search that
+                // as a rule follows the objective outside, to its evaluation limit, where
+                // nothing can beat the admissible fit already kept.
+                if (choice == start_choice::admissible_first && ran > 0 && best_admissible &&
+                    starts[i].kind == start_kind::hannan_rissanen &&
+                    !admissible(check_roots(m, starts[i].values)))
+                    continue;
                 // Each further start is a fit of its own; the caller checks before the first.
                 if (ran > 0)
                     check_cancel();

@@ -23,7 +23,9 @@ namespace armafit
         {
             lowest_objective, // the lowest objective, whatever its roots
             admissible_first, // the lowest among the admissible fits when there is one; a
-                              // start whose first call leaves the unit circle is not polished
+                              // start whose first call leaves the unit circle is not polished,
+                              // and an inadmissible Hannan-Rissanen start is skipped once an
+                              // admissible fit is kept
             admissible_first_unpruned // admissible_first, but a start whose first call agrees
                                       // with the admissible fit kept is not polished, and in an
                                       // order selection a candidate none of whose smaller fits
@@ -41,7 +43,9 @@ namespace armafit
         // root of modulus below 1 keeps that fit unpolished, any admissible fit (roots of
         // modulus admissible_root_modulus or more) beats any that is not, and the starts
         // stop once two fits have left the unit circle or two admissible ones agree on the
-        // objective to 1e-10 relative. admissible_first_unpruned does the same, and a start
+        // objective to 1e-10 relative; once an admissible fit is kept it skips (does not
+        // count) a Hannan-Rissanen start whose own AR or MA roots are not admissible.
+        // admissible_first_unpruned does the same without that skip, and a start
         // whose first call is admissible and agrees with the admissible fit kept so far is
         // that optimum found again: it stays unpolished, is not kept, and ends the starts.
         //   requires: given not empty; every start with free_parameters(m) values
