@@ -382,6 +382,8 @@ namespace armafit_cli
                 return "log left out: " + spreads + " (" + table_number(log_spread_ratio) + " times or more higher)\n";
             case log_decision::impossible:
                 return "log left out: a value <= 0\n";
+            case log_decision::none:
+                return "";
             case log_decision::scored:
                 break;
             }
@@ -410,7 +412,7 @@ namespace armafit_cli
             out += in + "\"log_cv\": " +
                    (c.spread.measured ? checked_json(c.spread.log_cv, prefix + "cycle spread", non_finite)
                                       : std::string("null")) + ",\n";
-            out += in + "\"log_decision\": " + json_text(c.held_out ? log_decision_name(c.log) : "none") + ",\n";
+            out += in + "\"log_decision\": " + json_text(log_decision_name(c.log)) + ",\n";
             out += in + "\"options\": [";
             for (size_t i = 0; i < c.options.size(); ++i)
             {

@@ -119,7 +119,7 @@ namespace armafit_python
             d["held_out"] = c.held_out;
             d["level_cv"] = c.spread.measured ? c.spread.level_cv : not_available;
             d["log_cv"] = c.spread.measured ? c.spread.log_cv : not_available;
-            d["log_decision"] = c.held_out ? an::log_decision_name(c.log) : "none";
+            d["log_decision"] = an::log_decision_name(c.log);
             py::list options;
             for (const an::season_option& o : c.options)
             {

@@ -64,6 +64,11 @@ namespace armafit
             return scales_exactly(y, n, e) ? e : 0;
         }
 
+        std::vector<double> exactly_scaled(const double* y, int64_t n)
+        {
+            return scaled_series(y, n, exact_scale_exponent(y, n));
+        }
+
         std::vector<double> scaled_series(const double* y, int64_t n, int e)
         {
             std::vector<double> z(y, y + n);

@@ -23,6 +23,11 @@ namespace armafit
         //   requires: n >= 1
         int exact_scale_exponent(const double* y, int64_t n);
 
+        // scaled_series(y, n, exact_scale_exponent(y, n)): y at the fit's scale, for a
+        // statistic that is a ratio and must not over- or underflow in its squares.
+        //   requires: n >= 1
+        std::vector<double> exactly_scaled(const double* y, int64_t n);
+
         // y[i] * 2^-e for every i, exact unless it under- or overflows.
         std::vector<double> scaled_series(const double* y, int64_t n, int e);
 

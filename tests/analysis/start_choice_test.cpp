@@ -129,17 +129,27 @@ namespace
         EXPECT_LT(kept[1].neg_log_likelihood, kept[0].neg_log_likelihood);
     }
 
+    // An AR(1) with mean and the model that fits it, with its default and Hannan-Rissanen
+    // starts.
+    struct ar1_fixture
+    {
+        std::vector<double> y = analysis_test::arma11(analysis_test::lcg(120, 3), 0.5, 0.0, 2.0);
+        int64_t n = static_cast<int64_t>(y.size());
+        model_spec m = arma(1, 0, true);
+        std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y.data(), n)},
+                                           {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), n)}};
+    };
+
     // An AR(1) with mean, fitted as one: the default and Hannan-Rissanen starts end at one
     // optimum, so under admissible_first a third start never runs; later starts are asked
     // for only when the given ones do not settle it.
     TEST(start_choice, two_agreeing_admissible_fits_end_the_starts)
     {
-        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(120, 3), 0.5, 0.0, 2.0);
-        const int64_t n = static_cast<int64_t>(y.size());
-        const model_spec m = arma(1, 0, true);
-        const std::vector<labelled_start> starts{
-            {start_kind::default_start, default_start(m, y.data(), n)},
-            {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), n)}};
+        const ar1_fixture f;
+        const std::vector<double>& y = f.y;
+        const int64_t n = f.n;
+        const model_spec& m = f.m;
+        const std::vector<labelled_start>& starts = f.starts;
         const double a = fit_model(m, y.data(), n, starts[0].values, true).value;
         const double b = fit_model(m, y.data(), n, starts[1].values, true).value;
         ASSERT_LE(std::fabs(a - b), 1e-10 * std::fabs(a)) << "the fixture's premise";
@@ -163,12 +173,11 @@ namespace
     // second start. admissible_first and the lowest objective polish both.
     TEST(start_choice, a_first_call_at_the_kept_optimum_is_not_polished)
     {
-        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(120, 3), 0.5, 0.0, 2.0);
-        const int64_t n = static_cast<int64_t>(y.size());
-        const model_spec m = arma(1, 0, true);
-        const std::vector<labelled_start> starts{
-            {start_kind::default_start, default_start(m, y.data(), n)},
-            {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), n)}};
+        const ar1_fixture f;
+        const std::vector<double>& y = f.y;
+        const int64_t n = f.n;
+        const model_spec& m = f.m;
+        const std::vector<labelled_start>& starts = f.starts;
         int checks = 0;
         const cancel_check count = [&checks] { ++checks; };
         const scoped_cancel_check counted(&count);

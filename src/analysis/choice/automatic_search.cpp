@@ -26,7 +26,7 @@ namespace armafit
                     return c;
                 // Tested at the fit's scale, where its squares neither over- nor underflow;
                 // the statistic is a ratio, so an ordinary series gives the same bits.
-                const std::vector<double> scaled = scaled_series(w.data(), m, exact_scale_exponent(w.data(), m));
+                const std::vector<double> scaled = exactly_scaled(w.data(), m);
                 c.kpss.push_back(kpss(scaled.data(), m));
                 c.diff = d;
                 if (c.kpss.back().stationary || d == max_diff)

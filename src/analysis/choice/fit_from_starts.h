@@ -27,9 +27,10 @@ namespace armafit
                               // and an inadmissible Hannan-Rissanen start is skipped once an
                               // admissible fit is kept
             admissible_first_unpruned // admissible_first, but a start whose first call agrees
-                                      // with the admissible fit kept is not polished, and in an
-                                      // order selection a candidate none of whose smaller fits
-                                      // is admissible keeps its starts
+                                      // with the admissible fit kept is not polished, every
+                                      // Hannan-Rissanen start runs, and in an order selection a
+                                      // candidate none of whose smaller fits is admissible keeps
+                                      // its starts
         };
 
         // Starts that are asked for only when they are needed, after the others.

@@ -35,10 +35,7 @@ namespace armafit
                 }
                 return r;
             }
-        }
 
-        namespace
-        {
             // The sum of |e_x - L_x|^2 over the rows of a loess of span and degree over m
             // positions. Rows a span away from both ends share one neighbourhood shape, so
             // one of them stands for all. With end, |L_{m-1}|^2 goes there.

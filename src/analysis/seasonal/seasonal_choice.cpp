@@ -93,9 +93,11 @@ namespace armafit
             case log_decision::impossible:
                 return "impossible";
             case log_decision::scored:
+                return "scored";
+            case log_decision::none:
                 break;
             }
-            return "scored";
+            return "none";
         }
 
         season_choice choose_season(const double* y, int64_t n, const analysis_request& request,
@@ -109,7 +111,7 @@ namespace armafit
             c.measured = true;
             // Measured at the fit's scale, where no square over- or underflows; both
             // measures are ratios, so any ordinary series gives the same bits as unscaled.
-            const std::vector<double> scaled = scaled_series(y, n, exact_scale_exponent(y, n));
+            const std::vector<double> scaled = exactly_scaled(y, n);
             c.strength = seasonal_strength(stl(scaled.data(), n, adjustment_options(S)));
             c.seasonal = c.strength >= seasonal_strength_level;
             if (!c.seasonal)

@@ -32,13 +32,15 @@ namespace armafit
         // How the log was decided.
         enum class log_decision
         {
+            none,       // nothing was held out, so no option was scored
             scored,     // options with and without log were scored on the held-out cycle
             taken,      // level_cv >= log_spread_ratio * log_cv: only options with log
             left_out,   // log_cv >= log_spread_ratio * level_cv: only options without
             impossible, // a value <= 0: only options without
         };
 
-        // The decision's name in reports: "scored", "taken", "left out" or "impossible".
+        // The decision's name in reports: "none", "scored", "taken", "left out" or
+        // "impossible".
         //   ensures: a static string
         const char* log_decision_name(log_decision d);
 
@@ -60,7 +62,7 @@ namespace armafit
             bool seasonal = false;   // strength >= seasonal_strength_level
             bool held_out = false;   // the options were scored on a held-out cycle
             cycle_spread spread;     // of y, measured where held out
-            log_decision log = log_decision::scored;
+            log_decision log = log_decision::none; // set where held out
             std::vector<season_option> options; // in the order tried
             seasonal_treatment chosen;
         };
@@ -69,8 +71,10 @@ namespace armafit
         // none unless the seasonal strength of the decomposition of y (adjustment_options)
         // is at least seasonal_strength_level; then the seasonal difference (D = 1) or the
         // STL adjustment, each without and (every value positive) with log, unless the
-        // cycle spread of y decides the log by log_spread_ratio, whichever forecasts y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with
-        // request's limits cut to holdout_order, fits y[0 .. n-S-1] with it; ties go to the earlier option. With
+        // cycle spread of y decides the log by log_spread_ratio, whichever forecasts
+        // y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with request's
+        // limits cut to holdout_order, fits y[0 .. n-S-1] with it; ties go to the earlier
+        // option. With
         // too short a training part (under three cycles) the seasonal difference without
         // log, where at least 4 observations remain after it, else nothing.
         //   requires: y holds n finite doubles; request.period >= 2
