@@ -622,9 +622,10 @@ Automatic choice
                                                                     e.g. --max-order 3
   --auto-search fast|exhaustive
                        which candidates --auto fits in full: fast (the default) judges
-                       each by its Hannan-Rissanen regressions' criterion first, fits
-                       the best few and the best one's neighbours, then the best fit's
-                       neighbours until they are all fitted; exhaustive fits every one.
+                       each first by the criterion at a least-squares estimate
+                       (Levenberg-Marquardt steps from its starts, no min_wrapper
+                       search) and fits the best 3 from their estimates; exhaustive
+                       fits every one from its starts.
                                                              e.g. --auto-search exhaustive
 
 Many series

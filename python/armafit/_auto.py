@@ -61,10 +61,11 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     q <= max_q and p + q <= max_total (max_order, cut where the series is short), each
     from several starts, ranked on the common sample by criterion ("aicc", "aic" or
     "bic"), admissible candidates only. search="fast" (as `--auto-search fast`, the
-    default) first judges every candidate by the criterion at its Hannan-Rissanen estimate
-    and fits in full only the best 6, the best one's neighbours and those of p + q <= 1,
-    then the best fit's neighbours in rounds until all are fitted; "exhaustive" fits
-    every one.
+    default) first judges every candidate by the criterion at a least-squares estimate
+    (Levenberg-Marquardt steps from its default, Hannan-Rissanen and one-order-smaller
+    starts, without a min_wrapper search) and fits in full only the best 3, each from its
+    estimate (and those of p + q <= 1 when fewer than 3 estimates are admissible);
+    "exhaustive" fits every one from its starts.
 
     period (observations per cycle) is taken from a pandas DatetimeIndex or PeriodIndex
     frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,

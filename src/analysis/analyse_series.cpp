@@ -237,30 +237,16 @@ namespace armafit
                 {
                     c.screen = screen_candidates(sets, c.searched, ws, nw, e, request.rank_by,
                                                  screen_keep);
+                    // Each candidate the screen sends to a fit is fitted from its estimate.
                     partial_selection partial;
                     for (const screened_candidate& s : c.screen)
-                        partial.fit_only.push_back(s.fitted ? 1 : 0);
-                    std::vector<analysis_warning> said;
-                    // Each round counts from the fits it already holds, so only a count above
-                    // the last one shown goes on: the count never runs back, and its total
-                    // grows as the rounds widen the search. select_order calls it under a lock.
-                    int64_t shown = 0;
-                    const progress_callback forward =
-                        progress ? progress_callback([&](int64_t done, int64_t total) {
-                            if (done > shown)
-                                progress(shown = done, total);
-                        })
-                                 : progress_callback();
-                    // Rounds until the best fit's neighbours are all fitted; each round fits
-                    // only the new ones, so the rounds end within the candidates' count.
-                    do
                     {
-                        said.clear();
-                        out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                                      request.rank_by, false, said, forward,
-                                                      run, start_choice::admissible_first, &partial);
-                    } while (widen_around(out.candidates.front().fit.model, c.screen, partial.fit_only));
-                    out.warnings.insert(out.warnings.end(), said.begin(), said.end());
+                        partial.fit_only.push_back(s.fitted ? 1 : 0);
+                        partial.screened.push_back(s.estimate);
+                    }
+                    out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                  request.rank_by, false, out.warnings, progress,
+                                                  run, start_choice::admissible_first, &partial);
                 }
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;

@@ -46,6 +46,8 @@ namespace armafit
                 return "hannan_rissanen";
             case start_kind::nested:
                 return "nested";
+            case start_kind::least_squares:
+                return "least_squares";
             default:
                 return "default";
             }

@@ -16,7 +16,8 @@ namespace armafit
             default_start,   // default_start: zeros, the sample mean for the mean
             given,           // the caller's values
             hannan_rissanen, // regressions on a long autoregression's residuals
-            nested           // the fit one order smaller, a zero for the new coefficient
+            nested,          // the fit one order smaller, a zero for the new coefficient
+            least_squares    // the screen's least-squares estimate
         };
 
         // "default", "given", "hannan_rissanen" or "nested".

@@ -154,8 +154,9 @@ namespace
         ASSERT_EQ(a.diff, 2);
         ASSERT_EQ(a.candidates.size(), 3u);
         EXPECT_EQ(std::count(events.begin(), events.end(), 'f'), 3);
-        // A check before the first candidate, the wave of one included, and between any two.
-        EXPECT_EQ(events.front(), 'c') << events;
+        // A check before each candidate the screen judges, before the first fit, the wave
+        // of one included, and between any two.
+        EXPECT_EQ(events.find('f'), 3u + 1u) << events;
         EXPECT_EQ(events.find("ff"), std::string::npos) << events;
     }
 
@@ -176,7 +177,7 @@ namespace
                          stop_here);
             if (!threaded)
             {
-                EXPECT_EQ(fitted.load(), 1) << "the serial search stops before its second candidate";
+                EXPECT_EQ(fitted.load(), 0) << "the serial search stops in its screen, before any full fit";
             }
             EXPECT_NO_THROW(check_cancel());
         }

@@ -4,6 +4,8 @@
 
 #include "analysis/analyse_series.h"
 #include "analysis/choice/candidate_screen.h"
+#include "analysis/default_start.h"
+#include "model/evaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -37,39 +39,46 @@ namespace
         return analysis_test::arma11(analysis_test::lcg(200, 5), 0.6, 0.3, 4.0);
     }
 
-    TEST(candidate_screen, sends_the_best_few_their_neighbours_and_the_smallest_to_a_fit)
+    // The screen's ranking, found here by a plain exchange sort over its judgements.
+    std::vector<size_t> screen_ranking(const std::vector<screened_candidate>& s)
+    {
+        std::vector<size_t> ranked;
+        for (size_t i = 0; i < s.size(); ++i)
+            ranked.push_back(i);
+        for (size_t a = 0; a < ranked.size(); ++a)
+            for (size_t b = a + 1; b < ranked.size(); ++b)
+            {
+                const screened_candidate& x = s[ranked[a]];
+                const screened_candidate& z = s[ranked[b]];
+                if ((z.admissible && !x.admissible) ||
+                    (z.admissible == x.admissible && z.score < x.score))
+                    std::swap(ranked[a], ranked[b]);
+            }
+        return ranked;
+    }
+
+    TEST(candidate_screen, sends_the_best_few_to_a_fit_and_the_smallest_when_few_are_admissible)
     {
         const std::vector<double> y = plain_series();
         const order_limits limits{3, 3, 4};
-        for (int64_t keep : {0, 1, 3})
+        for (int64_t keep : {0, 1, 3, 40})
         {
             const std::vector<screened_candidate> s = screen_candidates(
                 {with_mean(false), with_mean(true)}, limits, y.data(), 200, 0, criterion::aicc, keep);
             ASSERT_EQ(static_cast<int64_t>(s.size()), 2 * candidate_count(limits));
-            // The screen's ranking, found here by a plain search over its scores.
-            std::vector<size_t> ranked;
-            for (size_t i = 0; i < s.size(); ++i)
-                ranked.push_back(i);
-            for (size_t a = 0; a < ranked.size(); ++a)
-                for (size_t b = a + 1; b < ranked.size(); ++b)
-                {
-                    const screened_candidate& x = s[ranked[a]];
-                    const screened_candidate& z = s[ranked[b]];
-                    if ((z.admissible && !x.admissible) ||
-                        (z.admissible == x.admissible && z.score < x.score))
-                        std::swap(ranked[a], ranked[b]);
-                }
-            std::set<order_key> expected;
-            for (int64_t i = 0; i < keep; ++i)
-                expected.insert(key_of(s[ranked[static_cast<size_t>(i)]].model));
-            const model_spec& best = s[ranked.front()].model;
+            const std::vector<size_t> ranked = screen_ranking(s);
+            int64_t admissible = 0;
             for (const screened_candidate& c : s)
-            {
-                const int32_t step = std::abs(c.model.p - best.p) + std::abs(c.model.q - best.q);
-                if ((c.model.mean == best.mean && step == 1) ||
-                    (c.model.mean != best.mean && step == 0) || c.model.p + c.model.q <= 1)
+                admissible += c.admissible ? 1 : 0;
+            // Most of these estimates are admissible, but not 40 of them.
+            ASSERT_GE(admissible, 3);
+            ASSERT_LT(admissible, 40);
+            std::set<order_key> expected;
+            for (int64_t i = 0; i < keep && i < static_cast<int64_t>(s.size()); ++i)
+                expected.insert(key_of(s[ranked[static_cast<size_t>(i)]].model));
+            for (const screened_candidate& c : s)
+                if (admissible < keep && c.model.p + c.model.q <= 1)
                     expected.insert(key_of(c.model));
-            }
             std::set<order_key> fitted;
             size_t i = 0;
             for (bool mean : {false, true})
@@ -85,9 +94,39 @@ namespace
                             ++i;
                         }
             EXPECT_EQ(fitted, expected) << "keep " << keep;
-            // The series' mean is 4, far from zero: the screen's best has one.
+            // The series is an ARMA(1,1) with mean 4, far from zero: the screen's best has
+            // the mean and an order near the true one.
+            const model_spec& best = s[ranked.front()].model;
             EXPECT_TRUE(best.mean);
+            EXPECT_GE(best.p, 1);
+            EXPECT_LE(best.p + best.q, 3);
         }
+    }
+
+    // The estimate is never worse than a start it refines: below the objective at the
+    // default and the Hannan-Rissanen start of every candidate.
+    TEST(candidate_screen, estimates_lie_below_their_starts)
+    {
+        const std::vector<double> y = plain_series();
+        const order_limits limits{2, 2, 4};
+        const std::vector<screened_candidate> s =
+            screen_candidates({with_mean(true)}, limits, y.data(), 200, 0, criterion::aicc, 1);
+        int64_t lower = 0;
+        for (const screened_candidate& c : s)
+        {
+            std::vector<double> e(static_cast<size_t>(armafit::residual_count(c.model.p, c.model.q, 200)));
+            auto value_at = [&](const std::vector<double>& x) {
+                return armafit::evaluate(c.model.p, c.model.q, y.data(), 200,
+                                         model_coefficients(c.model, x.data()), e.data()).value;
+            };
+            ASSERT_EQ(c.estimate.size(), static_cast<size_t>(free_parameters(c.model)));
+            EXPECT_EQ(c.value, value_at(c.estimate));
+            const double at_default = value_at(default_start(c.model, y.data(), 200));
+            EXPECT_LE(c.value, at_default) << model_name(c.model);
+            lower += c.value < at_default - 1.0 ? 1 : 0;
+        }
+        // The default start's zeros leave the ARMA(1,1) unexplained: far above every estimate.
+        EXPECT_EQ(lower, static_cast<int64_t>(s.size()) - 1) << "all but the white noise";
     }
 
     TEST(candidate_screen, the_fast_search_ranks_the_screened_fits_and_finds_the_plain_answer)
@@ -119,48 +158,5 @@ namespace
             EXPECT_NEAR(fast.fit.params[i], all.fit.params[i], 1e-6 * (1.0 + std::fabs(all.fit.params[i])));
         for (size_t i = 1; i < fast.candidates.size(); ++i)
             EXPECT_LE(fast.candidates[i - 1].rank, fast.candidates[i].rank == 0 ? INT64_MAX : fast.candidates[i].rank);
-    }
-}
-
-namespace
-{
-    using namespace armafit::analysis;
-
-    // Around ARMA(2,1) with mean in p, q <= 3: the eight orders next to it, worked by hand,
-    // and ARMA(2,1) without; one of them already marked stays so and is not counted again.
-    TEST(candidate_screen, widens_around_the_best_fit_to_its_unfitted_neighbours)
-    {
-        std::vector<screened_candidate> screen;
-        for (bool mean : {false, true})
-            for (int32_t p = 0; p <= 3; ++p)
-                for (int32_t q = 0; q <= 3; ++q)
-                {
-                    screened_candidate s;
-                    s.model.mean = mean;
-                    s.model.p = p;
-                    s.model.q = q;
-                    screen.push_back(s);
-                }
-        std::vector<char> fit_only(screen.size(), 0);
-        model_spec best;
-        best.mean = true;
-        best.p = 2;
-        best.q = 1;
-        const size_t already = 16 + 1 * 4 + 1; // ARMA(1,1) with mean
-        fit_only[already] = 1;
-        EXPECT_TRUE(widen_around(best, screen, fit_only));
-        std::set<std::tuple<int32_t, int32_t, bool>> marked;
-        for (size_t i = 0; i < screen.size(); ++i)
-        {
-            if (fit_only[i])
-                marked.insert(std::make_tuple(screen[i].model.p, screen[i].model.q, screen[i].model.mean));
-            EXPECT_EQ(screen[i].fitted, fit_only[i] && i != already) << i;
-        }
-        const std::set<std::tuple<int32_t, int32_t, bool>> expected{
-            {1, 0, true}, {1, 1, true}, {1, 2, true}, {2, 0, true}, {2, 2, true},
-            {3, 0, true}, {3, 1, true}, {3, 2, true}, {2, 1, false}};
-        EXPECT_EQ(marked, expected);
-        // Asked again, nothing is left to mark.
-        EXPECT_FALSE(widen_around(best, screen, fit_only));
     }
 }

@@ -20,13 +20,14 @@ namespace armafit
         // A KPSS p-value this close to kpss_level makes the choice of d a near thing.
         const double kpss_margin = 0.01;
 
-        // How many candidates a fast search fits in full besides the best one's neighbours.
-        const int64_t screen_keep = 6;
+        // How many candidates a fast search fits in full: the screen's estimates are close
+        // enough to the optimum that the best few hold the best fit.
+        const int64_t screen_keep = 3;
 
         // Which candidates the automatic search fits in full.
         enum class search_kind
         {
-            fast,      // those screen_candidates marks, then widen_around the best fit
+            fast,      // those screen_candidates marks, each from its estimate
             exhaustive // every one
         };
 

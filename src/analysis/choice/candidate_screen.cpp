@@ -1,14 +1,16 @@
 #include "candidate_screen.h"
 
+#include "fit_from_starts.h"
 #include "hannan_rissanen.h"
+#include "least_squares_refine.h"
 
+#include "analysis/cancellation.h"
 #include "analysis/default_start.h"
 #include "analysis/roots.h"
 #include "model/evaluation.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace armafit
 {
@@ -25,6 +27,59 @@ namespace armafit
                 const common_sample c = judge_on_common_sample(r.data(), residual_offset(m.p, m.q),
                                                                n, P, free_parameters(m), e);
                 return criterion_value(c, rank_by);
+            }
+
+            // The starts of m's estimate: default, Hannan-Rissanen, and the better admissible
+            // estimate of the two smaller candidates among those screened so far.
+            std::vector<std::vector<double>> screen_starts(const model_spec& m, const double* y,
+                                                           int64_t n,
+                                                           const std::vector<screened_candidate>& so_far,
+                                                           long_autoregressions& shared)
+            {
+                std::vector<std::vector<double>> starts{default_start(m, y, n)};
+                std::vector<double> hr = hannan_rissanen_start(m, y, n, shared);
+                if (!hr.empty())
+                    starts.push_back(hr);
+                const screened_candidate* smaller = nullptr;
+                for (const screened_candidate& o : so_far)
+                {
+                    const bool one_less = (o.model.p == m.p - 1 && o.model.q == m.q) ||
+                                          (o.model.p == m.p && o.model.q == m.q - 1);
+                    if (one_less && o.model.mean == m.mean && o.admissible &&
+                        (!smaller || o.value < smaller->value))
+                        smaller = &o;
+                }
+                if (smaller)
+                {
+                    fit_result f;
+                    f.model = smaller->model;
+                    f.params = smaller->estimate;
+                    starts.push_back(nested_start(f, m));
+                }
+                return starts;
+            }
+
+            // m judged from its starts: the lowest refined objective, admissible first.
+            screened_candidate screen_one(const model_spec& m, const double* y, int64_t n,
+                                          const std::vector<std::vector<double>>& starts)
+            {
+                screened_candidate s;
+                s.model = m;
+                bool any = false;
+                for (const std::vector<double>& start : starts)
+                {
+                    const refined_point r = least_squares_refine(m, y, n, start);
+                    const bool ok = admissible(check_roots(m, r.params));
+                    const bool lower = r.value < s.value || (std::isnan(s.value) && !std::isnan(r.value));
+                    if (!any || (ok && !s.admissible) || (ok == s.admissible && lower))
+                    {
+                        s.estimate = r.params;
+                        s.value = r.value;
+                        s.admissible = ok;
+                        any = true;
+                    }
+                }
+                return s;
             }
 
             // Whether a comes before b in the screen's ranking.
@@ -45,20 +100,20 @@ namespace armafit
         {
             std::vector<screened_candidate> all;
             long_autoregressions shared;
+            int64_t admissible_count = 0;
             for (const model_spec& terms : term_sets)
                 for (int32_t p = 0; p <= limits.max_p; ++p)
                     for (int32_t q = 0; q <= limits.max_q; ++q)
                         if (p + q <= limits.max_total)
                         {
-                            screened_candidate s;
-                            s.model = terms;
-                            s.model.p = p;
-                            s.model.q = q;
-                            std::vector<double> params = hannan_rissanen_start(s.model, y, n, shared);
-                            if (params.empty())
-                                params = default_start(s.model, y, n);
-                            s.score = score_at(s.model, params, y, n, limits.max_p, e, rank_by);
-                            s.admissible = admissible(check_roots(s.model, params));
+                            check_cancel();
+                            model_spec m = terms;
+                            m.p = p;
+                            m.q = q;
+                            screened_candidate s =
+                                screen_one(m, y, n, screen_starts(m, y, n, all, shared));
+                            s.score = score_at(m, s.estimate, y, n, limits.max_p, e, rank_by);
+                            admissible_count += s.admissible ? 1 : 0;
                             all.push_back(s);
                         }
             std::vector<size_t> order(all.size());
@@ -69,44 +124,10 @@ namespace armafit
             });
             for (size_t i = 0; i < order.size() && static_cast<int64_t>(i) < keep; ++i)
                 all[order[i]].fitted = true;
-            if (order.empty())
-                return all;
-            // The best one's neighbours: where the screen's estimate misleads, the full fit
-            // of an order next to it is the likeliest to win.
-            const model_spec best = all[order.front()].model;
-            for (screened_candidate& s : all)
-            {
-                const int32_t step = std::abs(s.model.p - best.p) + std::abs(s.model.q - best.q);
-                const bool same_terms = s.model.mean == best.mean;
-                if ((same_terms && step == 1) || (!same_terms && step == 0))
-                    s.fitted = true;
-                // The smallest orders cost little and are the likeliest to be admissible
-                // where every larger fit leaves the unit circle.
-                if (s.model.p + s.model.q <= 1)
-                    s.fitted = true;
-            }
+            if (admissible_count < keep)
+                for (screened_candidate& s : all)
+                    s.fitted = s.fitted || s.model.p + s.model.q <= 1;
             return all;
-        }
-
-        bool widen_around(const model_spec& best, std::vector<screened_candidate>& screen,
-                          std::vector<char>& fit_only)
-        {
-            bool marked = false;
-            for (size_t i = 0; i < screen.size(); ++i)
-            {
-                const model_spec& m = screen[i].model;
-                const int32_t dp = std::abs(m.p - best.p);
-                const int32_t dq = std::abs(m.q - best.q);
-                const bool next = m.mean == best.mean ? (dp + dq == 1 || (dp == 1 && dq == 1))
-                                                      : dp + dq == 0;
-                if (next && !fit_only[i])
-                {
-                    fit_only[i] = 1;
-                    screen[i].fitted = true;
-                    marked = true;
-                }
-            }
-            return marked;
         }
     }
 }

@@ -21,30 +21,30 @@ namespace armafit
                                      // estimate; NaN when it is not a number
             bool admissible = false; // that estimate's roots are admissible
             bool fitted = false;     // chosen to be fitted in full
+            std::vector<double> estimate; // the screen's estimate, slot order, fitted scale
+            double value = 0.0;           // the objective there
         };
 
         // Every ARMA(p, q) within limits with the terms of each entry of term_sets (in the
-        // order term set, p, then q, as select_order fits them) judged without a search:
-        // the Hannan-Rissanen estimate (default_start where there is none) gives the
-        // residuals, and rank_by of the common sample from observation limits.max_p on
-        // gives the score. Marked fitted: the keep best (those with admissible estimates
-        // ahead of the rest, then by score, ties in candidate order), the best one's
-        // neighbours (one AR or MA order more or fewer, and the other constant choice) and
-        // every candidate of p + q <= 1.
+        // order term set, p, then q, as select_order fits them) judged without a search by
+        // min_wrapper: least_squares_refine from default_start, from hannan_rissanen_start
+        // where there is one, and from the better (lower objective) of the screen's
+        // admissible estimates one AR or one MA order smaller, widened by a zero; the
+        // estimate is the lowest of those, an admissible one (roots of modulus
+        // admissible_root_modulus or more) before any other, ties to the earlier start.
+        // rank_by of the common sample from observation limits.max_p on at the estimate
+        // gives the score. Marked fitted: the keep best (admissible estimates ahead of the
+        // rest, then by score, ties in candidate order), and every candidate of p + q <= 1
+        // when fewer than keep estimates are admissible, since a small model is the
+        // likeliest to be admissible when fitted where the larger ones leave the unit circle.
+        // check_cancel is called before each candidate.
         //   requires: y holds n finite doubles fitted as y_original * 2^-e; term_sets not
         //             empty; check_selection_limits passed for the largest candidate
+        //   throws:   what check_cancel throws
         std::vector<screened_candidate> screen_candidates(const std::vector<model_spec>& term_sets,
                                                           const order_limits& limits,
                                                           const double* y, int64_t n, int e,
                                                           criterion rank_by, int64_t keep);
-
-        // Marks for a fit (in fit_only, and fitted in screen) the candidates next to best
-        // that are not yet marked: one AR or MA order more or fewer, one of each more or
-        // fewer together, and best's order with the other constant choice.
-        //   requires: fit_only has one entry per entry of screen
-        //   ensures:  true when it marked any
-        bool widen_around(const model_spec& best, std::vector<screened_candidate>& screen,
-                          std::vector<char>& fit_only);
     }
 }
 

@@ -129,9 +129,6 @@ namespace armafit
             const std::vector<model_spec> models = candidate_models(term_sets, limits);
             const int64_t count = static_cast<int64_t>(models.size());
             auto wanted = [&](int64_t i) { return !partial || partial->fit_only[static_cast<size_t>(i)]; };
-            auto known = [&](int64_t i) {
-                return partial && !partial->known.empty() && partial->known[static_cast<size_t>(i)];
-            };
             int64_t total = 0;
             for (int64_t i = 0; i < count; ++i)
                 total += wanted(i) ? 1 : 0;
@@ -154,9 +151,8 @@ namespace armafit
             std::mutex progress_lock;
             int64_t done = 0;
             long_autoregressions shared;
-            auto fit_candidate = [&](int64_t i, const std::function<void()>& wait) {
-                if (!wanted(i))
-                    return;
+            // Candidate i from default_start, hannan_rissanen_start and the nested start.
+            auto fit_from_own_starts = [&](int64_t i, const std::function<void()>& wait) {
                 const model_spec& m = models[static_cast<size_t>(i)];
                 const bool filter = choice != start_choice::lowest_objective;
                 std::vector<labelled_start> starts{{start_kind::default_start, default_start(m, y, n)}};
@@ -188,8 +184,16 @@ namespace armafit
                         more.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
                     return more;
                 };
-                const fit_result f = known(i) ? partial->fits[static_cast<size_t>(i)]
-                                              : fit_from_starts(m, y, n, starts, polish, choice, nested_one);
+                return fit_from_starts(m, y, n, starts, polish, choice, nested_one);
+            };
+            auto fit_candidate = [&](int64_t i, const std::function<void()>& wait) {
+                if (!wanted(i))
+                    return;
+                const model_spec& m = models[static_cast<size_t>(i)];
+                const fit_result f = partial ? fit_from_starts(m, y, n, {{start_kind::least_squares,
+                                                                       partial->screened[static_cast<size_t>(i)]}},
+                                                               polish, choice)
+                                             : fit_from_own_starts(i, wait);
                 fits[static_cast<size_t>(i)] = f;
                 lends[static_cast<size_t>(i)] =
                     f.searched && (choice == start_choice::lowest_objective ||
@@ -218,8 +222,6 @@ namespace armafit
             }, fit_candidate, run_each);
             if (partial)
             {
-                partial->known = partial->fit_only;
-                partial->fits = fits;
                 std::vector<candidate> fitted;
                 for (int64_t i = 0; i < count; ++i)
                     if (wanted(i))

@@ -51,14 +51,12 @@ namespace armafit
             int32_t max_total = INT32_MAX;
         };
 
-        // Which candidates of a selection to fit, and the fits of those already fitted by an
-        // earlier selection of the same candidates on the same series, so that a search can
-        // fit more of them in rounds without fitting any twice.
+        // Which candidates of a selection to fit, and where from.
         struct partial_selection
         {
-            std::vector<char> fit_only;   // one entry per candidate: fit it (or take its fit)
-            std::vector<char> known;      // fits[i] is candidate i's fit; empty: none known
-            std::vector<fit_result> fits; // on the fitted scale
+            std::vector<char> fit_only; // one entry per candidate: fit it
+            std::vector<std::vector<double>> screened; // per candidate: its one start, a
+                                                       // least_squares one
         };
 
         // Fits every ARMA(p, q) within limits, with the deterministic terms of each entry of
@@ -77,10 +75,9 @@ namespace armafit
         // either admissible rule only an admissible smaller fit gives a nested start, and a
         // candidate of p + q >= 2 none of whose smaller fits is admissible is fitted from
         // the default start alone (admissible_first_unpruned is the same without that cut).
-        // With partial (entries per candidate in the order term
-        // set, p, then q) only the candidates its fit_only marks are fitted: the others are
-        // left out of the result and lend no start, and one that partial knows is taken as
-        // it is; on return partial knows every one of the result.
+        // With partial (entries per candidate in the order term set, p, then q) only the
+        // candidates its fit_only marks are fitted, each from its screened start alone (so
+        // none waits for another): the others are left out of the result.
         //   requires: term_sets not empty; check_selection_limits passed for the largest;
         //             partial null or of the candidates' count, marking at least one
         //   throws:   analysis_error when no candidate is estimable
