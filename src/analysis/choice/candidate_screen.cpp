@@ -69,8 +69,11 @@ namespace armafit
                 for (const std::vector<double>& start : starts)
                 {
                     const refined_point r = least_squares_refine(m, y, n, start);
-                    const bool ok = admissible(check_roots(m, r.params));
                     const bool lower = r.value < s.value || (std::isnan(s.value) && !std::isnan(r.value));
+                    // Not lower than an admissible estimate: it loses whatever its roots.
+                    if (any && s.admissible && !lower)
+                        continue;
+                    const bool ok = admissible(check_roots(m, r.params));
                     if (!any || (ok && !s.admissible) || (ok == s.admissible && lower))
                     {
                         s.estimate = r.params;

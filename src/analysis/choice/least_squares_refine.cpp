@@ -14,7 +14,7 @@ namespace armafit
         namespace
         {
             const double forward_step = 1e-7;
-            const double converged = 1e-10;
+            const double converged = 1e-9;
             const double most_damping = 1e10;
 
             // The residuals of m at x into e and the objective's value there; their sum of

@@ -11,7 +11,7 @@ namespace armafit
     namespace analysis
     {
         // The most Levenberg-Marquardt iterations of least_squares_refine.
-        const int max_least_squares_iterations = 40;
+        const int max_least_squares_iterations = 20;
 
         // A point of the objective and its value there.
         struct refined_point
