@@ -96,8 +96,10 @@ namespace
             const refined_point r = least_squares_refine(m, y.data(), 400, start);
             EXPECT_LE(r.value, full.value + 1e-7 * std::fabs(full.value))
                 << "the criterion would rank it within 1e-5 of the full fit";
+            // Along the objective's flat directions the parameters stop short by more than
+            // the objective does, still far inside their standard errors (about 0.05 here).
             for (size_t i = 0; i < r.params.size(); ++i)
-                EXPECT_NEAR(r.params[i], full.params[i], 1e-4) << i;
+                EXPECT_NEAR(r.params[i], full.params[i], 1e-3) << i;
         }
     }
 

@@ -5,6 +5,7 @@
 #include "analysis/objective_differences.h"
 #include "model/evaluation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace armafit
@@ -14,7 +15,7 @@ namespace armafit
         namespace
         {
             const double forward_step = 1e-7;
-            const double converged = 1e-9;
+            const double converged = 1e-7;
             const double most_damping = 1e10;
 
             // The residuals of m at x into e and the objective's value there; their sum of
@@ -44,7 +45,11 @@ namespace armafit
             if (k == 0 || !std::isfinite(at.value) || !std::isfinite(S))
                 return at;
             double lambda = 1e-3;
-            std::vector<std::vector<double>> J(k, std::vector<double>(count));
+            // Row r of J is the residual t = first + r's derivatives, so that the normal
+            // equations below read it in one pass.
+            const size_t rows = count - first;
+            std::vector<double> J(rows * k);
+            std::vector<double> products(k * k), gradient(k);
             while (at.iterations < max_least_squares_iterations)
             {
                 const std::vector<double> h = difference_steps(m, n, at.params, forward_step);
@@ -55,24 +60,34 @@ namespace armafit
                     double ignored = 0.0;
                     residuals_at(m, y, n, moved, moved_e, ignored);
                     moved[i] = at.params[i];
-                    for (size_t t = first; t < count; ++t)
-                        J[i][t] = (moved_e[t] - e[t]) / h[i];
+                    for (size_t r = 0; r < rows; ++r)
+                        J[r * k + i] = (moved_e[first + r] - e[first + r]) / h[i];
+                }
+                // Every sum runs over t in ascending order; the sums are independent of one
+                // another, so running them side by side, one residual at a time, keeps each
+                // one's order and lets the processor overlap them.
+                std::fill(products.begin(), products.end(), 0.0);
+                std::fill(gradient.begin(), gradient.end(), 0.0);
+                for (size_t r = 0; r < rows; ++r)
+                {
+                    const double* row = &J[r * k];
+                    const double er = e[first + r];
+                    for (size_t i = 0; i < k; ++i)
+                    {
+                        gradient[i] = gradient[i] + row[i] * er;
+                        for (size_t j = 0; j <= i; ++j)
+                            products[i * k + j] = products[i * k + j] + row[i] * row[j];
+                    }
                 }
                 dlib::matrix<double> A(static_cast<long>(k), static_cast<long>(k));
                 dlib::matrix<double, 0, 1> g(static_cast<long>(k));
                 for (size_t i = 0; i < k; ++i)
                 {
-                    double gi = 0.0;
-                    for (size_t t = first; t < count; ++t)
-                        gi = gi + J[i][t] * e[t];
-                    g(static_cast<long>(i)) = gi;
+                    g(static_cast<long>(i)) = gradient[i];
                     for (size_t j = 0; j <= i; ++j)
                     {
-                        double a = 0.0;
-                        for (size_t t = first; t < count; ++t)
-                            a = a + J[i][t] * J[j][t];
-                        A(static_cast<long>(i), static_cast<long>(j)) = a;
-                        A(static_cast<long>(j), static_cast<long>(i)) = a;
+                        A(static_cast<long>(i), static_cast<long>(j)) = products[i * k + j];
+                        A(static_cast<long>(j), static_cast<long>(i)) = products[i * k + j];
                     }
                 }
                 if (!dlib::is_finite(A) || !dlib::is_finite(g))

@@ -26,7 +26,7 @@ namespace armafit
         // Jacobian of the residuals (steps difference_steps(m, n, x, 1e-7)), its normal
         // equations summed in index order and damped by lambda times their diagonal,
         // solved by dlib's Cholesky decomposition. A step is kept only where the objective
-        // is lower; it stops when a kept step lowers the sum of squares by less than 1e-10
+        // is lower; it stops when a kept step lowers the sum of squares by less than 1e-7
         // relative, when the damping grows past 1e10, or after
         // max_least_squares_iterations. Far cheaper than a search to 1e-8, and accurate
         // enough to rank candidates and to start one.
