@@ -3,6 +3,7 @@
 #include "series.h"
 
 #include "analysis/analyse_series.h"
+#include "analysis/choice/hannan_rissanen.h"
 #include "analysis/choice/select_order.h"
 #include "analysis/default_start.h"
 #include "analysis/fit_model.h"
@@ -142,16 +143,23 @@ namespace
         EXPECT_EQ(total.back(), fitted);
     }
 
-    // Both fixtures: an ARMA(1,1) with phi = 0.9, theta = -0.8 (nearly cancelling, so the
-    // objective has a long flat valley) from analysis_test::lcg; the default start stops
-    // in the valley, -2 log L worse by more than 15 than the start that rescues it.
+    // Two fixtures are an ARMA(1,1) with phi = 0.9, theta = -0.8 (nearly cancelling, so the
+    // objective has a long flat valley) from analysis_test::lcg: the default start stops in
+    // the valley, -2 log L worse by more than 15 than the start that rescues it. The other
+    // is an AR(1) of phi = 0.9 read as an MA(1), whose lowest objective lies outside the
+    // unit circle, where the searches from the default, the regression and the nested start
+    // stop short (-2 log L worse by more than 10) and the least-squares steps do not. The
+    // optima lie outside the admissible region, so each is kept where every candidate is
+    // ranked.
     struct rescue_case
     {
         std::string name;
         int n;
         uint64_t seed;
+        double phi, theta, mu;
         int32_t p, q;
         start_kind rescuer;
+        int starts; // default, regression, least squares, and nested where there is one
     };
 
     class rescued_start : public ::testing::TestWithParam<rescue_case>
@@ -162,7 +170,7 @@ namespace
     {
         const rescue_case& c = GetParam();
         const std::vector<double> y =
-            analysis_test::arma11(analysis_test::lcg(c.n, c.seed), 0.9, -0.8, 0.0);
+            analysis_test::arma11(analysis_test::lcg(c.n, c.seed), c.phi, c.theta, c.mu);
         model_spec m;
         m.p = c.p;
         m.q = c.q;
@@ -182,16 +190,38 @@ namespace
             if (k.fit.model.p == c.p && k.fit.model.q == c.q)
             {
                 found = true;
-                EXPECT_EQ(k.fit.start, c.rescuer);
-                EXPECT_EQ(k.fit.starts, 3);
-                EXPECT_LT(k.fit.neg_log_likelihood, stalled.value - 7.5);
+                EXPECT_EQ(start_kind_name(k.fit.start), std::string(start_kind_name(c.rescuer)));
+                EXPECT_EQ(k.fit.starts, c.starts);
+                EXPECT_LT(k.fit.neg_log_likelihood, stalled.value - 5.0);
             }
         EXPECT_TRUE(found);
     }
 
+    // The regression start alone against the default one, as every candidate's fit from its
+    // starts takes them: it rescues the first fixture, where the least-squares steps from it
+    // (a start of their own) would go further still.
+    TEST(rescued_start, the_regression_start_beats_the_stalled_default_start)
+    {
+        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(24, 2), 0.9, -0.8, 0.0);
+        model_spec m;
+        m.p = 1;
+        m.q = 1;
+        m.mean = true;
+        const std::vector<double> plain = default_start(m, y.data(), 24);
+        const fit_result stalled = fit_model(m, y.data(), 24, plain, true);
+        const std::vector<labelled_start> starts{
+            {start_kind::default_start, plain},
+            {start_kind::hannan_rissanen, hannan_rissanen_start(m, y.data(), 24)}};
+        const fit_result f = fit_from_starts(m, y.data(), 24, starts, true);
+        EXPECT_EQ(f.start, start_kind::hannan_rissanen);
+        EXPECT_EQ(f.starts, 2);
+        EXPECT_LT(f.value, stalled.value - 7.5);
+    }
+
     INSTANTIATE_TEST_SUITE_P(
         fixtures, rescued_start,
-        ::testing::Values(rescue_case{"hannan_rissanen", 24, 2, 1, 1, start_kind::hannan_rissanen},
-                          rescue_case{"nested", 40, 10, 1, 2, start_kind::nested}),
+        ::testing::Values(rescue_case{"nested", 40, 10, 0.9, -0.8, 0.0, 1, 2, start_kind::nested, 4},
+                          rescue_case{"least_squares", 40, 2, 0.9, 0.5, 1.0, 0, 1,
+                                      start_kind::least_squares, 4}),
         [](const ::testing::TestParamInfo<rescue_case>& info) { return info.param.name; });
 }

@@ -2,6 +2,7 @@
 
 #include "fit_from_starts.h"
 #include "hannan_rissanen.h"
+#include "least_squares_refine.h"
 
 #include "analysis/analysis_error.h"
 #include "analysis/cancellation.h"
@@ -160,6 +161,20 @@ namespace armafit
                 std::vector<double> hr = hannan_rissanen_start(m, y, n, shared);
                 if (!hr.empty())
                     (filter ? after_wait : starts).push_back({start_kind::hannan_rissanen, hr});
+                // Ranking every candidate asks for its lowest objective wherever it lies; a
+                // search from the far side of the unit circle as a rule stops short of it,
+                // the least-squares steps from the regression estimate seldom do.
+                if (!filter)
+                {
+                    refined_point r = least_squares_refine(m, y, n, starts.front().values);
+                    if (!hr.empty())
+                    {
+                        const refined_point from_hr = least_squares_refine(m, y, n, hr);
+                        if (from_hr.value < r.value || std::isnan(r.value))
+                            r = from_hr;
+                    }
+                    starts.push_back({start_kind::least_squares, r.params});
+                }
                 // The lower of the two smaller fits; under the admissible rules, of those that
                 // lend. Asked for last, so that the other starts run while they are fitted.
                 const later_starts nested_one = [&]() {

@@ -61,7 +61,8 @@ namespace armafit
 
         // Fits every ARMA(p, q) within limits, with the deterministic terms of each entry of
         // term_sets in turn, to y[0 .. n-1] (the series as fitted, y_original * 2^-e), each
-        // from several starts (fit_from_starts): default_start, hannan_rissanen_start and the
+        // from several starts (fit_from_starts): default_start, hannan_rissanen_start, under
+        // lowest_objective the lower end of least_squares_refine from those two, and the
         // better (lower objective) of the fits one AR or one MA order smaller, widened by a
         // zero. It returns them on the original scale in this order: the ranked ones by
         // score on the common sample from observation max_p on, best first; then the
