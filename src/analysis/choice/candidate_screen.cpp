@@ -18,6 +18,10 @@ namespace armafit
     {
         namespace
         {
+            // The least-squares steps every start of a candidate takes before only the best
+            // one goes on.
+            const int racing_steps = 3;
+
             // The criterion of m at params on the common sample from observation P on.
             double score_at(const model_spec& m, const std::vector<double>& params,
                             const double* y, int64_t n, int64_t P, int e, criterion rank_by)
@@ -59,29 +63,45 @@ namespace armafit
                 return starts;
             }
 
-            // m judged from its starts: the lowest refined objective, admissible first.
+            // Whether refined point r, admissible or not, beats s's estimate so far.
+            bool refines_better(const refined_point& r, bool r_admissible,
+                                const screened_candidate& s, bool any)
+            {
+                const bool lower = r.value < s.value || (std::isnan(s.value) && !std::isnan(r.value));
+                return !any || (r_admissible && !s.admissible) || (r_admissible == s.admissible && lower);
+            }
+
+            // m judged from its starts: a few least-squares steps from each, then the rest of
+            // the steps from the lowest end (admissible first, ties to the earlier start). A
+            // start far from every optimum pays only for its first steps.
             screened_candidate screen_one(const model_spec& m, const double* y, int64_t n,
                                           const std::vector<std::vector<double>>& starts)
             {
                 screened_candidate s;
                 s.model = m;
                 bool any = false;
+                int taken = 0;
                 for (const std::vector<double>& start : starts)
                 {
-                    const refined_point r = least_squares_refine(m, y, n, start);
-                    const bool lower = r.value < s.value || (std::isnan(s.value) && !std::isnan(r.value));
-                    // Not lower than an admissible estimate: it loses whatever its roots.
-                    if (any && s.admissible && !lower)
-                        continue;
+                    const refined_point r = least_squares_refine(m, y, n, start, racing_steps);
                     const bool ok = admissible(check_roots(m, r.params));
-                    if (!any || (ok && !s.admissible) || (ok == s.admissible && lower))
+                    if (refines_better(r, ok, s, any))
                     {
                         s.estimate = r.params;
                         s.value = r.value;
                         s.admissible = ok;
+                        taken = r.iterations;
                         any = true;
                     }
                 }
+                // A start that stopped before its last racing step has converged already.
+                if (taken < racing_steps)
+                    return s;
+                const refined_point r = least_squares_refine(
+                    m, y, n, s.estimate, max_least_squares_iterations - racing_steps);
+                s.estimate = r.params;
+                s.value = r.value;
+                s.admissible = admissible(check_roots(m, r.params));
                 return s;
             }
 

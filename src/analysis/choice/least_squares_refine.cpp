@@ -33,7 +33,7 @@ namespace armafit
         }
 
         refined_point least_squares_refine(const model_spec& m, const double* y, int64_t n,
-                                           const std::vector<double>& x)
+                                           const std::vector<double>& x, int most_steps)
         {
             refined_point at{x, 0.0, 0};
             const size_t k = x.size();
@@ -50,15 +50,14 @@ namespace armafit
             const size_t rows = count - first;
             std::vector<double> J(rows * k);
             std::vector<double> products(k * k), gradient(k);
-            while (at.iterations < max_least_squares_iterations)
+            while (at.iterations < most_steps)
             {
                 const std::vector<double> h = difference_steps(m, n, at.params, forward_step);
                 std::vector<double> moved = at.params;
                 for (size_t i = 0; i < k; ++i)
                 {
                     moved[i] = at.params[i] + h[i];
-                    double ignored = 0.0;
-                    residuals_at(m, y, n, moved, moved_e, ignored);
+                    evaluate(m.p, m.q, y, n, model_coefficients(m, moved.data()), moved_e.data());
                     moved[i] = at.params[i];
                     for (size_t r = 0; r < rows; ++r)
                         J[r * k + i] = (moved_e[first + r] - e[first + r]) / h[i];

@@ -28,13 +28,14 @@ namespace armafit
         // solved by dlib's Cholesky decomposition. A step is kept only where the objective
         // is lower; it stops when a kept step lowers the sum of squares by less than 1e-7
         // relative, when the damping grows past 1e10, or after
-        // max_least_squares_iterations. Far cheaper than a search to 1e-8, and accurate
-        // enough to rank candidates and to start one.
-        //   requires: x holds free_parameters(m) values, n >= 1
+        // most_steps (max_least_squares_iterations unless given). Far cheaper than a search
+        // to 1e-8, and accurate enough to rank candidates and to start one.
+        //   requires: x holds free_parameters(m) values, n >= 1, most_steps >= 0
         //   ensures:  value is the objective at params and never above its value at x; a
         //             start where the objective is not finite comes back as it is
         refined_point least_squares_refine(const model_spec& m, const double* y, int64_t n,
-                                           const std::vector<double>& x);
+                                           const std::vector<double>& x,
+                                           int most_steps = max_least_squares_iterations);
     }
 }
 
