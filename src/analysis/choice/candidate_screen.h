@@ -27,11 +27,13 @@ namespace armafit
 
         // Every ARMA(p, q) within limits with the terms of each entry of term_sets (in the
         // order term set, p, then q, as select_order fits them) judged without a search by
-        // min_wrapper: least_squares_refine from default_start, from hannan_rissanen_start
-        // where there is one, and from the better (lower objective) of the screen's
-        // admissible estimates one AR or one MA order smaller, widened by a zero; the
-        // estimate is the lowest of those, an admissible one (roots of modulus
-        // admissible_root_modulus or more) before any other, ties to the earlier start.
+        // min_wrapper: three least_squares_refine steps from default_start, from
+        // hannan_rissanen_start where there is one, and from the better (lower objective) of
+        // the screen's admissible estimates one AR or one MA order smaller, widened by a
+        // zero; then the rest of max_least_squares_iterations from the lowest end of those,
+        // an admissible one (roots of modulus admissible_root_modulus or more) before any
+        // other, ties to the earlier start, unless it has stopped already. That is the
+        // estimate.
         // rank_by of the common sample from observation limits.max_p on at the estimate
         // gives the score. Marked fitted: the keep best (admissible estimates ahead of the
         // rest, then by score, ties in candidate order), and every candidate of p + q <= 1

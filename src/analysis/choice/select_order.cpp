@@ -152,7 +152,8 @@ namespace armafit
             std::mutex progress_lock;
             int64_t done = 0;
             long_autoregressions shared;
-            // Candidate i from default_start, hannan_rissanen_start and the nested start.
+            // Candidate i from default_start, hannan_rissanen_start, under lowest_objective the
+            // least-squares end from those, and the nested start.
             auto fit_from_own_starts = [&](int64_t i, const std::function<void()>& wait) {
                 const model_spec& m = models[static_cast<size_t>(i)];
                 const bool filter = choice != start_choice::lowest_objective;
