@@ -599,10 +599,11 @@ Order selection
   start from regressions on a long autoregression's residuals, and the admissible
   candidate one order smaller with a zero added), each one min_wrapper call and the
   polish; a candidate keeps the lowest admissible fit (the lowest objective with
-  --allow-inadmissible, which runs every start). A start whose first call leaves the
-  unit circle is not polished; the starts stop once two admissible fits agree to 1e-10
-  (one of them unpolished) or two have left the circle. The output says how many starts
-  ran and which one won.
+  --allow-inadmissible, which runs every start and a fourth, the end of least-squares
+  steps from the first two, since a lowest objective outside the unit circle is seldom
+  reached by a search). A start whose first call leaves the unit circle is not polished;
+  the starts stop once two admissible fits agree to 1e-10 (one of them unpolished) or two
+  have left the circle. The output says how many starts ran and which one won.
 
 Automatic choice
   --auto               choose the model: d by KPSS tests of level stationarity at 5%
