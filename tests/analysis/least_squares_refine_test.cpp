@@ -1,5 +1,6 @@
 // The screen's least-squares refinement: where the answer has a closed form it reaches it,
 // where it has none it reaches the optimum a full fit finds, and it never goes uphill.
+#include "models.h"
 #include "series.h"
 
 #include "analysis/choice/least_squares_refine.h"
@@ -17,14 +18,7 @@ namespace
 {
     using namespace armafit::analysis;
 
-    model_spec arma(int32_t p, int32_t q, bool mean)
-    {
-        model_spec m;
-        m.p = p;
-        m.q = q;
-        m.mean = mean;
-        return m;
-    }
+    using analysis_test::arma;
 
     // The conditional least squares of an AR(2) with mean is a linear regression of y_t
     // on 1, y_(t-1), y_(t-2) for t >= 2: its normal equations solved here in long double

@@ -1,5 +1,6 @@
 // How a candidate's starts are run and which fit it keeps: the polish split from the first
 // call, and the automatic search's rule of admissible fits first.
+#include "models.h"
 #include "series.h"
 
 #include "analysis/choice/fit_from_starts.h"
@@ -22,14 +23,7 @@ namespace
 {
     using namespace armafit::analysis;
 
-    model_spec arma(int32_t p, int32_t q, bool mean)
-    {
-        model_spec m;
-        m.p = p;
-        m.q = q;
-        m.mean = mean;
-        return m;
-    }
+    using analysis_test::arma;
 
     // The polish of a first fit is the polish that fit_model runs, to the bit, whatever the
     // model: the automatic search looks at a fit between the two.

@@ -54,21 +54,8 @@ namespace armafit
                         smaller = &o;
                 }
                 if (smaller)
-                {
-                    fit_result f;
-                    f.model = smaller->model;
-                    f.params = smaller->estimate;
-                    starts.push_back(nested_start(f, m));
-                }
+                    starts.push_back(nested_start(smaller->model, smaller->estimate, m));
                 return starts;
-            }
-
-            // Whether refined point r, admissible or not, beats s's estimate so far.
-            bool refines_better(const refined_point& r, bool r_admissible,
-                                const screened_candidate& s, bool any)
-            {
-                const bool lower = r.value < s.value || (std::isnan(s.value) && !std::isnan(r.value));
-                return !any || (r_admissible && !s.admissible) || (r_admissible == s.admissible && lower);
             }
 
             // m judged from its starts: a few least-squares steps from each, then the rest of
@@ -85,7 +72,7 @@ namespace armafit
                 {
                     const refined_point r = least_squares_refine(m, y, n, start, racing_steps);
                     const bool ok = admissible(check_roots(m, r.params));
-                    if (refines_better(r, ok, s, any))
+                    if (!any || beats(r.value, ok, s.value, s.admissible))
                     {
                         s.estimate = r.params;
                         s.value = r.value;

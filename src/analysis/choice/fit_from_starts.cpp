@@ -99,10 +99,8 @@ namespace armafit
                                              ran > 0 && best_admissible ? &best : nullptr,
                                              is_admissible, same);
                 f.start = starts[i].kind;
-                const bool lower = f.value < best.value ||
-                                   (std::isnan(best.value) && !std::isnan(f.value));
-                const bool better = ran == 0 || (!same && ((is_admissible && !best_admissible) ||
-                                                           (is_admissible == best_admissible && lower)));
+                const bool better =
+                    ran == 0 || (!same && beats(f.value, is_admissible, best.value, best_admissible));
                 agreed = agreed || same ||
                          (ran > 0 && is_admissible && best_admissible &&
                           std::fabs(f.value - best.value) <= agreement * std::fabs(best.value));
@@ -119,10 +117,18 @@ namespace armafit
             return best;
         }
 
-        std::vector<double> nested_start(const fit_result& smaller, const model_spec& m)
+        bool beats(double value, bool is_admissible, double best_value, bool best_admissible)
         {
-            std::vector<double> start = smaller.params;
-            const size_t slot = static_cast<size_t>(smaller.model.p < m.p ? m.p - 1 : m.p + m.q - 1);
+            if (is_admissible != best_admissible)
+                return is_admissible;
+            return value < best_value || (std::isnan(best_value) && !std::isnan(value));
+        }
+
+        std::vector<double> nested_start(const model_spec& smaller, const std::vector<double>& params,
+                                         const model_spec& m)
+        {
+            std::vector<double> start = params;
+            const size_t slot = static_cast<size_t>(smaller.p < m.p ? m.p - 1 : m.p + m.q - 1);
             start.insert(start.begin() + static_cast<std::ptrdiff_t>(slot), 0.0);
             return start;
         }

@@ -58,10 +58,17 @@ namespace armafit
                                    start_choice choice = start_choice::lowest_objective,
                                    const later_starts& later = later_starts());
 
-        // The parameters of smaller, a fit of m with one AR or one MA coefficient fewer, as a
-        // start for m: a zero in the slot of the coefficient it lacks.
-        //   requires: smaller.model has m's terms and p, q one below m's in exactly one
-        std::vector<double> nested_start(const fit_result& smaller, const model_spec& m);
+        // Whether a fit (its objective and admissibility) beats the best so far as a
+        // candidate's starts are compared: an admissible one beats any that is not, then the
+        // lower objective wins; a NaN loses to any number, and a tie keeps the best.
+        bool beats(double value, bool is_admissible, double best_value, bool best_admissible);
+
+        // The parameters of smaller (in its slot order), a model like m with one AR or one
+        // MA coefficient fewer, as a start for m: a zero in the slot of the coefficient it
+        // lacks.
+        //   requires: smaller has m's terms and p, q one below m's in exactly one
+        std::vector<double> nested_start(const model_spec& smaller, const std::vector<double>& params,
+                                         const model_spec& m);
     }
 }
 

@@ -197,7 +197,11 @@ namespace armafit
                         return std::vector<labelled_start>();
                     std::vector<labelled_start> more = after_wait;
                     if (nested >= 0 && lends[static_cast<size_t>(nested)])
-                        more.push_back({start_kind::nested, nested_start(fits[static_cast<size_t>(nested)], m)});
+                    {
+                        const fit_result& smaller_fit = fits[static_cast<size_t>(nested)];
+                        more.push_back({start_kind::nested,
+                                        nested_start(smaller_fit.model, smaller_fit.params, m)});
+                    }
                     return more;
                 };
                 return fit_from_starts(m, y, n, starts, polish, choice, nested_one);
