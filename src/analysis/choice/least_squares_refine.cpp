@@ -1,6 +1,7 @@
 #include "analysis/dlib_linear_algebra.h"
 
 #include "least_squares_refine.h"
+#include "normal_equations.h"
 
 #include "analysis/objective_differences.h"
 #include "model/evaluation.h"
@@ -45,8 +46,8 @@ namespace armafit
             if (k == 0 || !std::isfinite(at.value) || !std::isfinite(S))
                 return at;
             double lambda = 1e-3;
-            // Row r of J is the residual t = first + r's derivatives, so that the normal
-            // equations below read it in one pass.
+            // Column i of J is the residuals' derivatives in parameter i, filled in one
+            // contiguous pass.
             const size_t rows = count - first;
             std::vector<double> J(rows * k);
             std::vector<double> products(k * k), gradient(k);
@@ -59,25 +60,12 @@ namespace armafit
                     moved[i] = at.params[i] + h[i];
                     evaluate(m.p, m.q, y, n, model_coefficients(m, moved.data()), moved_e.data());
                     moved[i] = at.params[i];
+                    double* column = J.data() + i * rows;
                     for (size_t r = 0; r < rows; ++r)
-                        J[r * k + i] = (moved_e[first + r] - e[first + r]) / h[i];
+                        column[r] = (moved_e[first + r] - e[first + r]) / h[i];
                 }
-                // Every sum runs over t in ascending order; the sums are independent of one
-                // another, so running them side by side, one residual at a time, keeps each
-                // one's order and lets the processor overlap them.
-                std::fill(products.begin(), products.end(), 0.0);
-                std::fill(gradient.begin(), gradient.end(), 0.0);
-                for (size_t r = 0; r < rows; ++r)
-                {
-                    const double* row = &J[r * k];
-                    const double er = e[first + r];
-                    for (size_t i = 0; i < k; ++i)
-                    {
-                        gradient[i] = gradient[i] + row[i] * er;
-                        for (size_t j = 0; j <= i; ++j)
-                            products[i * k + j] = products[i * k + j] + row[i] * row[j];
-                    }
-                }
+                normal_equations(J.data(), e.data() + first, rows, k, products.data(),
+                                 gradient.data());
                 dlib::matrix<double> A(static_cast<long>(k), static_cast<long>(k));
                 dlib::matrix<double, 0, 1> g(static_cast<long>(k));
                 for (size_t i = 0; i < k; ++i)
