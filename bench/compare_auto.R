@@ -5,7 +5,8 @@
 # an annual series, 8 of any other), forecasts them with `armafit --auto --jobs 1` and with
 # forecast::auto.arima(seasonal = FALSE), stepwise and exhaustive, and prints mean and
 # median MASE (scaled by the in-sample mean absolute change), sMAPE, the coverage of the
-# 80% and 95% intervals and the time per series. Then, over every candidate of
+# 80% and 95% intervals and the time per series (a process per series, and all of them
+# in one `--by` run, which must give the same forecasts). Then, over every candidate of
 # `armafit --select 3,3 --diff d --mean` (d = 0, 1, 2) on the same training series, as it
 # runs and with --allow-inadmissible, the conditional sum of squares of the tool's fit
 # against that of R's arima(method = "CSS") on the differenced series, both computed by one
@@ -40,7 +41,30 @@ armafit_auto <- function(file, train, test, h) {
   band <- function(level, side) numbers(Filter(function(i) i$level == level, b$intervals)[[1]][[side]])
   s <- scores(train, test, numbers(b$forecast), band(80, "lower"), band(80, "upper"),
               band(95, "lower"), band(95, "upper"))
+  forecasts[[basename(file)]] <<- numbers(b$forecast)
   c(s, seconds = seconds, d = b$diff, p = b$ar, q = b$ma, constant = as.numeric(b$mean))
+}
+
+# All the series in one run of the tool (`--by`, one core), one run per horizon: the time
+# per series without a process started for each, as auto.arima's is timed inside R. Every
+# key's forecast must be the one its own run gave.
+armafit_batch_seconds <- function(files, horizons) {
+  total <- 0
+  for (h in unique(horizons)) {
+    keys <- names(files)[horizons == h]
+    batch <- file.path(work, sprintf("batch_h%d.csv", h))
+    writeLines(c("key,value", unlist(lapply(keys, function(k)
+      sprintf("%s,%.17g", k, files[[k]]$train)))), batch)
+    total <- total + system.time(out <- system2(tool, c("--by", "key", "--column", "value", "--auto",
+                                                        "--jobs", "1", "--forecast", h, "--json", batch),
+                                                stdout = TRUE, stderr = FALSE))[["elapsed"]]
+    for (line in out) {
+      b <- fromJSON(line, simplifyVector = FALSE)
+      if (!identical(numbers(b$forecast), forecasts[[basename(files[[b$key]]$file)]]))
+        stop(sprintf("%s: the batch's forecast is not the single run's", b$key))
+    }
+  }
+  total / length(files)
 }
 
 r_auto <- function(train, test, h, stepwise) {
@@ -56,6 +80,8 @@ r_auto <- function(train, test, h, stepwise) {
 
 rows <- list()
 files <- list()
+forecasts <- list()
+horizons <- c()
 for (name in names(series)) {
   x <- series[[name]]
   h <- horizon(x)
@@ -65,6 +91,7 @@ for (name in names(series)) {
   file <- file.path(work, paste0(name, ".txt"))
   writeLines(sprintf("%.17g", as.numeric(train)), file)
   files[[name]] <- list(file = file, train = as.numeric(train))
+  horizons <- c(horizons, h)
   if (forecasts_too) rows[[name]] <- rbind(armafit = armafit_auto(file, train, test, h),
                         stepwise = r_auto(train, test, h, TRUE),
                         exhaustive = r_auto(train, test, h, FALSE))
@@ -72,16 +99,20 @@ for (name in names(series)) {
 
 if (forecasts_too) {
 cat("## Forecasts of the held-out observations\n\n")
-cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core (armafit: the whole process)\n\n", length(rows)))
+cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core (armafit: the whole process started from R, and all the series in one process)\n\n", length(rows)))
 cat("| method | mean MASE | median MASE | mean sMAPE | 80% coverage | 95% coverage | mean time per series (s) |\n")
 cat("|---|---|---|---|---|---|---|\n")
 methods <- c(armafit = "armafit --auto", stepwise = "auto.arima(seasonal = FALSE), stepwise",
              exhaustive = "auto.arima(..., stepwise = FALSE, approximation = FALSE)")
+batch_seconds <- armafit_batch_seconds(files, horizons)
 for (m in names(methods)) {
   v <- t(sapply(rows, function(r) r[m, ]))
   cat(sprintf("| %s | %.3f | %.3f | %.2f | %.3f | %.3f | %.4f |\n", methods[[m]], mean(v[, "mase"]),
               median(v[, "mase"]), mean(v[, "smape"]), mean(v[, "cover80"]), mean(v[, "cover95"]),
               mean(v[, "seconds"])))
+  if (m == "armafit")
+    cat(sprintf("| armafit --auto, all series in one run (--by; the same forecasts) | | | | | | %.4f |\n",
+                batch_seconds))
 }
 cat("\n| series | n | armafit (d,p,q,c) MASE | stepwise MASE | exhaustive (d,p,q,c) MASE |\n|---|---|---|---|---|\n")
 for (name in names(rows)) {
