@@ -26,9 +26,11 @@ namespace armafit
             {
                 const double value =
                     evaluate(m.p, m.q, y, n, model_coefficients(m, x.data()), e.data()).value;
-                S = 0.0;
+                // Summed in a local, which the compiler need not store after every term.
+                double sum = 0.0;
                 for (size_t t = static_cast<size_t>(residual_offset(m.p, m.q)); t < e.size(); ++t)
-                    S = S + e[t] * e[t];
+                    sum = sum + e[t] * e[t];
+                S = sum;
                 return value;
             }
         }
