@@ -1,6 +1,7 @@
 #include "analysis/dlib_linear_algebra.h"
 
 #include "hannan_rissanen.h"
+#include "normal_equations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,58 @@ namespace armafit
         {
             typedef dlib::matrix<double> dense;
             typedef dlib::matrix<double, 0, 1> column;
+
+            // The smallest pivot, relative to its column's squared length, for which the
+            // normal equations are solved as they are: a column at least 1e-4 in sine from
+            // the span of those before it, so that squaring the condition costs no more
+            // than about eight of the sixteen digits.
+            const double well_conditioned = 1e-8;
+
+            // Least squares of target on the rows by columns column-major a: the normal
+            // equations, summed in row order and solved by Cholesky, where each column keeps
+            // a part of its length outside the span of the columns before it (its pivot,
+            // relative to its own squared length, at least well_conditioned); else dlib's
+            // QR, which also judges the rank. Empty when it finds them rank deficient.
+            column least_squares(const std::vector<double>& a, const std::vector<double>& target,
+                                 int64_t rows, int64_t columns)
+            {
+                const size_t k = static_cast<size_t>(columns);
+                std::vector<double> products(k * k), right(k);
+                normal_equations(a.data(), target.data(), static_cast<size_t>(rows), k,
+                                 products.data(), right.data());
+                dense G(columns, columns);
+                column g(columns);
+                for (size_t i = 0; i < k; ++i)
+                {
+                    g(static_cast<long>(i)) = right[i];
+                    for (size_t j = 0; j <= i; ++j)
+                    {
+                        G(static_cast<long>(i), static_cast<long>(j)) = products[i * k + j];
+                        G(static_cast<long>(j), static_cast<long>(i)) = products[i * k + j];
+                    }
+                }
+                const dlib::cholesky_decomposition<dense> cholesky(G);
+                bool fast = cholesky.is_spd() && dlib::is_finite(G);
+                for (long i = 0; fast && i < columns; ++i)
+                {
+                    const double pivot = cholesky.get_l()(i, i);
+                    fast = pivot * pivot >= well_conditioned * G(i, i);
+                }
+                if (fast)
+                    return cholesky.solve(g);
+                dense x(rows, columns);
+                column t(rows);
+                for (long r = 0; r < rows; ++r)
+                {
+                    t(r) = target[static_cast<size_t>(r)];
+                    for (long j = 0; j < columns; ++j)
+                        x(r, j) = a[static_cast<size_t>(j * rows + r)];
+                }
+                const dlib::qr_decomposition<dense> qr(x);
+                if (!qr.is_full_rank())
+                    return column();
+                return qr.solve(t);
+            }
 
             // One regression of the model's one-step equation, y_s on p lags of y, q lags
             // of e and the deterministic terms of m at the model's time index t = s + M,
@@ -27,35 +80,40 @@ namespace armafit
                 if (rows <= columns || columns == 0)
                     return column();
                 const double M = static_cast<double>(residual_offset(m.p, m.q));
-                dense a(rows, columns);
-                column target(rows);
+                // Column by column: column j of row r at a[j * rows + r].
+                std::vector<double> a(static_cast<size_t>(rows * columns));
+                std::vector<double> target(static_cast<size_t>(rows));
                 for (int64_t r = 0; r < rows; ++r)
                 {
                     const int64_t s = r + first;
                     const double t = static_cast<double>(s) + M;
                     int64_t j = 0;
+                    const auto put = [&](double v) { a[static_cast<size_t>(j++ * rows + r)] = v; };
                     for (int64_t i = 1; i <= p; ++i)
-                        a(r, j++) = y[s - i];
+                        put(y[s - i]);
                     for (int64_t i = 1; i <= q; ++i)
-                        a(r, j++) = e[static_cast<size_t>(s - i)];
+                        put(e[static_cast<size_t>(s - i)]);
                     if (m.mean)
-                        a(r, j++) = 1.0;
+                        put(1.0);
                     if (m.drift)
-                        a(r, j++) = t;
+                        put(t);
                     if (m.quadratic)
-                        a(r, j++) = t * t;
-                    target(r) = y[s];
+                        put(t * t);
+                    target[static_cast<size_t>(r)] = y[s];
                 }
-                const dlib::qr_decomposition<dense> qr(a);
-                if (!qr.is_full_rank())
-                    return column();
-                const column b = qr.solve(target);
+                const column b = least_squares(a, target, rows, columns);
+                if (b.size() == 0)
+                    return b;
                 if (residual)
                 {
-                    const column fitted = a * b;
                     residual->assign(static_cast<size_t>(n), 0.0);
                     for (int64_t r = 0; r < rows; ++r)
-                        (*residual)[static_cast<size_t>(r + first)] = target(r) - fitted(r);
+                    {
+                        double fitted = 0.0;
+                        for (int64_t j = 0; j < columns; ++j)
+                            fitted = fitted + a[static_cast<size_t>(j * rows + r)] * b(j);
+                        (*residual)[static_cast<size_t>(r + first)] = target[static_cast<size_t>(r)] - fitted;
+                    }
                 }
                 return b;
             }

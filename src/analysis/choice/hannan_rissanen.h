@@ -15,8 +15,10 @@ namespace armafit
         // autoregression (order L = max(p + q, trunc(10 log10 n)), cut to what n allows,
         // with m's deterministic terms) gives residuals e; then y on its p lags, q lags of
         // e and the deterministic terms gives phi, theta, the intercept (turned into the
-        // mean) and the trend coefficients. Every regression through dlib's QR least
-        // squares.
+        // mean) and the trend coefficients. Every regression by its normal equations
+        // (summed in row order, solved by dlib's Cholesky decomposition) where no regressor
+        // lies within a sine of 1e-4 of the span of those before it, else by dlib's QR
+        // least squares.
         //   requires: y holds n finite doubles
         //   ensures:  empty when m has no ARMA coefficient, when n is too short for the
         //             regressions, when one of them is rank deficient or a value is not
