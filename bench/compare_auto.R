@@ -5,8 +5,8 @@
 # an annual series, 8 of any other), forecasts them with `armafit --auto --jobs 1` and with
 # forecast::auto.arima(seasonal = FALSE), stepwise and exhaustive, and prints mean and
 # median MASE (scaled by the in-sample mean absolute change), sMAPE, the coverage of the
-# 80% and 95% intervals and the time per series (a process per series, and all of them
-# in one `--by` run, which must give the same forecasts). Then, over every candidate of
+# 80% and 95% intervals and the time per series, the least of 3 runs (a process per series,
+# and all of them in one `--by` run, which must give the same forecasts). Then, over every candidate of
 # `armafit --select 3,3 --diff d --mean` (d = 0, 1, 2) on the same training series, as it
 # runs and with --allow-inadmissible, the conditional sum of squares of the tool's fit
 # against that of R's arima(method = "CSS") on the differenced series, both computed by one
@@ -35,8 +35,9 @@ scores <- function(train, test, mean, lo80, hi80, lo95, hi95) {
 }
 
 armafit_auto <- function(file, train, test, h) {
-  seconds <- system.time(r <- run_tool(c("--auto", "--jobs", "1", "--forecast", h, "--json", file)))[["elapsed"]]
-  b <- r[[1]]
+  run <- least_time(function() tool_output(c("--auto", "--jobs", "1", "--forecast", h, "--json", file)))
+  seconds <- run$seconds
+  b <- fromJSON(paste(run$value, collapse = "\n"), simplifyVector = FALSE)[[1]]
   stopifnot(isTRUE(b$best))
   band <- function(level, side) numbers(Filter(function(i) i$level == level, b$intervals)[[1]][[side]])
   s <- scores(train, test, numbers(b$forecast), band(80, "lower"), band(80, "upper"),
@@ -55,10 +56,10 @@ armafit_batch_seconds <- function(files, horizons) {
     batch <- file.path(work, sprintf("batch_h%d.csv", h))
     writeLines(c("key,value", unlist(lapply(keys, function(k)
       sprintf("%s,%.17g", k, files[[k]]$train)))), batch)
-    total <- total + system.time(out <- system2(tool, c("--by", "key", "--column", "value", "--auto",
-                                                        "--jobs", "1", "--forecast", h, "--json", batch),
-                                                stdout = TRUE, stderr = FALSE))[["elapsed"]]
-    for (line in out) {
+    run <- least_time(function() tool_output(c("--by", "key", "--column", "value", "--auto", "--jobs", "1",
+                                               "--forecast", h, "--json", batch)))
+    total <- total + run$seconds
+    for (line in run$value) {
       b <- fromJSON(line, simplifyVector = FALSE)
       if (!identical(numbers(b$forecast), forecasts[[basename(files[[b$key]]$file)]]))
         stop(sprintf("%s: the batch's forecast is not the single run's", b$key))
@@ -68,9 +69,10 @@ armafit_batch_seconds <- function(files, horizons) {
 }
 
 r_auto <- function(train, test, h, stepwise) {
-  seconds <- system.time(
-    fit <- if (stepwise) auto.arima(train, seasonal = FALSE)
-           else auto.arima(train, seasonal = FALSE, stepwise = FALSE, approximation = FALSE))[["elapsed"]]
+  run <- least_time(function() if (stepwise) auto.arima(train, seasonal = FALSE)
+                                else auto.arima(train, seasonal = FALSE, stepwise = FALSE, approximation = FALSE))
+  seconds <- run$seconds
+  fit <- run$value
   f <- forecast(fit, h = h, level = c(80, 95))
   o <- arimaorder(fit)
   s <- scores(train, test, as.numeric(f$mean), f$lower[, 1], f$upper[, 1], f$lower[, 2], f$upper[, 2])
@@ -99,7 +101,7 @@ for (name in names(series)) {
 
 if (forecasts_too) {
 cat("## Forecasts of the held-out observations\n\n")
-cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core (armafit: the whole process started from R, and all the series in one process)\n\n", length(rows)))
+cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core, the least of 3 runs (armafit: the whole process started from R, and all the series in one process)\n\n", length(rows)))
 cat("| method | mean MASE | median MASE | mean sMAPE | 80% coverage | 95% coverage | mean time per series (s) |\n")
 cat("|---|---|---|---|---|---|---|\n")
 methods <- c(armafit = "armafit --auto", stepwise = "auto.arima(seasonal = FALSE), stepwise",
