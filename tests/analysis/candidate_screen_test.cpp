@@ -4,6 +4,7 @@
 
 #include "analysis/analyse_series.h"
 #include "analysis/choice/candidate_screen.h"
+#include "analysis/choice/least_squares_refine.h"
 #include "analysis/default_start.h"
 #include "model/evaluation.h"
 
@@ -127,6 +128,52 @@ namespace
         }
         // The default start's zeros leave the ARMA(1,1) unexplained: far above every estimate.
         EXPECT_EQ(lower, static_cast<int64_t>(s.size()) - 1) << "all but the white noise";
+    }
+
+    // A pure autoregression with or without a mean takes its regression's point, which
+    // is the least-squares one: its residuals orthogonal to every lag and to the constant
+    // (summed here in long double), and no higher, beyond rounding, than all the steps from
+    // the default start reach.
+    TEST(candidate_screen, a_pure_autoregression_is_at_its_least_squares_point)
+    {
+        const std::vector<double> y = plain_series();
+        const order_limits limits{4, 1, 5};
+        for (bool mean : {false, true})
+        {
+            const std::vector<screened_candidate> s =
+                screen_candidates({with_mean(mean)}, limits, y.data(), 200, 0, criterion::aicc, 1);
+            int checked = 0;
+            for (const screened_candidate& c : s)
+            {
+                if (c.model.q != 0 || c.model.p == 0)
+                    continue;
+                const int32_t p = c.model.p;
+                std::vector<double> e(static_cast<size_t>(armafit::residual_count(p, 0, 200)));
+                armafit::evaluate(p, 0, y.data(), 200, model_coefficients(c.model, c.estimate.data()), e.data());
+                long double ee = 0.0L;
+                for (size_t t = static_cast<size_t>(p); t < e.size(); ++t)
+                    ee += static_cast<long double>(e[t]) * e[t];
+                for (int32_t lag = 0; lag <= p; ++lag)
+                {
+                    if (lag == 0 && !mean)
+                        continue;
+                    long double dot = 0.0L, xx = 0.0L;
+                    for (size_t t = static_cast<size_t>(p); t < e.size(); ++t)
+                    {
+                        const long double x = lag == 0 ? 1.0L : y[t - static_cast<size_t>(lag)];
+                        dot += e[t] * x;
+                        xx += x * x;
+                    }
+                    EXPECT_LE(std::fabs(dot), 1e-10L * std::sqrt(ee * xx)) << model_name(c.model) << ", lag " << lag;
+                }
+                const refined_point stepped =
+                    least_squares_refine(c.model, y.data(), 200, default_start(c.model, y.data(), 200));
+                // Both are the one minimum, so they differ by rounding alone.
+                EXPECT_LE(c.value, stepped.value + 1e-12 * std::fabs(stepped.value)) << model_name(c.model);
+                ++checked;
+            }
+            EXPECT_EQ(checked, 4);
+        }
     }
 
     TEST(candidate_screen, the_fast_search_ranks_the_screened_fits_and_finds_the_plain_answer)

@@ -92,6 +92,26 @@ namespace armafit
                 return s;
             }
 
+            // A pure autoregression with at most a mean has one conditional least-squares
+            // point (the regression's, through c = mu (1 - phi_1 - ... - phi_p)), which
+            // the regression start is and every start's steps would only approach.
+            bool solved_by_regression(const model_spec& m)
+            {
+                return m.p > 0 && m.q == 0 && !m.drift && !m.quadratic;
+            }
+
+            screened_candidate at_regression(const model_spec& m, const double* y, int64_t n,
+                                             const std::vector<double>& regression)
+            {
+                screened_candidate s;
+                s.model = m;
+                s.estimate = regression;
+                std::vector<double> r(static_cast<size_t>(residual_count(m.p, m.q, n)));
+                s.value = evaluate(m.p, m.q, y, n, model_coefficients(m, regression.data()), r.data()).value;
+                s.admissible = admissible(check_roots(m, regression));
+                return s;
+            }
+
             // Whether a comes before b in the screen's ranking.
             bool screens_better(const screened_candidate& a, const screened_candidate& b)
             {
@@ -120,8 +140,13 @@ namespace armafit
                             model_spec m = terms;
                             m.p = p;
                             m.q = q;
+                            const std::vector<double> regression =
+                                solved_by_regression(m) ? hannan_rissanen_start(m, y, n, shared)
+                                                        : std::vector<double>();
                             screened_candidate s =
-                                screen_one(m, y, n, screen_starts(m, y, n, all, shared));
+                                !regression.empty()
+                                    ? at_regression(m, y, n, regression)
+                                    : screen_one(m, y, n, screen_starts(m, y, n, all, shared));
                             s.score = score_at(m, s.estimate, y, n, limits.max_p, e, rank_by);
                             admissible_count += s.admissible ? 1 : 0;
                             all.push_back(s);

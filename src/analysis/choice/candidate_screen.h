@@ -33,7 +33,8 @@ namespace armafit
         // zero; then the rest of max_least_squares_iterations from the lowest end of those,
         // an admissible one (roots of modulus admissible_root_modulus or more) before any
         // other, ties to the earlier start, unless it has stopped already. That is the
-        // estimate.
+        // estimate; a pure autoregression with at most a mean takes its
+        // hannan_rissanen_start instead, where there is one, its least-squares point.
         // rank_by of the common sample from observation limits.max_p on at the estimate
         // gives the score. Marked fitted: the keep best (admissible estimates ahead of the
         // rest, then by score, ties in candidate order), and every candidate of p + q <= 1
