@@ -159,7 +159,8 @@ namespace
         double phi, theta, mu;
         int32_t p, q;
         start_kind rescuer;
-        int starts; // default, regression, least squares, and nested where there is one
+        int starts; // default, regression, least squares, and nested where there is one,
+                    // each unless it repeats an earlier one
     };
 
     class rescued_start : public ::testing::TestWithParam<rescue_case>
@@ -221,7 +222,9 @@ namespace
     INSTANTIATE_TEST_SUITE_P(
         fixtures, rescued_start,
         ::testing::Values(rescue_case{"nested", 40, 10, 0.9, -0.8, 0.0, 1, 2, start_kind::nested, 4},
+                          // The mean alone is fitted at the sample mean, the default
+                          // start's: widened by a zero, it repeats that start.
                           rescue_case{"least_squares", 40, 2, 0.9, 0.5, 1.0, 0, 1,
-                                      start_kind::least_squares, 4}),
+                                      start_kind::least_squares, 3}),
         [](const ::testing::TestParamInfo<rescue_case>& info) { return info.param.name; });
 }

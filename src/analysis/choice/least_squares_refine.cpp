@@ -2,8 +2,8 @@
 
 #include "least_squares_refine.h"
 #include "normal_equations.h"
+#include "residual_derivatives.h"
 
-#include "analysis/objective_differences.h"
 #include "model/evaluation.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@ namespace armafit
     {
         namespace
         {
-            const double forward_step = 1e-7;
             const double converged = 1e-7;
             const double most_damping = 1e10;
 
@@ -42,30 +41,19 @@ namespace armafit
             const size_t k = x.size();
             const size_t count = static_cast<size_t>(residual_count(m.p, m.q, n));
             const size_t first = static_cast<size_t>(residual_offset(m.p, m.q));
-            std::vector<double> e(count), moved_e(count), trial_e(count);
+            std::vector<double> e(count), trial_e(count);
             double S = 0.0;
             at.value = residuals_at(m, y, n, at.params, e, S);
             if (k == 0 || !std::isfinite(at.value) || !std::isfinite(S))
                 return at;
             double lambda = 1e-3;
-            // Column i of J is the residuals' derivatives in parameter i, filled in one
-            // contiguous pass.
+            // Column i of J is the residuals' derivatives in parameter i.
             const size_t rows = count - first;
             std::vector<double> J(rows * k);
             std::vector<double> products(k * k), gradient(k);
             while (at.iterations < most_steps)
             {
-                const std::vector<double> h = difference_steps(m, n, at.params, forward_step);
-                std::vector<double> moved = at.params;
-                for (size_t i = 0; i < k; ++i)
-                {
-                    moved[i] = at.params[i] + h[i];
-                    evaluate(m.p, m.q, y, n, model_coefficients(m, moved.data()), moved_e.data());
-                    moved[i] = at.params[i];
-                    double* column = J.data() + i * rows;
-                    for (size_t r = 0; r < rows; ++r)
-                        column[r] = (moved_e[first + r] - e[first + r]) / h[i];
-                }
+                residual_derivatives(m, y, n, at.params, e, J);
                 normal_equations(J.data(), e.data() + first, rows, k, products.data(),
                                  gradient.data());
                 dlib::matrix<double> A(static_cast<long>(k), static_cast<long>(k));
