@@ -69,9 +69,9 @@ namespace armafit
                 phi_sum = phi_sum + c.phi[j];
             J.resize(rows * k);
             // Rows before p hold the residuals fixed at zero.
+            const size_t fixed = std::min(static_cast<size_t>(m.p), rows);
             for (size_t i = 0; i < k; ++i)
-                std::fill(J.begin() + static_cast<std::ptrdiff_t>(i * rows),
-                          J.begin() + static_cast<std::ptrdiff_t>(i * rows + std::min<size_t>(static_cast<size_t>(m.p), rows)), 0.0);
+                std::fill(J.data() + i * rows, J.data() + i * rows + fixed, 0.0);
             switch (m.q)
             {
             case 0: return recursions<0>(m, y, n, c, phi_sum, e, J.data());
