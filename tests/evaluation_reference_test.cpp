@@ -1,5 +1,5 @@
 // The fast evaluation against the plain one it replaced, bit for bit (NaNs aside, see
-// bits_up_to_nan): value, sigma and every entry of the residual array, on many random models (orders 0 to 6, with and
+// bits_up_to_nan): value, sigma, the sum of squares and every entry of the residual array, on many random models (orders 0 to 6, with and
 // without trend, coefficients that include signed zeros, NaN, infinities and tiny and huge
 // values). The plain evaluation below is the straightforward transcription of the model's
 // order of operations, one loop per sum, kept here as the independent computation.
@@ -65,7 +65,7 @@ namespace
         const double a = -(1.8378770664093453 * h);
         const double b = a - armafit::cr_log(v) * h;
         const double w = (1.0 / v) * 0.5;
-        return evaluation{-(b - w * S), sigma};
+        return evaluation{-(b - w * S), sigma, S};
     }
 
     // The bits, except that every NaN reads the same: which NaN operand an addition or a
@@ -150,6 +150,7 @@ namespace
                 ASSERT_EQ(bits_up_to_nan(fast_e[t]), bits_up_to_nan(plain_e[t]))
                     << "residual " << t;
             ASSERT_EQ(bits_up_to_nan(fast.sigma), bits_up_to_nan(plain.sigma));
+            ASSERT_EQ(bits_up_to_nan(fast.sum_of_squares), bits_up_to_nan(plain.sum_of_squares));
             ASSERT_EQ(bits_up_to_nan(fast.value), bits_up_to_nan(plain.value));
         }
     }

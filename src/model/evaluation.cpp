@@ -215,6 +215,6 @@ namespace armafit
         const double S = sum_of_squares_of_residuals(p, q, y, n, k, e);
         // Divide by n - 1 over the whole series, as a reciprocal first.
         const double sigma = std::sqrt(S * (1.0 / (static_cast<double>(n) - 1.0)));
-        return evaluation{gaussian_neg_log_likelihood(n, S, sigma), sigma};
+        return evaluation{gaussian_neg_log_likelihood(n, S, sigma), sigma, S};
     }
 }

@@ -17,8 +17,9 @@ namespace armafit
 
     struct evaluation
     {
-        double value; // negative log-likelihood, smaller is better
-        double sigma; // residual standard deviation, before the variance floor
+        double value;          // negative log-likelihood, smaller is better
+        double sigma;          // residual standard deviation, before the variance floor
+        double sum_of_squares; // of the likelihood vector e[M .. n+M-1], in ascending order
     };
 
     // M: how far the residual array runs ahead of the observations, max(q - p, 0).

@@ -29,21 +29,10 @@ namespace armafit
             column least_squares(const std::vector<double>& a, const std::vector<double>& target,
                                  int64_t rows, int64_t columns)
             {
-                const size_t k = static_cast<size_t>(columns);
-                std::vector<double> products(k * k), right(k);
-                normal_equations(a.data(), target.data(), static_cast<size_t>(rows), k,
-                                 products.data(), right.data());
-                dense G(columns, columns);
-                column g(columns);
-                for (size_t i = 0; i < k; ++i)
-                {
-                    g(static_cast<long>(i)) = right[i];
-                    for (size_t j = 0; j <= i; ++j)
-                    {
-                        G(static_cast<long>(i), static_cast<long>(j)) = products[i * k + j];
-                        G(static_cast<long>(j), static_cast<long>(i)) = products[i * k + j];
-                    }
-                }
+                dense G;
+                column g;
+                normal_system(a.data(), target.data(), static_cast<size_t>(rows),
+                              static_cast<size_t>(columns), G, g);
                 const dlib::cholesky_decomposition<dense> cholesky(G);
                 bool fast = cholesky.is_spd() && dlib::is_finite(G);
                 for (long i = 0; fast && i < columns; ++i)

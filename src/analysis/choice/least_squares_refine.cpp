@@ -19,18 +19,13 @@ namespace armafit
             const double most_damping = 1e10;
 
             // The residuals of m at x into e and the objective's value there; their sum of
-            // squares over the likelihood vector, in index order, into S.
+            // squares over the likelihood vector into S.
             double residuals_at(const model_spec& m, const double* y, int64_t n,
                                 const std::vector<double>& x, std::vector<double>& e, double& S)
             {
-                const double value =
-                    evaluate(m.p, m.q, y, n, model_coefficients(m, x.data()), e.data()).value;
-                // Summed in a local, which the compiler need not store after every term.
-                double sum = 0.0;
-                for (size_t t = static_cast<size_t>(residual_offset(m.p, m.q)); t < e.size(); ++t)
-                    sum = sum + e[t] * e[t];
-                S = sum;
-                return value;
+                const evaluation at = evaluate(m.p, m.q, y, n, model_coefficients(m, x.data()), e.data());
+                S = at.sum_of_squares;
+                return at.value;
             }
         }
 
@@ -50,23 +45,12 @@ namespace armafit
             // Column i of J is the residuals' derivatives in parameter i.
             const size_t rows = count - first;
             std::vector<double> J(rows * k);
-            std::vector<double> products(k * k), gradient(k);
+            dlib::matrix<double> A;
+            dlib::matrix<double, 0, 1> g;
             while (at.iterations < most_steps)
             {
                 residual_derivatives(m, y, n, at.params, e, J);
-                normal_equations(J.data(), e.data() + first, rows, k, products.data(),
-                                 gradient.data());
-                dlib::matrix<double> A(static_cast<long>(k), static_cast<long>(k));
-                dlib::matrix<double, 0, 1> g(static_cast<long>(k));
-                for (size_t i = 0; i < k; ++i)
-                {
-                    g(static_cast<long>(i)) = gradient[i];
-                    for (size_t j = 0; j <= i; ++j)
-                    {
-                        A(static_cast<long>(i), static_cast<long>(j)) = products[i * k + j];
-                        A(static_cast<long>(j), static_cast<long>(i)) = products[i * k + j];
-                    }
-                }
+                normal_system(J.data(), e.data() + first, rows, k, A, g);
                 if (!dlib::is_finite(A) || !dlib::is_finite(g))
                     break;
                 bool kept = false;

@@ -1,6 +1,7 @@
 #include "normal_equations.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace armafit
 {
@@ -61,6 +62,25 @@ namespace armafit
                     for (size_t j = 0; j <= i; ++j)
                         products[i * k + j] = products[i * k + j] + ri * J[j * rows + r];
                 }
+        }
+
+        void normal_system(const double* J, const double* e, size_t rows, size_t k,
+                           dlib::matrix<double>& A, dlib::matrix<double, 0, 1>& g)
+        {
+            std::vector<double> products(k * k), gradient(k);
+            normal_equations(J, e, rows, k, products.data(), gradient.data());
+            const long K = static_cast<long>(k);
+            A.set_size(K, K);
+            g.set_size(K);
+            for (long i = 0; i < K; ++i)
+            {
+                g(i) = gradient[static_cast<size_t>(i)];
+                for (long j = 0; j <= i; ++j)
+                {
+                    A(i, j) = products[static_cast<size_t>(i * K + j)];
+                    A(j, i) = A(i, j);
+                }
+            }
         }
     }
 }

@@ -1,6 +1,8 @@
 #ifndef ARMAFIT_ANALYSIS_CHOICE_NORMAL_EQUATIONS_H
 #define ARMAFIT_ANALYSIS_CHOICE_NORMAL_EQUATIONS_H
 
+#include "analysis/dlib_linear_algebra.h"
+
 #include <cstddef>
 
 namespace armafit
@@ -15,6 +17,12 @@ namespace armafit
         //             zero above the diagonal; gradient[i] = sum over r of J(r, i) e[r]
         void normal_equations(const double* J, const double* e, size_t rows, size_t k,
                               double* products, double* gradient);
+
+        // The same sums as dlib's k by k matrix A = J^T J, both triangles filled, and
+        // vector g = J^T e, for a solver to take.
+        //   requires: as normal_equations
+        void normal_system(const double* J, const double* e, size_t rows, size_t k,
+                           dlib::matrix<double>& A, dlib::matrix<double, 0, 1>& g);
     }
 }
 
