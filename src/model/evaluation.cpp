@@ -25,13 +25,13 @@ namespace armafit
         // record so that no residual store can alias it and force a reload.
         struct step_coefficients
         {
-            const double* phi;   // p entries: a local copy for p <= 3, else the caller's
+            const double* phi;   // p entries: a local copy for p <= 5, else the caller's
             const double* theta; // q entries, likewise
             double delta;
             double gamma;
             double c; // the intercept
-            double phi_copy[3];
-            double theta_copy[3];
+            double phi_copy[5];
+            double theta_copy[5];
         };
 
         // The part of a residual that reads no residual: y_s - t*delta - (t*gamma)*t - c,
@@ -135,6 +135,8 @@ namespace armafit
             case 1: return residuals_and_squares<P, 1, Trend>(p, q, M, y, n, k, e);
             case 2: return residuals_and_squares<P, 2, Trend>(p, q, M, y, n, k, e);
             case 3: return residuals_and_squares<P, 3, Trend>(p, q, M, y, n, k, e);
+            case 4: return residuals_and_squares<P, 4, Trend>(p, q, M, y, n, k, e);
+            case 5: return residuals_and_squares<P, 5, Trend>(p, q, M, y, n, k, e);
             default: return residuals_and_squares<P, any_order, Trend>(p, q, M, y, n, k, e);
             }
         }
@@ -149,6 +151,8 @@ namespace armafit
             case 1: return residuals_and_squares_for_q<1, Trend>(p, q, M, y, n, k, e);
             case 2: return residuals_and_squares_for_q<2, Trend>(p, q, M, y, n, k, e);
             case 3: return residuals_and_squares_for_q<3, Trend>(p, q, M, y, n, k, e);
+            case 4: return residuals_and_squares_for_q<4, Trend>(p, q, M, y, n, k, e);
+            case 5: return residuals_and_squares_for_q<5, Trend>(p, q, M, y, n, k, e);
             default: return residuals_and_squares_for_q<any_order, Trend>(p, q, M, y, n, k, e);
             }
         }
@@ -167,13 +171,13 @@ namespace armafit
         {
             step_coefficients k{c.phi, c.theta, c.delta, c.gamma, intercept(p, c.phi, c.mu),
                                 {}, {}};
-            if (p <= 3)
+            if (p <= 5)
             {
                 for (int64_t j = 0; j < p; ++j)
                     k.phi_copy[j] = c.phi[j];
                 k.phi = k.phi_copy;
             }
-            if (q <= 3)
+            if (q <= 5)
             {
                 for (int64_t j = 0; j < q; ++j)
                     k.theta_copy[j] = c.theta[j];

@@ -61,9 +61,9 @@ namespace
             const size_t k = c.x.size();
             ASSERT_EQ(k, static_cast<size_t>(free_parameters(c.m))) << name;
             const std::vector<double> e = residuals(c.m, y, c.x);
-            std::vector<double> J;
-            residual_derivatives(c.m, y.data(), n, c.x, e, J);
-            ASSERT_EQ(J.size(), static_cast<size_t>(n) * k) << name;
+            // NaN where nothing is written, so that a row left out is seen.
+            std::vector<double> J(static_cast<size_t>(n) * k, std::nan(""));
+            residual_derivatives(c.m, y.data(), n, c.x, e.data(), J.data());
             const size_t M = static_cast<size_t>(armafit::residual_offset(c.m.p, c.m.q));
             for (size_t i = 0; i < k; ++i)
             {

@@ -23,9 +23,25 @@ namespace armafit
                 column[r] = d;
             }
 
+            // Residuals before row p + M are zero, so theta_j's recursion is theta_1's
+            // started j - 1 rows later: the same operations on the same values, only the
+            // sign of a zero can differ, which no sum from +0.0 can see. Columns theta_2
+            // .. theta_q are copied from theta_1's (at ma) instead of recomputed.
+            void shift_ma_columns(int64_t p, int64_t q, size_t rows, double* ma)
+            {
+                const size_t first = std::min(static_cast<size_t>(p), rows);
+                for (int64_t j = 2; j <= q; ++j)
+                {
+                    double* column = ma + static_cast<size_t>(j - 1) * rows;
+                    const size_t zeros = std::min(first + static_cast<size_t>(j - 1), rows);
+                    std::fill(column + first, column + zeros, 0.0);
+                    std::copy(ma + first, ma + rows - (zeros - first), column + zeros);
+                }
+            }
+
             template <int Q>
             void recursions(const model_spec& m, const double* y, int64_t n, const coefficients& c,
-                            double phi_sum, const std::vector<double>& e, double* J)
+                            double phi_sum, const double* e, double* J)
             {
                 const int64_t p = m.p, q = m.q, M = residual_offset(p, q);
                 const size_t rows = static_cast<size_t>(n);
@@ -39,8 +55,10 @@ namespace armafit
                     double* column = J;
                     for (int64_t j = 1; j <= p; ++j, column += rows)
                         step<Q>(column, row, c.mu - y[r - j], c.theta, lags);
-                    for (int64_t j = 1; j <= q; ++j, column += rows)
-                        step<Q>(column, row, -e[static_cast<size_t>(t - j)], c.theta, lags);
+                    // theta_2 .. theta_q follow theta_1's column, shifted (see below).
+                    if (q > 0)
+                        step<Q>(column, row, -e[static_cast<size_t>(t - 1)], c.theta, lags);
+                    column += static_cast<size_t>(q) * rows;
                     if (m.mean)
                     {
                         step<Q>(column, row, -(1.0 - phi_sum), c.theta, lags);
@@ -55,32 +73,31 @@ namespace armafit
                     if (m.quadratic)
                         step<Q>(column, row, -(td * td), c.theta, lags);
                 }
+                shift_ma_columns(p, q, rows, J + static_cast<size_t>(p) * rows);
             }
         }
 
         void residual_derivatives(const model_spec& m, const double* y, int64_t n,
-                                  const std::vector<double>& x, const std::vector<double>& e,
-                                  std::vector<double>& J)
+                                  const std::vector<double>& x, const double* e, double* J)
         {
             const size_t k = x.size(), rows = static_cast<size_t>(n);
             const coefficients c = model_coefficients(m, x.data());
             double phi_sum = 0.0;
             for (int64_t j = 0; j < m.p; ++j)
                 phi_sum = phi_sum + c.phi[j];
-            J.resize(rows * k);
             // Rows before p hold the residuals fixed at zero.
             const size_t fixed = std::min(static_cast<size_t>(m.p), rows);
             for (size_t i = 0; i < k; ++i)
-                std::fill(J.data() + i * rows, J.data() + i * rows + fixed, 0.0);
+                std::fill(J + i * rows, J + i * rows + fixed, 0.0);
             switch (m.q)
             {
-            case 0: return recursions<0>(m, y, n, c, phi_sum, e, J.data());
-            case 1: return recursions<1>(m, y, n, c, phi_sum, e, J.data());
-            case 2: return recursions<2>(m, y, n, c, phi_sum, e, J.data());
-            case 3: return recursions<3>(m, y, n, c, phi_sum, e, J.data());
-            case 4: return recursions<4>(m, y, n, c, phi_sum, e, J.data());
-            case 5: return recursions<5>(m, y, n, c, phi_sum, e, J.data());
-            default: return recursions<any_order>(m, y, n, c, phi_sum, e, J.data());
+            case 0: return recursions<0>(m, y, n, c, phi_sum, e, J);
+            case 1: return recursions<1>(m, y, n, c, phi_sum, e, J);
+            case 2: return recursions<2>(m, y, n, c, phi_sum, e, J);
+            case 3: return recursions<3>(m, y, n, c, phi_sum, e, J);
+            case 4: return recursions<4>(m, y, n, c, phi_sum, e, J);
+            case 5: return recursions<5>(m, y, n, c, phi_sum, e, J);
+            default: return recursions<any_order>(m, y, n, c, phi_sum, e, J);
             }
         }
     }
