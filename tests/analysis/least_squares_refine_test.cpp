@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -117,5 +119,42 @@ namespace
         const refined_point r = least_squares_refine(plain, y.data(), 50, start);
         EXPECT_LE(r.value, at_start);
         EXPECT_NEAR(r.params[0], start[0], 1e-12);
+    }
+
+    // The steps reuse their arrays from one refinement to the next on a thread: what ran
+    // there before (a larger model on a longer series, a start that stopped at once, a
+    // series too long for the arrays to be kept) must not change a result by one bit.
+    TEST(least_squares_refine, does_not_depend_on_the_refinements_before_it)
+    {
+        const std::vector<double> y = analysis_test::arma11(analysis_test::lcg(120, 5), 0.4, 0.5, 1.0);
+        const model_spec m = arma(1, 2, true);
+        const std::vector<double> start = default_start(m, y.data(), 120);
+        auto on_a_new_thread = [&](const std::function<void()>& before) {
+            refined_point r;
+            std::thread([&] {
+                before();
+                r = least_squares_refine(m, y.data(), 120, start);
+            }).join();
+            return r;
+        };
+        const refined_point alone = on_a_new_thread([] {});
+        ASSERT_GE(alone.iterations, 2) << "the fixture takes steps";
+        const std::vector<double> longer = analysis_test::arma11(analysis_test::lcg(400, 9), 0.7, -0.3, 5.0);
+        model_spec wide = arma(2, 3, true);
+        wide.drift = true;
+        const std::vector<double> huge = analysis_test::lcg(300000, 13);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<std::function<void()>> histories = {
+            [&] { least_squares_refine(wide, longer.data(), 400, default_start(wide, longer.data(), 400)); },
+            [&] { least_squares_refine(m, y.data(), 120, {0.5, nan, 0.0, 1.0}); },
+            [&] { least_squares_refine(arma(1, 1, true), huge.data(), 300000, {0.1, 0.1, 0.0}, 2); },
+        };
+        for (size_t h = 0; h < histories.size(); ++h)
+        {
+            const refined_point after = on_a_new_thread(histories[h]);
+            EXPECT_EQ(after.iterations, alone.iterations) << h;
+            EXPECT_EQ(after.value, alone.value) << h;
+            EXPECT_EQ(after.params, alone.params) << h;
+        }
     }
 }
