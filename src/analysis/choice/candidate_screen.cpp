@@ -22,15 +22,18 @@ namespace armafit
             // one goes on.
             const int racing_steps = 3;
 
-            // The criterion of m at params on the common sample from observation P on.
-            double score_at(const model_spec& m, const std::vector<double>& params,
-                            const double* y, int64_t n, int64_t P, int e, criterion rank_by)
+            // s judged at its estimate by one evaluation: its objective there (the bits the
+            // steps that found it reported) and rank_by of the common sample from
+            // observation P on.
+            void judge_at_estimate(screened_candidate& s, const double* y, int64_t n, int64_t P,
+                                   int e, criterion rank_by)
             {
+                const model_spec& m = s.model;
                 std::vector<double> r(static_cast<size_t>(residual_count(m.p, m.q, n)));
-                evaluate(m.p, m.q, y, n, model_coefficients(m, params.data()), r.data());
+                s.value = evaluate(m.p, m.q, y, n, model_coefficients(m, s.estimate.data()), r.data()).value;
                 const common_sample c = judge_on_common_sample(r.data(), residual_offset(m.p, m.q),
                                                                n, P, free_parameters(m), e);
-                return criterion_value(c, rank_by);
+                s.score = criterion_value(c, rank_by);
             }
 
             // The starts of m's estimate: default, Hannan-Rissanen, and the better admissible
@@ -100,14 +103,12 @@ namespace armafit
                 return m.p > 0 && m.q == 0 && !m.drift && !m.quadratic;
             }
 
-            screened_candidate at_regression(const model_spec& m, const double* y, int64_t n,
-                                             const std::vector<double>& regression)
+            // Its value and score come from judge_at_estimate.
+            screened_candidate at_regression(const model_spec& m, const std::vector<double>& regression)
             {
                 screened_candidate s;
                 s.model = m;
                 s.estimate = regression;
-                std::vector<double> r(static_cast<size_t>(residual_count(m.p, m.q, n)));
-                s.value = evaluate(m.p, m.q, y, n, model_coefficients(m, regression.data()), r.data()).value;
                 s.admissible = admissible(check_roots(m, regression));
                 return s;
             }
@@ -145,9 +146,9 @@ namespace armafit
                                                         : std::vector<double>();
                             screened_candidate s =
                                 !regression.empty()
-                                    ? at_regression(m, y, n, regression)
+                                    ? at_regression(m, regression)
                                     : screen_one(m, y, n, screen_starts(m, y, n, all, shared));
-                            s.score = score_at(m, s.estimate, y, n, limits.max_p, e, rank_by);
+                            judge_at_estimate(s, y, n, limits.max_p, e, rank_by);
                             admissible_count += s.admissible ? 1 : 0;
                             all.push_back(s);
                         }

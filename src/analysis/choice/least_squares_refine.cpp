@@ -102,17 +102,17 @@ namespace armafit
                 double* J = at_least(w.J, rows * k);
                 dlib::matrix<double> A;
                 dlib::matrix<double, 0, 1> g;
+                trial_point trial;
                 while (at.iterations < most_steps)
                 {
                     residual_derivatives(m, y, n, at.params, w.e.data(), J);
                     normal_system(J, w.e.data() + first, rows, k, A, g);
                     if (!dlib::is_finite(A) || !dlib::is_finite(g))
                         break;
-                    trial_point trial;
                     if (!damped_step(m, y, n, A, g, at, lambda, w.trial_e.data(), trial))
                         break;
                     const double decrease = S - trial.S;
-                    at.params = trial.params;
+                    at.params.swap(trial.params);
                     at.value = trial.value;
                     w.e.swap(w.trial_e);
                     S = trial.S;
