@@ -5,6 +5,8 @@
 #include "differencing.h"
 #include "fit_model.h"
 #include "forecast_fit.h"
+#include "likelihood/exact_likelihood.h"
+#include "likelihood/ml_fit.h"
 #include "scaling.h"
 #include "series_length.h"
 
@@ -30,10 +32,28 @@ namespace armafit
             {
                 if (n_given < 1)
                     throw analysis_error("no observations");
+                const bool exact = is_exact(r.method);
+                int64_t gaps = 0;
                 for (int64_t i = 0; i < n_given; ++i)
-                    if (!std::isfinite(y[i]))
+                    if (exact && std::isnan(y[i]))
+                        ++gaps;
+                    else if (!std::isfinite(y[i]))
                         throw analysis_error("observation " + std::to_string(i + 1) +
                                              " is not a finite number");
+                if (gaps == n_given)
+                    throw analysis_error("no observed values: every one is a gap");
+                if (gaps > 0 && (r.automatic || r.select))
+                    throw analysis_error("a series with gaps is fitted one model at a time: the "
+                                         "order selection and the automatic search need every "
+                                         "value");
+                if (gaps > 0 && r.deseason == deseason_method::stl)
+                    throw analysis_error("the STL adjustment needs every value; a series with "
+                                         "gaps can take the seasonal difference instead");
+                if (exact && (r.automatic || r.select))
+                    throw analysis_error(std::string("the order selection and the automatic "
+                                                     "search rank by the conditional likelihood: "
+                                                     "method ") +
+                                         method_name(r.method) + " fits one given model");
                 const std::string seasonal = seasonal_fault(seasonal_of(r), n_given);
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
@@ -55,7 +75,7 @@ namespace armafit
                 // An automatic search cuts its orders to the series' length instead.
                 if (!r.select && !r.automatic)
                 {
-                    const std::string short_by = too_short_for(r.model, r.diff, n);
+                    const std::string short_by = too_short_for(r.model, r.diff, n - gaps);
                     if (!short_by.empty())
                         throw analysis_error(short_by);
                 }
@@ -252,6 +272,37 @@ namespace armafit
                 c.constant_kept = out.fit.model.mean;
             }
 
+            // The exact-likelihood fit of m to ws (w * 2^-e, nw values, NaN at gaps) into
+            // out.fit on the scale of w: from the given start, else with css-ml from the
+            // polished conditional fit (the default start when there are gaps, which the
+            // conditional fit cannot take), else from the default start.
+            void fit_exactly(const double* ws, int64_t nw, int e, const analysis_request& request,
+                             const model_spec& m, std::vector<double>& start,
+                             analysis_result& out)
+            {
+                bool gaps = false;
+                for (int64_t i = 0; i < nw && !gaps; ++i)
+                    gaps = std::isnan(ws[i]);
+                start_kind kind = start_kind::default_start;
+                if (!request.start.empty())
+                {
+                    start = request.start;
+                    scale_terms(m, start, -e);
+                    kind = start_kind::given;
+                }
+                else if (request.method == estimation_method::css_ml && !gaps)
+                {
+                    start = fit_model(m, ws, nw, default_start(m, ws, nw), request.polish).params;
+                    kind = start_kind::conditional;
+                }
+                else
+                    start = observed_default_start(m, ws, nw);
+                fit_result f = fit_exact(m, ws, nw, start);
+                f.method = request.method;
+                f.start = kind;
+                out.fit = on_original_scale(f, f.observed, e);
+            }
+
             // The model fitted to ws (w * 2^-e, nw observations), or with select or automatic
             // the best candidate, into out.fit on the scale of w; m becomes the model fitted
             // and start is the start it was fitted from (empty for a selection).
@@ -289,6 +340,11 @@ namespace armafit
                     m = out.fit.model;
                     return;
                 }
+                if (is_exact(request.method))
+                {
+                    fit_exactly(ws, nw, e, request, m, start, out);
+                    return;
+                }
                 if (request.start.empty())
                     start = default_start(m, ws, nw);
                 else
@@ -316,7 +372,7 @@ namespace armafit
                     out.se.reason = "the start is not an estimate";
                 else
                 {
-                    out.se = fit_standard_errors(m, ws, nw, fitted_params);
+                    out.se = fit_standard_errors(m, ws, nw, fitted_params, is_exact(out.fit.method));
                     out.se.reason += out.se.available ? "" : " at the fit";
                 }
                 if (out.se.available)
@@ -346,6 +402,8 @@ namespace armafit
                     return analyse_with_chosen_season(y, writable, n, request, progress, run_each);
                 analysis_result out;
                 out.n = n;
+                for (int64_t i = 0; i < n; ++i)
+                    out.missing += std::isnan(y[i]) ? 1 : 0;
                 out.diff = request.diff;
                 out.seasonal = seasonal_of(request);
                 // u: y after the seasonal transforms, nu observations.
@@ -379,6 +437,7 @@ namespace armafit
                 const bool exact = e == 0 || scales_exactly(w, nw, e);
 
                 model_spec m = request.model;
+                const bool by_ml = is_exact(request.method);
                 std::vector<double> residuals;
                 bool residuals_from_w = false;
                 {
@@ -410,12 +469,19 @@ namespace armafit
                     // The residuals, once: for the Ljung-Box test, the forecasts and the
                     // caller; when they are w itself (back in its units) and not kept, no
                     // array of them.
-                    residuals_from_w = residuals_are_series(m) && exact && !request.keep_residuals;
+                    residuals_from_w = residuals_are_series(m) && exact && !request.keep_residuals &&
+                                       !by_ml;
                     if (!residuals_from_w)
                     {
                         residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
-                        evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
-                                 residuals.data());
+                        if (by_ml)
+                            // The standardized innovations, after the M leading zeros that
+                            // the conditional layout has.
+                            exact_likelihood(m, fitted_params.data(), ws, nw,
+                                             residuals.data() + residual_offset(m.p, m.q));
+                        else
+                            evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
+                                     residuals.data());
                     }
                 }
                 if (out.automatic)
@@ -426,9 +492,22 @@ namespace armafit
                 const double* r = residuals_from_w ? w : residuals.data();
 
                 const int64_t M = residual_offset(m.p, m.q);
-                const int64_t computed = nw > m.p ? nw - m.p : 0;
-                out.ljung_box =
-                    ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
+                if (by_ml)
+                {
+                    // Every value has an innovation; the test takes the observed ones in order.
+                    std::vector<double> observed;
+                    for (int64_t i = 0; i < nw; ++i)
+                        if (!std::isnan(r[M + i]))
+                            observed.push_back(r[M + i]);
+                    out.ljung_box = ljung_box(observed.data(), static_cast<int64_t>(observed.size()),
+                                              int64_t{m.p} + m.q);
+                }
+                else
+                {
+                    const int64_t computed = nw > m.p ? nw - m.p : 0;
+                    out.ljung_box =
+                        ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
+                }
 
                 if (request.horizon > 0)
                 {
@@ -442,7 +521,7 @@ namespace armafit
                 {
                     residuals.erase(residuals.begin(), residuals.begin() + M);
                     out.residuals = std::move(residuals);
-                    out.first_residual = m.p;
+                    out.first_residual = by_ml ? 0 : m.p;
                 }
                 return out;
             }

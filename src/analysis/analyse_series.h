@@ -10,6 +10,7 @@
 #include "prediction_intervals.h"
 #include "standard_errors.h"
 #include "choice/automatic_search.h"
+#include "likelihood/estimation_method.h"
 #include "choice/select_order.h"
 #include "seasonal/seasonal_adjustment.h"
 #include "seasonal/seasonal_choice.h"
@@ -48,6 +49,9 @@ namespace armafit
             // difference or the STL adjustment, and log or not, chosen (see
             // choose_season); the four fields above are then not read.
             bool choose_season = false;
+            // css: the conditional fit of min_wrapper; ml, css-ml: the exact likelihood,
+            // which also takes gaps (NaN observations) in the series.
+            estimation_method method = estimation_method::css;
             bool scale = true;            // fit y * 2^-e with e from scale_exponent
             bool polish = true;           // refit from the result while it improves
             std::vector<double> start;    // empty: default_start; else one value per
@@ -77,6 +81,7 @@ namespace armafit
         struct analysis_result
         {
             int64_t n = 0;           // observations given
+            int64_t missing = 0;     // of them gaps (NaN), which only the exact fits take
             int32_t diff = 0;
             seasonal_treatment seasonal;  // the seasonal transforms applied before diff
             std::vector<double> last_cycle; // with the STL adjustment: the seasonal

@@ -48,6 +48,8 @@ namespace armafit
                 return "nested";
             case start_kind::least_squares:
                 return "least_squares";
+            case start_kind::conditional:
+                return "conditional";
             default:
                 return "default";
             }

@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_FIT_MODEL_H
 
 #include "model_spec.h"
+#include "likelihood/estimation_method.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,8 @@ namespace armafit
             given,           // the caller's values
             hannan_rissanen, // regressions on a long autoregression's residuals
             nested,          // the fit one order smaller, a zero for the new coefficient
-            least_squares    // the screen's least-squares estimate
+            least_squares,   // the screen's least-squares estimate
+            conditional      // the polished conditional fit, for the exact likelihood
         };
 
         // "default", "given", "hannan_rissanen" or "nested".
@@ -37,6 +39,8 @@ namespace armafit
             int starts = 1;             // searches run from different starts, the best kept
             start_kind start = start_kind::default_start; // the start of the one kept
             std::vector<double> start_values; // that start, slot order
+            estimation_method method = estimation_method::css;
+            int64_t observed = 0;       // values the likelihood counts (0: all n)
         };
 
         // The most refits that polishing runs.

@@ -20,6 +20,11 @@ namespace armafit
             const int64_t k = free_parameters(f.model);
             out.aic = aic(out.neg_log_likelihood, k);
             out.bic = bic(out.neg_log_likelihood, k, n);
+            out.aicc = n > k + 2 ? out.aic + 2.0 * static_cast<double>((k + 1) * (k + 2)) /
+                                                 static_cast<double>(n - k - 2)
+                                 : HUGE_VAL;
+            out.method = f.method;
+            out.observed = n;
             out.refits = f.refits;
             out.newton_steps = f.newton_steps;
             out.searched = f.searched;

@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_FITTED_MODEL_H
 
 #include "fit_model.h"
+#include "likelihood/estimation_method.h"
 #include "model_spec.h"
 #include "roots.h"
 
@@ -22,6 +23,12 @@ namespace armafit
             double neg_log_likelihood = 0.0; // the objective on the original scale
             double aic = 0.0;               // 2 neg_log_likelihood + 2 (k + 1)
             double bic = 0.0;               // 2 neg_log_likelihood + (k + 1) ln n
+            double aicc = 0.0;              // aic + 2 (k + 1)(k + 2) / (n - k - 2); +inf
+                                            // when n <= k + 2
+            // css: neg_log_likelihood is the conditional objective; ml, css-ml: it is the
+            // exact one and n the observed values (gaps not counted).
+            estimation_method method = estimation_method::css;
+            int64_t observed = 0;           // the n of the criteria
             int refits = 0;
             int newton_steps = 0;
             bool searched = false;

@@ -2,6 +2,7 @@
 
 #include "differencing.h"
 #include "forecast.h"
+#include "likelihood/exact_forecast.h"
 #include "model_spec.h"
 #include "seasonal/seasonal_differencing.h"
 
@@ -24,6 +25,20 @@ namespace armafit
         {
             const model_spec& m = fit.model;
             forecast_block out;
+            if (is_exact(fit.method))
+            {
+                // From the filter: the series before every difference, and the exact
+                // variances in place of the psi-weights.
+                const double* b = s.seasonal_diff > 0 ? logged_of(a, y) : adjusted_of(a, y);
+                const int64_t nb = s.seasonal_diff > 0 ? n : n - seasonal_lost(s);
+                const exact_forecast_block f =
+                    exact_forecast(m, fit.params.data(), fit.sigma, b, nb, d, s.period,
+                                   s.seasonal_diff, H);
+                out.forecast = f.mean;
+                out.intervals = intervals_from_variances(f.mean, f.variance, levels);
+                restore(s, a, out.forecast, out.intervals);
+                return out;
+            }
             const coefficients c = model_coefficients(m, fit.params.data());
             const int64_t nu = n - seasonal_lost(s);
             const std::vector<double> u_forecast =

@@ -1,18 +1,23 @@
 #include "objective_differences.h"
 
+#include "likelihood/exact_likelihood.h"
+
 #include <cmath>
 
 namespace armafit
 {
     namespace analysis
     {
-        objective_at::objective_at(const model_spec& m, const double* y, int64_t n)
-            : m(m), y(y), n(n), e(static_cast<size_t>(residual_count(m.p, m.q, n)))
+        objective_at::objective_at(const model_spec& m, const double* y, int64_t n, bool exact)
+            : m(m), y(y), n(n), e(exact ? 0 : static_cast<size_t>(residual_count(m.p, m.q, n))),
+              exact(exact)
         {
         }
 
         double objective_at::operator()(const std::vector<double>& x)
         {
+            if (exact)
+                return exact_likelihood(m, x.data(), y, n).value;
             return evaluate(m.p, m.q, y, n, model_coefficients(m, x.data()), e.data()).value;
         }
 

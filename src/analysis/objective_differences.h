@@ -11,17 +11,18 @@ namespace armafit
     namespace analysis
     {
         // The objective (the negative log-likelihood of the evaluation, sigma concentrated
-        // out) as a function of the parameters alone, on one series; one residual array
-        // reused by every call.
+        // out; with exact, the exact likelihood's) as a function of the parameters alone,
+        // on one series; one residual array reused by every call.
         struct objective_at
         {
-            objective_at(const model_spec& m, const double* y, int64_t n);
+            objective_at(const model_spec& m, const double* y, int64_t n, bool exact = false);
             double operator()(const std::vector<double>& x);
 
             model_spec m;
             const double* y;
             int64_t n;
             std::vector<double> e;
+            bool exact;
         };
 
         // The steps of the finite differences at x: relative * max(|x_i|, u_i), with

@@ -54,6 +54,30 @@ namespace armafit
             return boost::math::quantile(boost::math::complement(standard, (100.0 - level) / 200.0));
         }
 
+        namespace
+        {
+            // forecast[h] -+ z spread[h] for each level's z.
+            std::vector<interval_band> bands_of(const std::vector<double>& forecast,
+                                                const std::vector<double>& spread,
+                                                const std::vector<double>& levels)
+            {
+                std::vector<interval_band> bands;
+                for (double level : levels)
+                {
+                    interval_band b;
+                    b.level = level;
+                    const double z = two_sided_normal_quantile(level);
+                    for (size_t h = 0; h < forecast.size(); ++h)
+                    {
+                        b.lower.push_back(forecast[h] - z * spread[h]);
+                        b.upper.push_back(forecast[h] + z * spread[h]);
+                    }
+                    bands.push_back(b);
+                }
+                return bands;
+            }
+        }
+
         std::vector<interval_band> prediction_intervals(const std::vector<double>& forecast,
                                                         const std::vector<double>& psi,
                                                         double sigma,
@@ -67,20 +91,17 @@ namespace armafit
                 squares = squares + psi[h] * psi[h];
                 spread[h] = sigma * std::sqrt(squares);
             }
-            std::vector<interval_band> bands;
-            for (double level : levels)
-            {
-                interval_band b;
-                b.level = level;
-                const double z = two_sided_normal_quantile(level);
-                for (size_t h = 0; h < forecast.size(); ++h)
-                {
-                    b.lower.push_back(forecast[h] - z * spread[h]);
-                    b.upper.push_back(forecast[h] + z * spread[h]);
-                }
-                bands.push_back(b);
-            }
-            return bands;
+            return bands_of(forecast, spread, levels);
+        }
+
+        std::vector<interval_band> intervals_from_variances(const std::vector<double>& forecast,
+                                                            const std::vector<double>& variance,
+                                                            const std::vector<double>& levels)
+        {
+            std::vector<double> spread(forecast.size());
+            for (size_t h = 0; h < forecast.size(); ++h)
+                spread[h] = std::sqrt(variance[h]);
+            return bands_of(forecast, spread, levels);
         }
     }
 }

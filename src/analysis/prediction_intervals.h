@@ -37,6 +37,13 @@ namespace armafit
                                                         const std::vector<double>& psi,
                                                         double sigma,
                                                         const std::vector<double>& levels);
+
+        // forecast[h] -+ z sqrt(variance[h]) for each level: Gaussian forecast errors of
+        // the variances given.
+        //   requires: variance as long as forecast; each level in (0, 100)
+        std::vector<interval_band> intervals_from_variances(const std::vector<double>& forecast,
+                                                            const std::vector<double>& variance,
+                                                            const std::vector<double>& levels);
     }
 }
 

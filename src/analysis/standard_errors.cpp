@@ -12,14 +12,15 @@ namespace armafit
     {
         std::vector<std::vector<double>> objective_hessian(const model_spec& m, const double* y,
                                                            int64_t n,
-                                                           const std::vector<double>& params)
+                                                           const std::vector<double>& params,
+                                                           bool exact)
         {
-            objective_at f(m, y, n);
+            objective_at f(m, y, n, exact);
             return central_hessian(f, params, difference_steps(m, n, params, hessian_step), f(params));
         }
 
         standard_errors fit_standard_errors(const model_spec& m, const double* y, int64_t n,
-                                            const std::vector<double>& params)
+                                            const std::vector<double>& params, bool exact)
         {
             standard_errors se;
             const long k = static_cast<long>(params.size());
@@ -28,7 +29,7 @@ namespace armafit
                 se.available = true;
                 return se;
             }
-            const std::vector<std::vector<double>> H = objective_hessian(m, y, n, params);
+            const std::vector<std::vector<double>> H = objective_hessian(m, y, n, params, exact);
             for (long i = 0; i < k; ++i)
                 for (long j = 0; j < k; ++j)
                     if (!std::isfinite(H[static_cast<size_t>(i)][static_cast<size_t>(j)]))

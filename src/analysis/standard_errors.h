@@ -28,16 +28,19 @@ namespace armafit
         // difference_steps(m, n, params, hessian_step): 1e-4 * max(|x_i|, u_i), u_i the
         // parameter's natural unit (1, or 1 / T and 1 / T^2 for the trends).
         //   requires: params holds free_parameters(m) values, n >= 1
+        // With exact, of the exact likelihood, y then holding NaN at gaps.
         std::vector<std::vector<double>> objective_hessian(const model_spec& m, const double* y,
                                                            int64_t n,
-                                                           const std::vector<double>& params);
+                                                           const std::vector<double>& params,
+                                                           bool exact = false);
 
         // Standard errors from the observed information: the square roots of the diagonal
         // of the inverse (dlib's Cholesky decomposition) of objective_hessian. A Hessian
         // that is not finite, not positive definite or singular within its own rounding
         // (an eigenvalue of its unit-diagonal form below 1e-8) gives none, with the reason.
         standard_errors fit_standard_errors(const model_spec& m, const double* y, int64_t n,
-                                            const std::vector<double>& params);
+                                            const std::vector<double>& params,
+                                            bool exact = false);
     }
 }
 

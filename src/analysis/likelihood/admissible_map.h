@@ -1,0 +1,34 @@
+#ifndef ARMAFIT_ANALYSIS_LIKELIHOOD_ADMISSIBLE_MAP_H
+#define ARMAFIT_ANALYSIS_LIKELIHOOD_ADMISSIBLE_MAP_H
+
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // The unconstrained values of the maximum-likelihood search are kept within
+        // +-bound: z = 1000 is a partial autocorrelation 5e-7 inside the unit interval,
+        // where the search is at the boundary.
+        const double admissible_bound = 1000.0;
+
+        // The AR coefficients phi_1 .. phi_p of the stationary polynomial whose partial
+        // autocorrelations are z_k / sqrt(1 + z_k^2) (the Durbin-Levinson recursion), so
+        // every z gives a stationary AR part. The map takes only correctly rounded
+        // operations, so its bits are the same on every platform, as tanh's would not be.
+        std::vector<double> coefficients_of(const std::vector<double>& z);
+
+        // The inverse: z with coefficients_of(z) = phi, by the recursion run backwards.
+        //   ensures: false when phi is not stationary (a partial autocorrelation of modulus
+        //            1 or more), z unspecified
+        bool unconstrained_of(const std::vector<double>& phi, std::vector<double>& z);
+
+        // phi with its roots moved out until it is stationary with every |z| within
+        // admissible_bound / 10 (partial autocorrelations within 5e-5 of the unit
+        // interval's ends): phi_j scaled by 0.9^j, which multiplies each root by 1 / 0.9,
+        // as often as needed.
+        std::vector<double> made_admissible(std::vector<double> phi);
+    }
+}
+
+#endif

@@ -1,0 +1,46 @@
+#include "exact_likelihood.h"
+
+#include "model/cr_log.h"
+#include "model/evaluation.h"
+
+#include <cmath>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        exact_evaluation exact_likelihood(const model_spec& m, const double* params,
+                                          const double* w, int64_t n, double* standardized)
+        {
+            exact_evaluation out;
+            const coefficients c = model_coefficients(m, params);
+            const arma_state_space s = arma_state_space_of(c.phi, m.p, c.theta, m.q);
+            std::vector<double> P0;
+            if (!stationary_covariance(s, P0))
+            {
+                out.stationary = false;
+                out.value = HUGE_VAL;
+                out.sigma = std::nan("");
+                return out;
+            }
+            // x_s = w_s - t delta - (t gamma) t - mu, t = s + M: the conditional fit's terms.
+            const int64_t M = residual_offset(m.p, m.q);
+            std::vector<double> x(static_cast<size_t>(n));
+            for (int64_t i = 0; i < n; ++i)
+            {
+                const double t = static_cast<double>(i + M);
+                x[static_cast<size_t>(i)] = w[i] - t * c.delta - t * c.gamma * t - c.mu;
+            }
+            out.filter = kalman_filter(s, P0, x.data(), n, standardized);
+            const int64_t observed = out.filter.observed;
+            out.observed = observed;
+            const double nobs = static_cast<double>(observed);
+            const double S = out.filter.sum_of_squares;
+            out.sigma = std::sqrt(S / nobs);
+            out.value = 0.5 * (nobs * cr_log(S / nobs) + out.filter.sum_log_f +
+                               nobs * (1.0 + log_two_pi));
+            return out;
+        }
+    }
+}

@@ -1,0 +1,37 @@
+#ifndef ARMAFIT_ANALYSIS_LIKELIHOOD_KALMAN_FILTER_H
+#define ARMAFIT_ANALYSIS_LIKELIHOOD_KALMAN_FILTER_H
+
+#include "arma_state_space.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // What the filter leaves: the sums of the concentrated likelihood and the state
+        // predicted for the observation after the last.
+        struct filter_output
+        {
+            int64_t observed = 0;       // values that were not gaps
+            double sum_of_squares = 0.0; // S = sum of v_t^2 / F_t, in ascending t
+            double sum_log_f = 0.0;     // sum of ln F_t, in ascending t
+            std::vector<double> state;      // a_(n|n-1), r values
+            std::vector<double> covariance; // P_(n|n-1), row-major r x r
+        };
+
+        // The Kalman filter of the zero-mean series x[0 .. n-1] under s, from the state's
+        // stationary covariance P0. A NaN is a gap: the state is predicted across it and
+        // nothing enters the sums. Once the predicted covariance is R R' to within 1e-13
+        // (an invertible MA part reaches it; an AR(p) after p values), F_t = 1 and the gain
+        // is R, so the covariance updates stop until a gap restarts them.
+        //   requires: P0 from stationary_covariance(s, ...); x holds n doubles
+        //   ensures:  with standardized non-null, standardized[t] = v_t / sqrt(F_t), NaN at
+        //             a gap
+        filter_output kalman_filter(const arma_state_space& s, const std::vector<double>& P0,
+                                    const double* x, int64_t n, double* standardized = nullptr);
+    }
+}
+
+#endif

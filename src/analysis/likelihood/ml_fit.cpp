@@ -1,0 +1,179 @@
+#include "analysis/dlib_linear_algebra.h"
+
+#include "ml_fit.h"
+
+#include "admissible_map.h"
+#include "exact_likelihood.h"
+#include "model/evaluation.h"
+
+#include <dlib/optimization.h>
+
+#include <cmath>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        namespace
+        {
+            // The search's slots and how they map to the model's parameters.
+            struct search_space
+            {
+                model_spec m;
+                double T = 1.0; // the largest time index, the trends' unit
+
+                std::vector<double> params_of(const dlib::matrix<double, 0, 1>& x) const
+                {
+                    std::vector<double> z_ar(static_cast<size_t>(m.p)), z_ma(static_cast<size_t>(m.q));
+                    for (int32_t j = 0; j < m.p; ++j)
+                        z_ar[static_cast<size_t>(j)] = x(j);
+                    for (int32_t j = 0; j < m.q; ++j)
+                        z_ma[static_cast<size_t>(j)] = x(m.p + j);
+                    std::vector<double> out = coefficients_of(z_ar);
+                    // theta is admissible when -theta is a stationary AR part.
+                    for (double c : coefficients_of(z_ma))
+                        out.push_back(-c);
+                    long slot = m.p + m.q;
+                    if (m.mean)
+                        out.push_back(x(slot++));
+                    if (m.drift)
+                        out.push_back(x(slot++) / T);
+                    if (m.quadratic)
+                        out.push_back(x(slot++) / (T * T));
+                    return out;
+                }
+
+                dlib::matrix<double, 0, 1> search_of(const std::vector<double>& params) const
+                {
+                    const std::vector<double> phi(params.begin(), params.begin() + m.p);
+                    std::vector<double> minus_theta(params.begin() + m.p,
+                                                    params.begin() + m.p + m.q);
+                    for (double& c : minus_theta)
+                        c = -c;
+                    std::vector<double> z_ar, z_ma;
+                    unconstrained_of(made_admissible(phi), z_ar);
+                    unconstrained_of(made_admissible(minus_theta), z_ma);
+                    dlib::matrix<double, 0, 1> x(static_cast<long>(params.size()));
+                    for (int32_t j = 0; j < m.p; ++j)
+                        x(j) = z_ar[static_cast<size_t>(j)];
+                    for (int32_t j = 0; j < m.q; ++j)
+                        x(m.p + j) = z_ma[static_cast<size_t>(j)];
+                    long slot = m.p + m.q;
+                    size_t from = static_cast<size_t>(slot);
+                    if (m.mean)
+                        x(slot++) = params[from++];
+                    if (m.drift)
+                        x(slot++) = params[from++] * T;
+                    if (m.quadratic)
+                        x(slot++) = params[from++] * (T * T);
+                    return x;
+                }
+            };
+
+            // The searches' bounds: the admissible map's, and the conditional fit's +-1e102
+            // for the terms.
+            void bounds_of(const search_space& s, dlib::matrix<double, 0, 1>& lower,
+                           dlib::matrix<double, 0, 1>& upper)
+            {
+                const long k = free_parameters(s.m);
+                lower.set_size(k);
+                upper.set_size(k);
+                for (long i = 0; i < k; ++i)
+                {
+                    const double b = i < s.m.p + s.m.q ? admissible_bound : 1e102;
+                    lower(i) = -b;
+                    upper(i) = b;
+                }
+            }
+
+            // One search from x, which is left at the point found (or the last trial of a
+            // search that failed).
+            void search_once(const search_space& s, const double* w, int64_t n,
+                             dlib::matrix<double, 0, 1>& x)
+            {
+                const auto objective = [&s, w, n](const dlib::matrix<double, 0, 1>& z) {
+                    const double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
+                    // The optimiser cannot take an infinity or a NaN; no optimum is there.
+                    return std::isfinite(v) ? v : 1e300;
+                };
+                dlib::matrix<double, 0, 1> lower, upper;
+                bounds_of(s, lower, upper);
+                const long k = x.size();
+                try
+                {
+                    if (k >= 2)
+                        dlib::find_min_bobyqa(objective, x, 2 * k + 1, lower, upper, 0.1, 1e-8,
+                                              5000);
+                    else
+                    {
+                        double point = x(0);
+                        const auto one = [&objective](double v) {
+                            dlib::matrix<double, 0, 1> z(1);
+                            z(0) = v;
+                            return objective(z);
+                        };
+                        dlib::find_min_single_variable(one, point, lower(0), upper(0), 1e-10,
+                                                       5000, 0.1);
+                        x(0) = point;
+                    }
+                }
+                catch (const std::exception&)
+                {
+                    // As in the conditional fit: the point left is judged by its value.
+                }
+            }
+        }
+
+        std::vector<double> observed_default_start(const model_spec& m, const double* w,
+                                                   int64_t n)
+        {
+            std::vector<double> start(static_cast<size_t>(free_parameters(m)), 0.0);
+            if (m.mean)
+            {
+                double sum = 0.0;
+                int64_t count = 0;
+                for (int64_t i = 0; i < n; ++i)
+                    if (!std::isnan(w[i]))
+                    {
+                        sum += w[i];
+                        ++count;
+                    }
+                start[static_cast<size_t>(first_term_slot(m))] =
+                    count > 0 ? sum / static_cast<double>(count) : 0.0;
+            }
+            return start;
+        }
+
+        fit_result fit_exact(const model_spec& m, const double* w, int64_t n,
+                             const std::vector<double>& start)
+        {
+            search_space s;
+            s.m = m;
+            s.T = static_cast<double>(residual_count(m.p, m.q, n));
+            fit_result out;
+            out.model = m;
+            out.method = estimation_method::ml;
+            out.start_values = start;
+            dlib::matrix<double, 0, 1> x = s.search_of(start);
+            double best = exact_likelihood(m, s.params_of(x).data(), w, n).value;
+            out.searched = x.size() > 0;
+            for (int run = 0; run <= max_refits && x.size() > 0; ++run)
+            {
+                dlib::matrix<double, 0, 1> trial = x;
+                search_once(s, w, n, trial);
+                const double v = exact_likelihood(m, s.params_of(trial).data(), w, n).value;
+                if (!(v < best))
+                    break;
+                best = v;
+                x = trial;
+                out.refits = run;
+            }
+            out.params = s.params_of(x);
+            const exact_evaluation e = exact_likelihood(m, out.params.data(), w, n);
+            out.value = e.value;
+            out.sigma = e.sigma;
+            out.observed = e.observed;
+            return out;
+        }
+    }
+}

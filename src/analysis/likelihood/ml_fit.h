@@ -1,0 +1,37 @@
+#ifndef ARMAFIT_ANALYSIS_LIKELIHOOD_ML_FIT_H
+#define ARMAFIT_ANALYSIS_LIKELIHOOD_ML_FIT_H
+
+#include "analysis/fit_model.h"
+#include "analysis/model_spec.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // The start of a maximum-likelihood fit without one given: zeros, and the mean of
+        // the observed values (gaps skipped) for the mean.
+        //   requires: w holds n doubles, NaN at gaps
+        std::vector<double> observed_default_start(const model_spec& m, const double* w,
+                                                   int64_t n);
+
+        // Fits m to w[0 .. n-1] (NaN at gaps) by maximising the exact likelihood from start
+        // (slot order; an AR or MA part that is not admissible is first moved inside, see
+        // made_admissible). The search runs over the partial autocorrelations' unconstrained
+        // values (see coefficients_of), so every trial point is stationary and invertible,
+        // and over the trend coefficients times T and T^2 (T = n + M), so that each slot is of
+        // the series' order: dlib's BOBYQA for two or more slots, its single-variable search
+        // for one, restarted from its result while the value decreases, at most max_refits
+        // times. value and sigma then come from one evaluation at the parameters reported.
+        //   requires: start holds free_parameters(m) finite values; w has an observed value
+        //   ensures:  method and observed set; value never above that at the admissible
+        //             start
+        //   throws:   std::bad_alloc
+        fit_result fit_exact(const model_spec& m, const double* w, int64_t n,
+                             const std::vector<double>& start);
+    }
+}
+
+#endif
