@@ -49,11 +49,11 @@ namespace armafit
                 if (gaps > 0 && r.deseason == deseason_method::stl)
                     throw analysis_error("the STL adjustment needs every value; a series with "
                                          "gaps can take the seasonal difference instead");
-                if (exact && (r.automatic || r.select))
-                    throw analysis_error(std::string("the order selection and the automatic "
-                                                     "search rank by the conditional likelihood: "
-                                                     "method ") +
-                                         method_name(r.method) + " fits one given model");
+                if (exact && r.select)
+                    throw analysis_error(std::string("the order selection ranks by the "
+                                                     "conditional likelihood: method ") +
+                                         method_name(r.method) +
+                                         " fits one given model or searches automatically");
                 const std::string seasonal = seasonal_fault(seasonal_of(r), n_given);
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
@@ -252,7 +252,8 @@ namespace armafit
                 if (c.search == search_kind::exhaustive)
                     out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
                                                   request.rank_by, false, out.warnings, progress,
-                                                  run, start_choice::admissible_first);
+                                                  run, start_choice::admissible_first, nullptr,
+                                                  request.method);
                 else
                 {
                     c.screen = screen_candidates(sets, c.searched, ws, nw, e, request.rank_by,
@@ -266,7 +267,8 @@ namespace armafit
                     }
                     out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
                                                   request.rank_by, false, out.warnings, progress,
-                                                  run, start_choice::admissible_first, &partial);
+                                                  run, start_choice::admissible_first, &partial,
+                                                  request.method);
                 }
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;

@@ -1,5 +1,7 @@
 #include "select_order.h"
 
+#include "analysis/likelihood/ml_fit.h"
+
 #include "fit_from_starts.h"
 #include "hannan_rissanen.h"
 #include "least_squares_refine.h"
@@ -125,7 +127,8 @@ namespace armafit
                                             std::vector<analysis_warning>& warnings,
                                             const progress_callback& progress,
                                             const index_runner& run_each, start_choice choice,
-                                            partial_selection* partial)
+                                            partial_selection* partial,
+                                            estimation_method method)
         {
             const std::vector<model_spec> models = candidate_models(term_sets, limits);
             const int64_t count = static_cast<int64_t>(models.size());
@@ -225,6 +228,18 @@ namespace armafit
                 c.common = judge_on_common_sample(e_array.data(), residual_offset(m.p, m.q), n,
                                                   limits.max_p, free_parameters(m), e);
                 c.score = criterion_value(c.common, rank_by);
+                if (is_exact(method))
+                {
+                    const bool from_fit = method == estimation_method::css_ml;
+                    fit_result x = fit_exact(m, y, n, from_fit ? f.params
+                                                               : observed_default_start(m, y, n));
+                    x.method = method;
+                    x.start = from_fit ? start_kind::conditional : start_kind::default_start;
+                    c.fit = on_original_scale(x, x.observed, e);
+                    c.score = rank_by == criterion::aic    ? c.fit.aic
+                              : rank_by == criterion::aicc ? c.fit.aicc
+                                                           : c.fit.bic;
+                }
                 c.estimable = !std::isnan(c.score);
                 if (progress)
                 {

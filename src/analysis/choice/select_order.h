@@ -79,6 +79,10 @@ namespace armafit
         // With partial (entries per candidate in the order term set, p, then q) only the
         // candidates its fit_only marks are fitted, each from its screened start alone (so
         // none waits for another): the others are left out of the result.
+        // With an exact method each candidate is then fitted by the exact likelihood (css-ml:
+        // from that fit; ml: from the default start), reported with it and scored by the
+        // exact likelihood's criterion on all observations (common then describes the
+        // conditional fit), so that only an admissible exact estimate is ranked.
         //   requires: term_sets not empty; check_selection_limits passed for the largest;
         //             partial null or of the candidates' count, marking at least one
         //   throws:   analysis_error when no candidate is estimable
@@ -90,7 +94,8 @@ namespace armafit
                                             const progress_callback& progress,
                                             const index_runner& run_each = index_runner(),
                                             start_choice choice = start_choice::lowest_objective,
-                                            partial_selection* partial = nullptr);
+                                            partial_selection* partial = nullptr,
+                                            estimation_method method = estimation_method::css);
 
         // The number of candidates of select_order for one term set.
         int64_t candidate_count(const order_limits& limits);
