@@ -21,8 +21,12 @@ namespace armafit_cli
         std::vector<std::string> header = {"key", "model", "p", "q", "n"};
         for (const std::string& name : analysis::parameter_names(columns.largest))
             header.push_back(name);
-        for (const char* name : {"sigma", "neg_log_likelihood", "aic", "bic", "refits", "admissible",
-                                 "ljung_box_p", "error", "warnings"})
+        for (const char* name : {"sigma", "neg_log_likelihood", "aic", "bic"})
+            header.push_back(name);
+        if (columns.exact)
+            for (const char* name : {"method", "loglik", "aicc", "missing"})
+                header.push_back(name);
+        for (const char* name : {"refits", "admissible", "ljung_box_p", "error", "warnings"})
             header.push_back(name);
         return header;
     }
@@ -63,6 +67,13 @@ namespace armafit_cli
         cells[c++] = checked_table(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite);
         cells[c++] = checked_table(f.aic, prefix + "aic", non_finite);
         cells[c++] = checked_table(f.bic, prefix + "bic", non_finite);
+        if (columns.exact)
+        {
+            cells[c++] = analysis::method_name(f.method);
+            cells[c++] = checked_table(-f.neg_log_likelihood, prefix + "loglik", non_finite);
+            cells[c++] = checked_table(f.aicc, prefix + "aicc", non_finite);
+            cells[c++] = std::to_string(r.missing);
+        }
         cells[c++] = std::to_string(f.refits);
         cells[c++] = analysis::admissible(f.roots) ? "yes" : "no";
         const analysis::ljung_box_test& lb = r.ljung_box;

@@ -19,10 +19,12 @@ namespace armafit_cli
     {
         armafit::analysis::model_spec largest;
         std::vector<double> levels;
+        bool exact = false; // fitted by the exact likelihood: its columns too
     };
 
     // key, model, p, q, n, ar1 .. arP, ma1 .. maQ, the deterministic terms that are on,
-    // sigma, neg_log_likelihood, aic, bic, refits, admissible, ljung_box_p, error, warnings.
+    // sigma, neg_log_likelihood, aic, bic, (exact: method, loglik, aicc, missing,) refits,
+    // admissible, ljung_box_p, error, warnings.
     std::vector<std::string> batch_header(const batch_columns& columns);
 
     // One key's row, as the header names it: numbers as the single-series table prints

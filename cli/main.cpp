@@ -84,7 +84,8 @@ namespace
         if (threads > 1)
             pool.reset(new armafit::batch::worker_pool(threads - 1));
         // Not const: the analysis may scale it in place for the fit, and gives it back.
-        std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get());
+        std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get(), 0,
+                                            analysis::is_exact(o.method));
         analysis::index_runner run_each;
         if ((o.select || o.automatic) && pool)
         {

@@ -331,6 +331,12 @@ namespace armafit_cli
                     throw input_error(name + ": expected fast or exhaustive, not " + quoted(text));
                 search_given = true;
             }
+            else if (name == "--method")
+            {
+                const std::string text = take_value();
+                if (!armafit::analysis::parse_method(text, o.method))
+                    throw input_error(name + ": expected css, ml or css-ml, not " + quoted(text));
+            }
             else if (name == "--column")
                 o.column = parse_column(name, take_value());
             else if (name == "--by")
@@ -421,6 +427,10 @@ namespace armafit_cli
                               " limits the search of --auto, which is not given");
         if (search_given && !o.automatic)
             throw input_error("--auto-search says how --auto searches, which is not given");
+        if (armafit::analysis::is_exact(o.method) && o.select)
+            throw input_error(std::string("--method ") + armafit::analysis::method_name(o.method) +
+                              " fits one given model or searches with --auto (--select ranks by "
+                              "the conditional likelihood): drop --select or give --method css");
         if (criterion_given && !o.select && !o.automatic)
             throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
         if (o.allow_inadmissible && !o.select)
@@ -481,6 +491,7 @@ namespace armafit_cli
         r.deseason = o.deseason;
         r.log = o.log;
         r.choose_season = o.automatic && o.period > 0 && !o.season_given;
+        r.method = o.method;
         r.scale = o.scale;
         r.polish = o.polish;
         if (o.start_given)
@@ -550,6 +561,18 @@ Model
                        (exact: the results are scaled back bit for bit), so the fit does
                        not depend on the units. --no-scale --no-polish is exactly one
                        call of the library's min_wrapper from the default start.
+  --method M           how the parameters are estimated: css (the default) by the
+                       conditional likelihood above, through min_wrapper; ml by the exact
+                       Gaussian likelihood (a Kalman filter over the state-space form),
+                       from the default start; css-ml by the exact likelihood from the
+                       polished css fit. With ml and css-ml a missing value (an empty
+                       field, NA, null, NULL or NaN in any case; a plain file's blank
+                       lines stay skipped) is a gap that the filter steps over, the
+                       output adds method, loglik (-neg_log_likelihood, exact), aicc and
+                       missing, and the residuals are the one-step prediction errors.
+                       With --auto each candidate fitted in full is fitted again by the
+                       exact likelihood and ranked by it; not with --select.
+                                                                    e.g. --method ml
 
 Season
   --period S           observations per cycle (12 monthly, 4 quarterly, 7 daily, ...),
@@ -640,8 +663,9 @@ Many series
                        with the options above, exactly as if its series were fitted
                        alone, and gets one row, in order of first appearance. A key
                        that cannot be fitted (too short, a missing value: empty, NA,
-                       null, NULL or NaN, a value that is not finite) gets its error
-                       in its row and one line on standard error; the others are
+                       null, NULL or NaN, which --method ml and css-ml fit as gaps, a
+                       value that is not finite) gets its error in its row and one
+                       line on standard error; the others are
                        fitted, and the exit status is 3. A key's warnings
                        (not invertible, ...) go in its row (csv: the last field,
                        joined by "; "; jsonl: an array; not in a table); standard

@@ -5,6 +5,7 @@
 
 #include "analysis/analyse_series.h"
 #include "analysis/model_spec.h"
+#include "analysis/likelihood/estimation_method.h"
 
 #include <cstdint>
 #include <string>
@@ -42,6 +43,9 @@ namespace armafit_cli
         std::vector<double> start;
         bool polish = true;
         bool scale = true;
+        // --method: css (the conditional fit), ml or css-ml (the exact likelihood, which
+        // also reads missing values as gaps)
+        armafit::analysis::estimation_method method = armafit::analysis::estimation_method::css;
         int32_t diff = 0;
         int32_t period = 0;             // --period S: observations per cycle, 0: none
         int32_t seasonal_diff = 0;      // --seasonal-diff D

@@ -2,6 +2,7 @@
 
 #include "csv_records.h"
 #include "input_error.h"
+#include "missing_value.h"
 #include "number_text.h"
 #include "quoted.h"
 #include "read_number.h"
@@ -50,6 +51,7 @@ namespace armafit_cli
             bool numeric_time = false;
             bool time_kind_known = false; // else the first row tells
             bool check_times = false; // each row's time against its key's last, as read
+            bool gaps = false;        // missing values are gaps, not faults of their key
         };
 
         // A key's last time, for the check made as rows are read.
@@ -135,16 +137,6 @@ namespace armafit_cli
                               (count > r.fields ? " (a field that holds the separator must be "
                                                   "quoted)"
                                                 : ""));
-        }
-
-        // The spellings of a missing value: the empty field, NA and null as R and databases
-        // write them, and NaN in any case.
-        bool is_missing(std::string_view text)
-        {
-            if (text.empty() || text == "NA" || text == "null" || text == "NULL")
-                return true;
-            return text.size() == 3 && (text[0] | 0x20) == 'n' && (text[1] | 0x20) == 'a' &&
-                   (text[2] | 0x20) == 'n';
         }
 
         void check_time(std::vector<last_time>& last, key_id key, const reading& r,
@@ -246,9 +238,11 @@ namespace armafit_cli
                     out.underflow_line = at;
                 note_underflow(out.underflows, n, text, std::string());
             }
-            else if (is_missing(text))
+            else if (is_missing_value(text))
             {
-                why = text.empty() ? "missing value" : "missing value " + quoted(text);
+                // A gap, with an exact method: kept, and no mark on its key.
+                if (!r.gaps)
+                    why = text.empty() ? "missing value" : "missing value " + quoted(text);
                 return std::numeric_limits<double>::quiet_NaN();
             }
             else if (n.kind == number_kind::not_finite)
@@ -833,6 +827,7 @@ namespace armafit_cli
         r.shown = in.shown;
         r.table.separator = layout.separator;
         r.table.separator_given = layout.separator != 0;
+        r.gaps = layout.gaps;
         uint64_t from = 0;
         int64_t lines_before = 0;
         pending_row first_row;

@@ -27,6 +27,7 @@ namespace armafit_cli
         column_choice value; // required
         column_choice time;  // optional: when given, each key's times must increase
         char separator = 0;  // 0: tab when the header holds one, else comma
+        bool gaps = false;   // a missing value is a gap (NaN) that marks no key
     };
 
     // Reads a long-format CSV/TSV table from path ("-" is standard input) and groups its
@@ -42,7 +43,8 @@ namespace armafit_cli
     //   Each value is a decimal number. A missing value (empty, NA, null, NULL, or NaN in
     //   any case) or one that is not finite (inf, beyond the largest double) is kept (as NaN
     //   or inf) and marks its key: its error ("FILE:LINE: missing value "NA"", "FILE:LINE:
-    //   not a finite number: "inf"") tells the first. Any other text is a fault of the file.
+    //   not a finite number: "inf"") tells the first; with layout.gaps a missing value is
+    //   kept as NaN and marks nothing. Any other text is a fault of the file.
     //   With a time column, its fields are numbers when the first row's is one (then
     //   every row's must be a finite number), else text compared byte by byte (ISO 8601
     //   dates and times compare in time order); each key's times must strictly increase.

@@ -2,6 +2,7 @@
 
 #include "csv_records.h"
 #include "input_error.h"
+#include "missing_value.h"
 #include "read_number.h"
 #include "text_lines.h"
 #include "warning.h"
@@ -9,6 +10,7 @@
 #include "batch/worker_pool.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace armafit_cli
 {
@@ -50,9 +52,20 @@ namespace armafit_cli
             int64_t underflow_line = 0;
         };
 
+        // A gap, as the exact likelihood takes it: NaN.
+        number_reading gap_reading()
+        {
+            number_reading r;
+            r.kind = number_kind::finite;
+            r.value = std::numeric_limits<double>::quiet_NaN();
+            return r;
+        }
+
         // Reads the lines of in, the bytes [from, to) of the file (to 0 for a pipe), into
-        // out, up to the first line that holds no number.
-        void read_plain_lines(text_lines& in, uint64_t from, uint64_t to, plain_part& out)
+        // out, up to the first line that holds no number (with gaps, a missing value is
+        // one: NaN).
+        void read_plain_lines(text_lines& in, uint64_t from, uint64_t to, bool gaps,
+                              plain_part& out)
         {
             std::string_view line;
             try
@@ -62,8 +75,10 @@ namespace armafit_cli
                     if (is_skipped_line(line))
                         continue;
                     const std::string_view content = trim_blanks(line);
-                    const number_reading r = read_number(content);
-                    if (r.kind != number_kind::finite)
+                    number_reading r = read_number(content);
+                    if (gaps && is_missing_value(content))
+                        r = gap_reading();
+                    else if (r.kind != number_kind::finite)
                     {
                         out.fault_line = in.line_number;
                         out.fault = ": " + number_fault(r, content);
@@ -126,7 +141,8 @@ namespace armafit_cli
         // A file of one number a line: a regular file of more than a part in parts on the
         // threads of pool, else from the top in one.
         std::vector<double> read_plain(text_lines& in, const std::string& path,
-                                       armafit::batch::worker_pool* pool, uint64_t part_bytes)
+                                       armafit::batch::worker_pool* pool, uint64_t part_bytes,
+                                       bool gaps)
         {
             const uint64_t from = unread_offset(in);
             const uint64_t rest = in.size > from ? in.size - from : 0;
@@ -146,21 +162,23 @@ namespace armafit_cli
                                                  text_lines part =
                                                      open_part(in, bounds[i], bounds[i + 1]);
                                                  read_plain_lines(part, bounds[i], bounds[i + 1],
-                                                                  parts[i]);
+                                                                  gaps, parts[i]);
                                              });
             }
             else
-                read_plain_lines(in, from, in.size, parts[0]);
+                read_plain_lines(in, from, in.size, gaps, parts[0]);
             return join(parts, in.shown);
         }
 
         // The value of the record on line, which in reads.
         void append(std::vector<double>& y, const text_lines& in, int64_t line,
-                    std::string_view text, underflow_log& underflows)
+                    std::string_view text, bool gaps, underflow_log& underflows)
         {
-            const number_reading r = read_number(text);
+            number_reading r = read_number(text);
             auto at = [&] { return in.shown + ":" + std::to_string(line); };
-            if (r.kind != number_kind::finite)
+            if (gaps && is_missing_value(trim_blanks(text)))
+                r = gap_reading();
+            else if (r.kind != number_kind::finite)
                 throw input_error(at() + ": " + number_fault(r, text));
             if (r.underflow)
                 note_underflow(underflows, r, text, at());
@@ -172,11 +190,11 @@ namespace armafit_cli
 
     std::vector<double> read_series(const std::string& path, const column_choice& column,
                                     char separator, armafit::batch::worker_pool* pool,
-                                    uint64_t part_bytes)
+                                    uint64_t part_bytes, bool gaps)
     {
         text_lines in = open_text(path);
         if (!column.given)
-            return read_plain(in, path, pool, part_bytes);
+            return read_plain(in, path, pool, part_bytes, gaps);
         std::vector<double> y;
         underflow_log underflows;
         table_layout layout;
@@ -209,7 +227,7 @@ namespace armafit_cli
             }
             if (index >= fields.count)
                 throw input_error(missing_field(at(), index, fields.count, layout));
-            append(y, in, record.line, fields.fields[index], underflows);
+            append(y, in, record.line, fields.fields[index], gaps, underflows);
         }
         if (y.empty())
             throw input_error(in.shown + ": no observations");

@@ -28,7 +28,9 @@ namespace armafit_cli
     // regular file of one number a line (no column) is read in parts of part_bytes, each cut
     // at a line end, on its threads and this one, and joined in file order, each part's
     // numbers released once copied; part_bytes 0: the file shared out over the threads, at
-    // least 1 MiB a part. The result, warning and faults are those of one reading.
+    // least 1 MiB a part. The result, warning and faults are those of one reading. With
+    // gaps, a missing value (see is_missing_value; in a file of one number a line a blank
+    // line stays skipped) is read as a gap, NaN.
     //   ensures: one warning on standard error when observations underflowed (kept as
     //            0 or subnormal), naming the first
     //   throws:  input_error naming the file and line at fault (the text at fault quoted
@@ -36,7 +38,7 @@ namespace armafit_cli
     std::vector<double> read_series(const std::string& path, const column_choice& column,
                                     char separator = 0,
                                     armafit::batch::worker_pool* pool = nullptr,
-                                    uint64_t part_bytes = 0);
+                                    uint64_t part_bytes = 0, bool gaps = false);
 }
 
 #endif

@@ -66,6 +66,22 @@ namespace armafit_cli
             return roots.stationary ? "no: not invertible" : "no: not stationary";
         }
 
+        // What an exact-likelihood fit adds after its criteria; nothing for the conditional
+        // fit, whose table stays as it always was.
+        std::string exact_rows(const analysis_result& r, non_finite_list& non_finite)
+        {
+            const fitted_model& f = r.fit;
+            if (!is_exact(f.method))
+                return std::string();
+            std::string out = row("method", method_name(f.method));
+            out += row("likelihood", "exact");
+            out += row("loglik", checked_table(-f.neg_log_likelihood, "loglik", non_finite));
+            out += row("aicc", checked_table(f.aicc, "aicc", non_finite));
+            if (r.missing > 0)
+                out += row("missing", std::to_string(r.missing));
+            return out;
+        }
+
         std::string fit_table(const analysis_result& r, non_finite_list& non_finite)
         {
             const fitted_model& f = r.fit;
@@ -104,6 +120,7 @@ namespace armafit_cli
             out += row("neg_log_likelihood", checked_table(f.neg_log_likelihood, "neg_log_likelihood", non_finite));
             out += row("aic", checked_table(f.aic, "aic", non_finite));
             out += row("bic", checked_table(f.bic, "bic", non_finite));
+            out += exact_rows(r, non_finite);
             out += row("refits", std::to_string(f.refits));
             out += row("newton_steps", std::to_string(f.newton_steps));
             out += row("searched", names.empty() ? "none (no parameters)" : f.searched ? "yes" : "no");
@@ -197,13 +214,24 @@ namespace armafit_cli
             return out + "}";
         }
 
-        std::string criteria_members(const fitted_model& f, const std::string& indent,
-                                     const std::string& prefix, non_finite_list& non_finite)
+        // The criteria, and after them for an exact-likelihood fit its method, the
+        // log-likelihood, AICc and the gaps (of the series r analysed).
+        std::string criteria_members(const analysis_result& r, const fitted_model& f,
+                                     const std::string& indent, const std::string& prefix,
+                                     non_finite_list& non_finite)
         {
             std::string out = indent + "\"neg_log_likelihood\": ";
             out += checked_json(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite);
             out += ",\n" + indent + "\"aic\": " + checked_json(f.aic, prefix + "aic", non_finite);
             out += ",\n" + indent + "\"bic\": " + checked_json(f.bic, prefix + "bic", non_finite);
+            if (!is_exact(f.method))
+                return out;
+            out += ",\n" + indent + "\"method\": " + json_text(method_name(f.method));
+            out += ",\n" + indent + "\"likelihood\": " + json_text("exact");
+            out += ",\n" + indent + "\"loglik\": " +
+                   checked_json(-f.neg_log_likelihood, prefix + "loglik", non_finite);
+            out += ",\n" + indent + "\"aicc\": " + checked_json(f.aicc, prefix + "aicc", non_finite);
+            out += ",\n" + indent + "\"missing\": " + std::to_string(r.missing);
             return out;
         }
 
@@ -537,7 +565,7 @@ namespace armafit_cli
             out += analysed ? standard_error_member(r, indent, prefix, non_finite)
                             : indent + "\"standard_errors\": null";
             out += ",\n" + indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
-            out += criteria_members(f, indent, prefix, non_finite) + ",\n";
+            out += criteria_members(r, f, indent, prefix, non_finite) + ",\n";
             out += search_members(f, indent, prefix, non_finite) + ",\n";
             out += indent + "\"choice\": " + (analysed ? choice_member(r, indent, prefix, non_finite) : "null") + ",\n";
             if (analysed)
@@ -649,12 +677,18 @@ namespace armafit_cli
     {
         std::string block = "t,observation,fitted,residual\n";
         const int64_t first = first_fitted(r);
+        const bool exact = is_exact(r.fit.method);
         bool ok = true;
         for (int64_t t = 0; t < r.n; ++t)
         {
             const double v = y[static_cast<size_t>(t)];
-            block += std::to_string(t) + "," + table_number(v);
-            if (t >= first)
+            // A gap has no observation, and so no fitted value or residual; nor has an
+            // observation whose differences reach back to a gap (exact fits only: the
+            // conditional fit takes no gaps).
+            const bool gap = std::isnan(v);
+            const bool none = gap || t < first || (exact && std::isnan(residual_of(r, t)));
+            block += std::to_string(t) + "," + (gap ? std::string() : table_number(v));
+            if (!none)
             {
                 const double e = residual_of(r, t);
                 block += "," + table_number(fitted_value(r, y.data(), t)) + "," +

@@ -15,7 +15,8 @@ namespace armafit_cli
 
     // The table of an analysis: with a selection its ranking first, then the fit (model,
     // series, n, each parameter with its standard error, sigma, neg_log_likelihood, aic,
-    // bic, refits, roots, Ljung-Box), then the forecasts with their intervals.
+    // bic, with an exact method its method, likelihood, loglik, aicc and gaps, refits, roots,
+    // Ljung-Box), then the forecasts with their intervals.
     std::string result_table(const analysis_result& r, non_finite_list& non_finite);
 
     // The same as JSON: one object for a fit, an array of candidate objects in ranking
@@ -42,8 +43,9 @@ namespace armafit_cli
 
     // Writes CSV with a header to out: t (from 0), observation, fitted value (observation
     // - residual) and residual for every observation of y; fitted and residual are empty
-    // where the model computes no residual (the first diff + p observations). Written in
-    // blocks, never the whole text at once.
+    // where the model computes no residual (the first diff + p observations; of an exact
+    // fit, a gap and an observation whose differences reach a gap), and the observation
+    // of a gap too. Written in blocks, never the whole text at once.
     //   requires: r was made with keep_residuals from the same y
     //   ensures:  false when a write failed
     bool write_residuals_csv(std::FILE* out, const analysis_result& r, const std::vector<double>& y);

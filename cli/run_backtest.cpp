@@ -110,7 +110,8 @@ namespace armafit_cli
         std::unique_ptr<armafit::batch::worker_pool> pool;
         if (threads > 1)
             pool.reset(new armafit::batch::worker_pool(threads - 1));
-        const std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get());
+        const std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get(), 0,
+                                                  analysis::is_exact(o.method));
         analysis::index_runner run_each;
         if ((o.select || o.automatic) && pool)
             run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {
@@ -140,6 +141,7 @@ namespace armafit_cli
         layout.value = o.column;
         layout.time = o.time;
         layout.separator = o.separator;
+        layout.gaps = analysis::is_exact(o.method);
         armafit::batch::worker_pool pool(thread_count(o));
         const armafit::grouped_series keys = read_long_format(o.file, layout, &pool);
         const int64_t total = static_cast<int64_t>(key_count(keys));

@@ -183,6 +183,7 @@ namespace armafit_cli
         layout.value = o.column;
         layout.time = o.time;
         layout.separator = o.separator;
+        layout.gaps = analysis::is_exact(o.method);
         // The threads that read the file fit its keys afterwards.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         armafit::batch::worker_pool pool(threads);
@@ -198,7 +199,8 @@ namespace armafit_cli
         const bool to_file = forecast_file.file != nullptr;
 
         const analysis::analysis_request request = analysis_request_of(o);
-        const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>()};
+        const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>(),
+                                    analysis::is_exact(o.method)};
         const int64_t fits_per_key =
             o.select      ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1)
             : o.automatic ? 2 * analysis::candidate_count(o.max_order)

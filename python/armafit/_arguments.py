@@ -99,6 +99,18 @@ def criterion(value: Any, name: str = "criterion") -> str:
     return value
 
 
+def method(value: Any, name: str = "method") -> str:
+    """"css" (the conditional likelihood, the default), "ml" or "css-ml" (the exact one)."""
+    if value not in ("css", "ml", "css-ml"):
+        raise ValueError(f'{name} must be "css", "ml" or "css-ml", got {value!r}')
+    return value
+
+
+def exact(options: Any) -> bool:
+    """Whether options ask for the exact likelihood, which takes missing values as gaps."""
+    return options.get("method", "css") != "css"
+
+
 def jobs(value: Optional[int], name: str = "n_jobs") -> int:
     """The worker threads: a positive count, or -1 (or None) for every core the process may use."""
     if value is None:

@@ -41,7 +41,8 @@ def _check_key_name(by: Any, options: Dict[str, Any]) -> None:
         # Each key chooses its own orders and constant: the columns are the largest's.
         max_p, max_q, total = options["max_order"]
         p, q, mean = min(max_p, total), min(max_q, total), True
-    taken = _fit_columns + _forecast_columns + list(_core.parameter_names(
+    exact = ["method", "loglik", "aicc", "missing"] if _arguments.exact(options) else []
+    taken = _fit_columns + exact + _forecast_columns + list(_core.parameter_names(
         p, q, mean, options["drift"], options["quadratic"]))
     if options["h"] > 0:
         taken += ["lower_" + _frames.level_label(v) for v in options["level"]]
@@ -62,9 +63,10 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
                 quadratic: Any, criterion: Any, allow_inadmissible: Any, polish: Any,
                 scale: Any, auto: Any = False, max_diff: Any = 2,
                 max_order: Any = (5, 5, 5), period: Any = 0, seasonal_diff: Any = None,
-                deseason: Any = None, log: Any = None, search: Any = "fast") -> Dict[str, Any]:
+                deseason: Any = None, log: Any = None, search: Any = "fast",
+                method: Any = "css") -> Dict[str, Any]:
     """The request of every key, checked once."""
-    options = request(order, mean, drift, quadratic, None, polish, scale)
+    options = request(order, mean, drift, quadratic, None, polish, scale, method)
     if _arguments.flag(auto, "auto"):
         if select is not None:
             raise ValueError("auto chooses the orders itself: give select=None")
@@ -107,12 +109,15 @@ def _check_time(df: Any, keys: Any, time: Any, rows: Any, codes: Any, name: Any)
                          f"{df.index[before]!r} with {time.iloc[before]!r}")
 
 
-def _value_errors(df: Any, keys: Any, values: Any, rows: Any, offsets: Any) -> Dict[int, str]:
-    # Each key with a value that is not a number, by the key's number: the error that fit
-    # gives a Series of that key, its position within the key and its row's label.
+def _value_errors(df: Any, keys: Any, values: Any, rows: Any, offsets: Any,
+                  gaps: bool = False) -> Dict[int, str]:
+    # Each key with a value that is not a number (with gaps, not finite and not missing),
+    # by the key's number: the error that fit gives a Series of that key, its position
+    # within the key and its row's label.
     errors: Dict[int, str] = {}
     grouped = values[rows]
-    for at in numpy.flatnonzero(~numpy.isfinite(grouped)):
+    bad = numpy.isinf(grouped) if gaps else ~numpy.isfinite(grouped)
+    for at in numpy.flatnonzero(bad):
         key = int(numpy.searchsorted(offsets, at, side="right")) - 1
         if key in errors:
             continue
@@ -159,7 +164,7 @@ def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
     keys, uniques, values, rows, offsets, values_by_key = grouped(
         df, by, value, time, lambda: _check_key_name(by, options))
     columns = _core.analyse_many(values_by_key, offsets, options, threads)
-    for key, error in _value_errors(df, keys, values, rows, offsets).items():
+    for key, error in _value_errors(df, keys, values, rows, offsets, _arguments.exact(options)).items():
         columns["error"][key] = error
     if warn:
         _warn_once_per_kind(uniques, columns, stacklevel=3)
@@ -202,6 +207,13 @@ def _frames_of(by: Any, keys: Any, counts: Any, columns: Dict[str, Any]) -> Tupl
         table[name] = columns["params"][:, j]
     for name in ("sigma", "neg_log_likelihood", "aic", "bic"):
         table[name] = columns[name]
+    if columns["method"] != "css":
+        # The exact likelihood's own columns, as the tool's batch rows have them.
+        table["method"] = pandas.Series([None if e is not None else columns["method"]
+                                         for e in columns["error"]], dtype=object)
+        table["loglik"] = -columns["neg_log_likelihood"]
+        table["aicc"] = columns["aicc"]
+        table["missing"] = numbers("missing", "Int64")
     table["refits"] = numbers("refits", "Int64")
     table["admissible"] = numbers("admissible", "boolean")
     table["error"] = pandas.Series(columns["error"], dtype=object)
@@ -229,7 +241,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
              log: Optional[bool] = None, holdout: Optional[int] = None,
-             search: str = "fast") -> Any:
+             search: str = "fast", method: str = "css") -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -259,6 +271,10 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     d, q, n, a parameter, sigma, neg_log_likelihood, aic, bic, refits, admissible, error,
     warnings, h, mean, lower_L, upper_L): rename it first.
 
+    method ("css", "ml" or "css-ml") is armafit.fit's: with "ml" and "css-ml" a key's NaN
+    or NA values are gaps, not an error, and the fits gain the columns method, loglik,
+    aicc and missing after bic.
+
     With holdout=h (and no forecast), each key is instead fitted on all but its last h
     values and scored on them: returns armafit.backtest_many(df, h, ...)'s ManyBacktest.
     """
@@ -272,6 +288,6 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
                              deseason, log, search)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
-                          seasonal_diff, deseason, log, search)
+                          seasonal_diff, deseason, log, search, method)
     fits, forecasts = run_many(df, by, value, time, options, n_jobs, warn=True)
     return fits if forecasts is None else (fits, forecasts)

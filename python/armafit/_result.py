@@ -43,6 +43,10 @@ class FitResult:
                     (the standard errors come from the curvature of the likelihood)
     sigma           the residual standard deviation of the fitted (differenced) series
     llf, neg_log_likelihood, aic, bic
+    method          "css" (the conditional likelihood), "ml" or "css-ml" (the exact one)
+    loglik, aicc, missing
+                    the exact log-likelihood (llf), its AICc and the gaps of the series;
+                    loglik and aicc NaN and missing 0 for a css fit
     roots           the smallest modulus of the AR and of the MA polynomial's roots
     admissible      both at least 1.01: stationary and invertible
     ljung_box       the residual check: statistic, lag, degrees of freedom, p-value
@@ -84,7 +88,7 @@ class FitResult:
             self._index is not None and other._index is not None
             and self._index.equals(other._index))
         return (same_index and self._name == other._name
-                and numpy.array_equal(self._series, other._series)
+                and numpy.array_equal(self._series, other._series, equal_nan=True)
                 and self.to_dict() == other.to_dict()
                 and self._record["options"] == other._record["options"])
 
@@ -165,6 +169,34 @@ class FitResult:
     @property
     def bic(self) -> float:
         return self._record["bic"]
+
+    @property
+    def method(self) -> str:
+        """"css", "ml" or "css-ml": how the parameters were estimated."""
+        return self._record.get("method", "css")
+
+    @property
+    def exact(self) -> bool:
+        """Whether the fit maximised the exact likelihood (method "ml" or "css-ml")."""
+        return self.method != "css"
+
+    @property
+    def loglik(self) -> float:
+        """The exact log-likelihood, -neg_log_likelihood; NaN for a css fit, whose
+        objective is the conditional one (llf)."""
+        return -self._record["neg_log_likelihood"] if self.exact else math.nan
+
+    @property
+    def aicc(self) -> float:
+        """aic + 2 (k + 1)(k + 2) / (m - k - 2), m the observed values (inf when m <= k + 2);
+        NaN for a css fit."""
+        return self._record["aicc"] if self.exact else math.nan
+
+    @property
+    def missing(self) -> int:
+        """The gaps: values of the series that were missing (0 for a css fit, which takes
+        none)."""
+        return self._record.get("missing", 0)
 
     @property
     def refits(self) -> int:
@@ -285,6 +317,8 @@ class FitResult:
         """Every figure of the fit as plain Python values (lists for arrays), safe for
         json.dumps: None for every value that is not a finite number."""
         record = self._record
+        exact = {"method": self.method, "likelihood": "exact", "loglik": self.loglik,
+                 "aicc": self.aicc, "missing": self.missing} if self.exact else {}
         return _plain({
             "model": record["model"],
             "order": list(record["order"]),
@@ -298,6 +332,7 @@ class FitResult:
             "neg_log_likelihood": record["neg_log_likelihood"],
             "aic": record["aic"],
             "bic": record["bic"],
+            **exact,
             "refits": record["refits"],
             "roots": dict(record["roots"]),
             "admissible": record["admissible"],

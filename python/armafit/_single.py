@@ -10,7 +10,8 @@ from ._result import FitResult
 
 
 def request(order: Any = (0, 0, 0), mean: Any = True, drift: Any = False, quadratic: Any = False,
-            start: Any = None, polish: Any = True, scale: Any = True) -> Dict[str, Any]:
+            start: Any = None, polish: Any = True, scale: Any = True,
+            method: Any = "css") -> Dict[str, Any]:
     """The options of one fit as _core.analyse takes them, every argument checked."""
     p, d, q = _arguments.order(order)
     if start is not None and not hasattr(start, "__len__"):
@@ -22,26 +23,30 @@ def request(order: Any = (0, 0, 0), mean: Any = True, drift: Any = False, quadra
             "mean": _arguments.flag(mean, "mean"), "drift": _arguments.flag(drift, "drift"),
             "quadratic": _arguments.flag(quadratic, "quadratic"), "start": start,
             "polish": _arguments.flag(polish, "polish"), "scale": _arguments.flag(scale, "scale"),
+            "method": _arguments.method(method),
             "select": False, "max_p": 0, "max_q": 0, "criterion": "bic",
             "allow_inadmissible": False, "h": 0, "level": [],
             "period": 0, "seasonal_diff": 0, "stl": False, "log": False, "choose_season": False}
 
 
-def _refuse_masked(y: Any) -> None:
+def _refuse_masked(y: Any, gaps: bool = False) -> Any:
     # A masked value is a missing one, refused as NaN is (NumPy would hand over the value
-    # under the mask).
+    # under the mask), or with gaps a gap: y with NaN under the mask.
+    if isinstance(y, numpy.ma.MaskedArray) and gaps:
+        return numpy.ma.filled(y.astype(numpy.float64), numpy.nan)
     if isinstance(y, numpy.ma.MaskedArray):
         masked = numpy.flatnonzero(numpy.ma.getmaskarray(y))
         if masked.size:
             raise ValueError(f"y at position {int(masked[0])} is masked; every value must be "
                              "a finite number")
+    return y
 
 
-def _series_of(y: Any, index: Any) -> Any:
-    # The observations as the compiled layer reads them; a bad value's error also names its
-    # index label when y has one.
+def _series_of(y: Any, index: Any, gaps: bool = False) -> Any:
+    # The observations as the compiled layer reads them (with gaps, NaN at the missing
+    # ones); a bad value's error also names its index label when y has one.
     try:
-        return _core.series_view(y)
+        return _core.series_view(y, gaps)
     except ValueError as error:
         found = re.match(r"y at position (\d+) (.*)", str(error), re.S)
         if index is None or not found:
@@ -54,9 +59,10 @@ def _series_of(y: Any, index: Any) -> Any:
 def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2) -> FitResult:
     """The FitResult of y analysed as options say, its warnings issued with warnings.warn
     (stacklevel counted from the caller of analysed)."""
-    _refuse_masked(y)
+    gaps = _arguments.exact(options)
+    y = _refuse_masked(y, gaps)
     index = _frames.index_of(y)
-    series = _series_of(y, index)
+    series = _series_of(y, index, gaps)
     record = _core.analyse(series, options)
     record["options"] = dict(options)
     result = FitResult(record, series, index, getattr(y, "name", None))
@@ -67,7 +73,8 @@ def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2) -> FitResult:
 def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
         drift: bool = False, quadratic: bool = False, start: Optional[Sequence[float]] = None,
         polish: bool = True, scale: bool = True, period: Optional[int] = None,
-        seasonal_diff: int = 0, deseason: Optional[str] = None, log: bool = False) -> FitResult:
+        seasonal_diff: int = 0, deseason: Optional[str] = None, log: bool = False,
+        method: str = "css") -> FitResult:
     """Fits an ARIMA(p, d, q), order = (p, d, q), to the series y: the ARMA(p, q) and its
     terms to y differenced d times (d = 0, 1, 2), after the seasonal transforms.
 
@@ -95,6 +102,13 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
                of the same phase in the last cycle
     log        fit log y (every value must be positive; taken first): forecasts are exp of
                the forecasts of log y, so medians of y, and the bounds exp of its bounds
+    method     "css" (the default): the conditional likelihood, through min_wrapper; "ml":
+               the exact Gaussian likelihood (a Kalman filter), from the default start;
+               "css-ml": the exact likelihood from the polished css fit. With "ml" and
+               "css-ml" a missing value of y (NaN, None, pandas' NA, a masked value) is a
+               gap that the filter steps over, and the result's loglik, aicc and missing
+               are those of the exact likelihood; resid are the filter's one-step
+               prediction errors (NaN at gaps)
 
     Returns a FitResult; each warning of the fit is issued with warnings.warn as an
     ArmafitWarning subclass and stays in its warnings list. Raises TypeError or ValueError
@@ -104,6 +118,6 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
     (ValueError naming order). Ctrl-C stops a long fit between its refits
     (KeyboardInterrupt).
     """
-    options = request(order, mean, drift, quadratic, start, polish, scale)
+    options = request(order, mean, drift, quadratic, start, polish, scale, method)
     options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason, log))
     return analysed(y, options)

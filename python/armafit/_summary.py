@@ -16,6 +16,15 @@ def _rows(pairs, width):
     return [f"{name:<{width}}{_number(value)}" for name, value in pairs]
 
 
+def _exact_rows(result):
+    # An exact-likelihood fit's own figures; none for a css fit, whose summary is as it was.
+    if not result.exact:
+        return []
+    rows = [("method", result.method), ("likelihood", "exact"), ("loglik", result.loglik),
+            ("aicc", result.aicc)]
+    return rows + ([("missing", result.missing)] if result.missing else [])
+
+
 def summary_text(result: Any) -> str:
     """The model, the coefficients with their standard errors, the fit's figures, the
     roots, the residual check and any warnings, one readable block."""
@@ -33,11 +42,11 @@ def summary_text(result: Any) -> str:
     width = 22
     lines += _rows([("sigma", record["sigma"]),
                     ("neg_log_likelihood", record["neg_log_likelihood"]),
-                    ("aic", record["aic"]), ("bic", record["bic"]),
-                    ("refits", record["refits"]),
-                    ("AR root modulus", record["roots"]["ar"]),
-                    ("MA root modulus", record["roots"]["ma"]),
-                    ("admissible", "yes" if record["admissible"] else "no (a root below 1.01)")],
+                    ("aic", record["aic"]), ("bic", record["bic"])] + _exact_rows(result)
+                   + [("refits", record["refits"]),
+                      ("AR root modulus", record["roots"]["ar"]),
+                      ("MA root modulus", record["roots"]["ma"]),
+                      ("admissible", "yes" if record["admissible"] else "no (a root below 1.01)")],
                    width)
     if box["available"]:
         lines.append(f"{'Ljung-Box':<{width}}Q({box['lag']}) = {_number(box['statistic'])}, "

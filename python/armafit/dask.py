@@ -75,7 +75,7 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
              auto: bool = False, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
-             log: Optional[bool] = None, search: str = "fast") -> Any:
+             log: Optional[bool] = None, search: str = "fast", method: str = "css") -> Any:
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
     are shuffled on by so that every key's rows meet in one partition, then each partition
     is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core
@@ -91,7 +91,7 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
     options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
                                 criterion, allow_inadmissible, polish, scale, auto, max_diff,
-                                max_order, period, seasonal_diff, deseason, log, search)
+                                max_order, period, seasonal_diff, deseason, log, search, method)
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)
 
     # The frames' schema, from the same code on an empty partition.

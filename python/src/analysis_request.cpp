@@ -46,6 +46,8 @@ namespace armafit_python
             r.log = item<bool>(options, "log");
             r.choose_season = item<bool>(options, "choose_season");
         }
+        if (options.contains("method"))
+            an::parse_method(item<std::string>(options, "method"), r.method);
         r.polish = item<bool>(options, "polish");
         r.scale = item<bool>(options, "scale");
         r.select = item<bool>(options, "select");

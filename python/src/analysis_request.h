@@ -9,7 +9,8 @@ namespace armafit_python
 {
     // The request that the armafit package built as a dict (keys p, d, q, mean, drift,
     // quadratic, start, polish, scale, select, max_p, max_q, criterion,
-    // allow_inadmissible, h, level), as the analysis layer takes it. The package has checked
+    // allow_inadmissible, h, level; method, "css", "ml" or "css-ml", when given), as the
+    // analysis layer takes it. The package has checked
     // each value's type and range; what depends on the model is checked here.
     //   requires: the interpreter lock is held
     //   throws:   pybind11::value_error naming `start` when it has the wrong number of

@@ -170,8 +170,8 @@ namespace armafit_python
     py::dict backtest_record(py::handle y, const py::dict& options, int64_t h, int64_t origins,
                              int64_t step)
     {
-        const series_view v = read_series(y, "y");
         an::analysis_request request = read_request(options);
+        const series_view v = read_series(y, "y", an::is_exact(request.method));
         request.keep_residuals = false;
         const an::backtest_plan plan = an::plan_for(request, h, origins, step);
         try

@@ -67,8 +67,9 @@ namespace
     // Python threads analyse at once (each thread has its own fit state).
     py::dict analyse(py::handle y, const py::dict& options)
     {
-        armafit_python::series_view v = armafit_python::read_series(y, "y");
         an::analysis_request request = armafit_python::read_request(options);
+        armafit_python::series_view v =
+            armafit_python::read_series(y, "y", an::is_exact(request.method));
         check_order(request, v.n);
         // The worker's own copy: after Ctrl-C it may run on while y is freed.
         auto series = std::make_shared<const std::vector<double>>(v.data, v.data + v.n);
@@ -95,7 +96,8 @@ PYBIND11_MODULE(_core, m)
 
     m.def("forecast", [](const std::shared_ptr<an::analysis_result>& analysis, py::handle y, int64_t h,
                          const std::vector<double>& levels) {
-        armafit_python::series_view v = armafit_python::read_series(y, "y");
+        armafit_python::series_view v =
+            armafit_python::read_series(y, "y", an::is_exact(analysis->fit.method));
         if (v.n != analysis->n)
             throw py::value_error("y is not the series that was analysed");
         if (h < 1)
@@ -136,7 +138,7 @@ PYBIND11_MODULE(_core, m)
 
     // The series as analyse() reads it (a view of y, or the one converted copy), so tests
     // can tell a view from a copy.
-    m.def("series_view", [](py::handle y) {
-        return armafit_python::read_series(y, "y").owner;
-    }, py::arg("y"));
+    m.def("series_view", [](py::handle y, bool gaps) {
+        return armafit_python::read_series(y, "y", gaps).owner;
+    }, py::arg("y"), py::arg("gaps") = false);
 }

@@ -36,9 +36,10 @@ namespace armafit_python
             explicit columns(int64_t count, const std::vector<std::string>& names)
                 : size(static_cast<size_t>(count)), width(names.size()),
                   model(size), error(size), warnings(size), warning_kinds(size), p(size, -1), d(size, -1), q(size, -1),
-                  refits(size, -1), admissible(size, -1), sigma(size, not_available),
+                  refits(size, -1), admissible(size, -1), missing(size, -1), sigma(size, not_available),
                   value(size, not_available), aic(size, not_available),
-                  bic(size, not_available), params(size * width, not_available)
+                  bic(size, not_available), aicc(size, not_available),
+                  params(size * width, not_available)
             {
                 for (size_t j = 0; j < width; ++j)
                     column_of[names[j]] = j;
@@ -70,6 +71,8 @@ namespace armafit_python
                 value[at] = f.neg_log_likelihood;
                 aic[at] = f.aic;
                 bic[at] = f.bic;
+                aicc[at] = f.aicc;
+                missing[at] = out.result.missing;
                 // A key's model is the largest one or smaller: its names are among the columns.
                 const std::vector<std::string> names = an::parameter_names(f.model);
                 for (size_t k = 0; k < names.size(); ++k)
@@ -97,8 +100,8 @@ namespace armafit_python
             std::vector<std::string> model, error;
             std::vector<std::vector<std::string>> warnings; // each key's, as fit gives them
             std::vector<std::vector<std::string>> warning_kinds; // warning_kind_name of each
-            std::vector<int64_t> p, d, q, refits, admissible;
-            std::vector<double> sigma, value, aic, bic, params;
+            std::vector<int64_t> p, d, q, refits, admissible, missing;
+            std::vector<double> sigma, value, aic, bic, aicc, params;
             std::vector<int64_t> forecast_series, forecast_h;
             std::vector<double> forecast_mean;
             std::vector<an::interval_band> bands;
@@ -185,6 +188,9 @@ namespace armafit_python
         d["neg_log_likelihood"] = owned_array(std::move(c.value));
         d["aic"] = owned_array(std::move(c.aic));
         d["bic"] = owned_array(std::move(c.bic));
+        d["aicc"] = owned_array(std::move(c.aicc));
+        d["missing"] = integers(c.missing);
+        d["method"] = an::method_name(request.method);
         d["params"] = owned_array(std::move(c.params))
                           .attr("reshape")(static_cast<py::ssize_t>(c.size),
                                            static_cast<py::ssize_t>(c.width));

@@ -16,7 +16,9 @@ namespace armafit_python
     //   ensures:  a dict of columns, one entry per series in order: "model" and "error"
     //             (lists, None where they do not apply), "p", "d", "q", "refits" and
     //             "admissible" (int64, -1 for a series that failed), "sigma",
-    //             "neg_log_likelihood", "aic", "bic" (float64, NaN for a failed one),
+    //             "neg_log_likelihood", "aic", "bic", "aicc" (float64, NaN for a failed
+    //             one), "missing" (int64, the gaps; -1 for a failed one), "method" (the
+    //             request's name, one for all),
     //             "params" (float64, one row per series, one column per name of
     //             "parameter_names", those of the largest model any series can get, NaN
     //             where a series' model has no such parameter); "warnings" and

@@ -67,6 +67,8 @@ namespace armafit_python
             d["neg_log_likelihood"] = f.neg_log_likelihood;
             d["aic"] = f.aic;
             d["bic"] = f.bic;
+            d["aicc"] = f.aicc;
+            d["method"] = an::method_name(f.method);
             d["refits"] = f.refits;
             d["searched"] = f.searched;
             d["roots"] = roots_record(f.roots);
@@ -220,6 +222,7 @@ namespace armafit_python
         fit_fields(d, r.fit, r.diff);
         d["seasonal"] = seasonal_fields(r.seasonal);
         d["n"] = r.n;
+        d["missing"] = r.missing;
         d["n_fitted"] = r.fitted_n;
         d["scale_exponent"] = r.scale_exponent;
         const size_t k = r.fit.params.size();
@@ -285,7 +288,7 @@ namespace armafit_python
             const an::fitted_model& f = r.fit;
             const an::seasonal_treatment& s = r.seasonal;
             return py::make_tuple(
-                2, r.n, r.diff, r.fitted_n,
+                3, r.n, r.diff, r.fitted_n,
                 py::make_tuple(f.model.p, f.model.q, f.model.mean, f.model.drift, f.model.quadratic),
                 f.params, f.sigma, f.neg_log_likelihood, f.aic, f.bic, f.refits, f.newton_steps,
                 f.searched,
@@ -293,14 +296,16 @@ namespace armafit_python
                                f.roots.invertible),
                 r.residuals, r.first_residual,
                 py::make_tuple(s.period, s.seasonal_diff, s.deseason == an::deseason_method::stl,
-                               s.log));
+                               s.log),
+                an::method_name(f.method));
         }
 
         std::shared_ptr<an::analysis_result> kept_from(const py::tuple& t)
         {
-            // Version 1 had no season; version 2 adds it as the last item.
+            // Version 1 had no season; version 2 adds it, version 3 the estimation method.
             const int version = t.size() > 0 ? t[0].cast<int>() : 0;
-            if (!((version == 1 && t.size() == 16) || (version == 2 && t.size() == 17)))
+            if (!((version == 1 && t.size() == 16) || (version == 2 && t.size() == 17) ||
+                  (version == 3 && t.size() == 18)))
                 throw py::value_error("not the state of an armafit fit of this version");
             auto r = std::make_shared<an::analysis_result>();
             r->n = t[1].cast<int64_t>();
@@ -328,7 +333,9 @@ namespace armafit_python
             f.roots.invertible = roots[3].cast<bool>();
             r->residuals = t[14].cast<std::vector<double>>();
             r->first_residual = t[15].cast<int64_t>();
-            if (version == 2)
+            if (version == 3 && !an::parse_method(t[17].cast<std::string>(), f.method))
+                throw py::value_error("the state of an armafit fit does not hold together");
+            if (version >= 2)
             {
                 const py::tuple season = t[16].cast<py::tuple>();
                 r->seasonal.period = season[0].cast<int32_t>();

@@ -12,7 +12,8 @@
 namespace armafit_python
 {
     // The analysis of one series as the dict that the armafit package reads: model, order,
-    // n, names, params, bse, sigma, neg_log_likelihood, aic, bic, refits, roots,
+    // n, missing (the gaps), names, params, bse, sigma, neg_log_likelihood, aic, bic, aicc,
+    // method ("css", "ml" or "css-ml"), refits, roots,
     // admissible, ljung_box, resid, fitted, warnings, warning_kinds (one per warning, see
     // warning_kind_name), forecast (when forecasts were asked
     // for) and candidates (when the order was selected). Arrays are NumPy arrays that take

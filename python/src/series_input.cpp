@@ -1,6 +1,7 @@
 #include "series_input.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace py = pybind11;
@@ -42,10 +43,11 @@ namespace armafit_python
         }
     }
 
-    series_view read_series(py::handle y, const char* name)
+    series_view read_series(py::handle y, const char* name, bool gaps)
     {
         const std::string label(name);
         py::array a = as_array(y, name);
+        bool missing_found = false;
         if (a.ndim() != 1)
             throw py::value_error(label + " must be one-dimensional, got an array of shape "
                                   + describe(a.attr("shape")));
@@ -59,8 +61,13 @@ namespace armafit_python
                 // None and pandas' NA mark a missing observation, as NaN does.
                 if (item.is_none()
                     || py::str(item.get_type().attr("__name__")).cast<std::string>() == "NAType")
-                    throw py::value_error(label + " at position " + std::to_string(i) +
-                                          " is missing; every value must be a finite number");
+                {
+                    if (!gaps)
+                        throw py::value_error(label + " at position " + std::to_string(i) +
+                                              " is missing; every value must be a finite number");
+                    missing_found = true;
+                    continue;
+                }
                 if (py::isinstance<py::str>(item) || !py::hasattr(item, "__float__"))
                     throw py::type_error(label + " at position " + std::to_string(i) +
                                          " is not a number: " + describe(item));
@@ -70,6 +77,22 @@ namespace armafit_python
             throw py::type_error(label + " must hold real numbers, got dtype "
                                  + py::str(a.dtype()).cast<std::string>());
 
+        if (missing_found)
+        {
+            // NumPy cannot convert pandas' NA: each value by itself, NaN at the gaps.
+            py::array_t<double> copy(a.shape(0));
+            double* out = copy.mutable_data();
+            const double gap = std::numeric_limits<double>::quiet_NaN();
+            for (py::ssize_t i = 0; i < a.shape(0); ++i)
+            {
+                py::object item = a.attr("__getitem__")(i);
+                const bool missing =
+                    item.is_none() ||
+                    py::str(item.get_type().attr("__name__")).cast<std::string>() == "NAType";
+                out[i] = missing ? gap : py::float_(item).cast<double>();
+            }
+            a = copy;
+        }
         series_view v;
         v.owner = decltype(v.owner)::ensure(a);
         if (!v.owner)
@@ -79,7 +102,7 @@ namespace armafit_python
         if (v.n == 0)
             throw py::value_error(label + " is empty; the series needs at least one observation");
         for (int64_t i = 0; i < v.n; ++i)
-            if (!std::isfinite(v.data[i]))
+            if (!std::isfinite(v.data[i]) && !(gaps && std::isnan(v.data[i])))
                 throw py::value_error(label + " at position " + std::to_string(i) + " is "
                                       + describe(py::float_(v.data[i]))
                                       + "; every value must be a finite number");

@@ -22,11 +22,14 @@ namespace armafit_python
     //   requires: the interpreter lock is held
     //   ensures:  a C-contiguous float64 array is read in place, never copied; anything
     //             else is converted to float64 once
+    //   ensures:  with gaps, a missing value (NaN, None, pandas' NA) is a gap, NaN; an
+    //             object array that holds one is converted with NaN in its place
     //   throws:   pybind11::type_error naming `name` when y is None or not real numbers;
     //             pybind11::value_error naming `name` when y is not one-dimensional, is
-    //             empty, or holds a value that is missing (None, pandas' NA) or not
-    //             finite ("y at position i is nan; ...", the first such position, from 0)
-    series_view read_series(pybind11::handle y, const char* name);
+    //             empty, or holds a value that is missing (None, pandas' NA; without gaps)
+    //             or not finite ("y at position i is nan; ...", the first such position,
+    //             from 0)
+    series_view read_series(pybind11::handle y, const char* name, bool gaps = false);
 }
 
 #endif

@@ -67,3 +67,13 @@ def test_wrong_arguments():
     for partitions, error in ((0, ValueError), (-2, ValueError), (1.5, TypeError)):
         with pytest.raises(error, match="^npartitions must be"):
             armafit.dask.fit_many(ddf, npartitions=partitions)
+
+
+def test_the_exact_likelihood_with_gaps(client):
+    frame = long_frame([f"k{i}" for i in range(20)], seed=10)
+    frame.loc[frame.index[::17], "y"] = float("nan")
+    ddf = dask.dataframe.from_pandas(frame, npartitions=3)
+    got = armafit.dask.fit_many(ddf, order=(1, 0, 0), method="ml").compute()
+    want = armafit.fit_many(frame, order=(1, 0, 0), method="ml")
+    pandas.testing.assert_frame_equal(by_key(got, list(want["unique_id"])), want)
+    assert want["error"].isna().all() and (want["method"] == "ml").all() and want["missing"].sum() > 0

@@ -99,6 +99,11 @@ class TestErrors:
         (lambda: armafit.fit(numpy.array([1.0, "2", 3.0], dtype=object)), TypeError,
          r"^y at position 1 is not a number: '2'"),
         (lambda: armafit.fit(["a", "b"]), TypeError, r"^y must hold real numbers"),
+        (lambda: armafit.fit(y, method="mle"), ValueError, r'^method must be "css", "ml" or "css-ml", got \'mle\''),
+        (lambda: armafit.fit(y, method=None), ValueError, r'^method must be "css", "ml" or "css-ml", got None'),
+        # A gap is a missing value: an infinity stays refused by the exact likelihood too.
+        (lambda: armafit.fit([1.0, numpy.inf, 2.0, 3.0], method="ml"), ValueError, r"^y at position 1 is inf"),
+        (lambda: armafit.fit([numpy.nan, None] * 5, method="ml"), ValueError, r"every one is a gap"),
         (lambda: armafit.fit([True, False, True]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit(numpy.ones((4, 2))), ValueError, r"^y must be one-dimensional"),
         (lambda: armafit.fit([]), ValueError, r"^y is empty"),
@@ -124,6 +129,24 @@ class TestErrors:
     def test_argument_errors(self, call, error, pattern):
         with pytest.raises(error, match=pattern):
             call()
+
+    def test_missing_values_are_gaps_by_the_exact_likelihood(self):
+        # NaN, None, pandas' NA and a masked value are one gap each: the same fit from every
+        # spelling, and under css each refused as before.
+        base = y.copy()
+        base[[4, 90]] = numpy.nan
+        spellings = [("NaN", base),
+                     ("None", [None if numpy.isnan(v) else v for v in base]),
+                     ("pandas NA", pandas.Series(base, dtype="Float64")),
+                     ("masked", numpy.ma.masked_invalid(base))]
+        fits = []
+        for name, series in spellings:
+            fit = armafit.fit(series, order=(1, 0, 0), method="ml")
+            assert (fit.method, fit.missing, fit.nobs) == ("ml", 2, len(y)), name
+            fits.append(fit)
+            with pytest.raises(ValueError, match=r"^y at position 4 "):
+                armafit.fit(series, order=(1, 0, 0))
+        assert all(f.to_dict() == fits[0].to_dict() for f in fits)
 
     def test_a_too_short_series_is_refused(self):
         with pytest.raises(ValueError, match="too short"):

@@ -175,3 +175,38 @@ def test_no_warning_of_pandas_leaks(options):
         warnings.simplefilter("ignore", armafit.ArmafitWarning)
         armafit.fit_many(frame, **options)
         armafit.fit_many(frame.iloc[:0], **options)
+
+
+@pytest.mark.parametrize("method", ["ml", "css-ml"])
+def test_the_exact_likelihood_takes_gaps_key_by_key(method):
+    # A key with NaN or NA values is fitted as fit fits its series alone, with the exact
+    # columns; under css the same key fails with the error fit gives it.
+    frame = long_frame(["a", "b", "c"], seed=12, n_low=60, n_high=80)
+    gapped = frame["unique_id"] == "b"
+    positions = numpy.flatnonzero(gapped.to_numpy())[[3, 20, 21]]
+    frame.loc[positions, "y"] = numpy.nan
+    for n_jobs in (1, 4):
+        fits = armafit.fit_many(frame, order=(1, 0, 1), method=method, n_jobs=n_jobs)
+        assert list(fits.columns[13:17]) == ["method", "loglik", "aicc", "missing"]
+        for row in fits.itertuples():
+            alone = armafit.fit(frame.loc[frame["unique_id"] == row.unique_id, "y"].to_numpy(),
+                                order=(1, 0, 1), method=method)
+            assert_row_is_the_fit(row, alone, ["ar1", "ma1", "mean"])
+            assert (row.method, row.missing) == (method, alone.missing)
+            assert bits([row.loglik, row.aicc]) == bits([alone.loglik, alone.aicc])
+        assert dict(zip(fits["unique_id"], fits["missing"])) == {"a": 0, "b": 3, "c": 0}
+    css = armafit.fit_many(frame, order=(1, 0, 1)).set_index("unique_id")
+    assert "method" not in css.columns
+    assert css["error"].notna().to_dict() == {"a": False, "b": True, "c": False}
+    assert css.loc["b", "error"].startswith("value at position 3 of key 'b'")
+    # An infinity is no gap.
+    frame.loc[positions[0], "y"] = numpy.inf
+    failed = armafit.fit_many(frame, order=(1, 0, 1), method="ml").set_index("unique_id")
+    assert failed.loc["b", "error"].startswith("value at position 3 of key 'b'")
+    assert "is inf" in failed.loc["b", "error"]
+
+
+def test_method_is_checked():
+    frame = long_frame(["a"], seed=13)
+    with pytest.raises(ValueError, match='^method must be "css", "ml" or "css-ml", got \'exact\''):
+        armafit.fit_many(frame, method="exact")

@@ -138,3 +138,52 @@ def test_residuals_and_fitted_values(tool, tmp_path, name, key, keywords, option
     assert int(computed[0][0]) == len(y) - len(result.resid)
     for row, fitted, resid in zip(computed, result.fittedvalues, result.resid):
         assert same_number(fitted, float(row[2])) and same_number(resid, float(row[3]))
+
+
+def with_gaps(y, positions):
+    gapped = numpy.array(y, dtype=float)
+    gapped[list(positions)] = numpy.nan
+    return gapped
+
+
+# (name, series, fit keywords, tool options) by the exact likelihood; the tool reads the
+# "nan" that the fixture writes for a gap as a gap too.
+exact_cases = [
+    ("ARMA(1,1)+mean by ml", series["arma11"], dict(order=(1, 0, 1), method="ml"),
+     ["--method", "ml", "--ar", "1", "--ma", "1", "--mean"]),
+    ("ARMA(1,1)+mean by css-ml", series["arma11"], dict(order=(1, 0, 1), method="css-ml"),
+     ["--method", "css-ml", "--ar", "1", "--ma", "1", "--mean"]),
+    ("AR(2)+mean by ml, three gaps", with_gaps(series["arma11"], (0, 41, 42)),
+     dict(order=(2, 0, 0), method="ml"), ["--method", "ml", "--ar", "2", "--mean"]),
+    ("ARIMA(0,1,1)+mean by ml, a gap", with_gaps(series["random_walk"], (70,)),
+     dict(order=(0, 1, 1), method="ml"), ["--method", "ml", "--ma", "1", "--diff", "1", "--mean"]),
+]
+
+
+@pytest.mark.parametrize("name,y,keywords,options", exact_cases, ids=[c[0] for c in exact_cases])
+def test_exact_fit(tool, tmp_path, name, y, keywords, options):
+    report = tool(y, *options, "--forecast", "4", tmp_path=tmp_path)
+    result = armafit.fit(y, **keywords)
+    assert_fit_equals(result, report)
+    assert (result.method, result.exact, result.missing) == (report["method"], True, report["missing"])
+    assert result.missing == int(numpy.isnan(y).sum())
+    assert same_number(result.loglik, report["loglik"]) and same_number(result.aicc, report["aicc"])
+    assert_forecast_equals(result.forecast(4), report, [80, 95])
+    summary = result.summary()
+    assert "likelihood            exact" in summary and ("missing" in summary) == (result.missing > 0)
+
+
+def test_exact_residuals_and_fitted_values(tool, tmp_path):
+    # The residuals file and resid hold the same values, NaN (an empty cell) at the gaps.
+    y = with_gaps(series["arma11"], (5, 6, 200))
+    table = tmp_path / "residuals.csv"
+    tool(y, "--method", "ml", "--ar", "1", "--ma", "1", "--mean", "--residuals", str(table),
+         tmp_path=tmp_path)
+    rows = [line.split(",") for line in table.read_text().splitlines()[1:]]
+    result = armafit.fit(y, order=(1, 0, 1), method="ml")
+    assert len(result.resid) == len(rows) == len(y)
+    for row, fitted, resid in zip(rows, result.fittedvalues, result.resid):
+        if row[3] == "":
+            assert math.isnan(resid) and math.isnan(fitted) and row[1] == ""
+        else:
+            assert same_number(fitted, float(row[2])) and same_number(resid, float(row[3]))

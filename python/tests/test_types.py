@@ -22,6 +22,11 @@ r: armafit.FitResult = armafit.fit([1.0, 2.0, 1.5, 2.5, 2.0, 3.0], order=(1, 0, 
 llf: float = r.llf
 order: tuple = r.order
 text: str = r.summary()
+e: armafit.FitResult = armafit.fit([1.0, None, 1.5, 2.5, 2.0, 3.0], order=(1, 0, 0), method="ml")
+method: str = e.method
+loglik: float = e.loglik
+aicc: float = e.aicc
+missing: int = e.missing
 ranking, best = armafit.select([1.0, 2.0, 1.5, 2.5, 2.0, 3.0] * 5, 1, 1)
 best_llf: float = best.llf
 found, chosen, why = armafit.auto([1.0, 2.0, 1.5, 2.5, 2.0, 3.0] * 5, max_order=2)

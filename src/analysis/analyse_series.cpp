@@ -100,6 +100,11 @@ namespace armafit
                 if (r.automatic && n < 4)
                     throw analysis_error("the automatic search needs at least 4 observations, not " +
                                          std::to_string(n));
+                if (exact)
+                    for (double v : r.start)
+                        if (!std::isfinite(v))
+                            throw analysis_error("the exact likelihood's search needs finite "
+                                                 "starting values");
                 if (r.select && !r.start.empty())
                     throw analysis_error("order selection starts every candidate from its "
                                          "default start; no starting values can be given");
@@ -440,7 +445,7 @@ namespace armafit
 
                 model_spec m = request.model;
                 const bool by_ml = is_exact(request.method);
-                std::vector<double> residuals;
+                std::vector<double> residuals, variances;
                 bool residuals_from_w = false;
                 {
                     // Scaled in place where that can be undone exactly, so that no copy of
@@ -477,10 +482,14 @@ namespace armafit
                     {
                         residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
                         if (by_ml)
-                            // The standardized innovations, after the M leading zeros that
-                            // the conditional layout has.
+                        {
+                            // The innovations, after the M leading zeros that the
+                            // conditional layout has; the test takes them standardized.
+                            variances.resize(static_cast<size_t>(nw));
                             exact_likelihood(m, fitted_params.data(), ws, nw,
-                                             residuals.data() + residual_offset(m.p, m.q));
+                                             residuals.data() + residual_offset(m.p, m.q),
+                                             variances.data());
+                        }
                         else
                             evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
                                      residuals.data());
@@ -496,11 +505,12 @@ namespace armafit
                 const int64_t M = residual_offset(m.p, m.q);
                 if (by_ml)
                 {
-                    // Every value has an innovation; the test takes the observed ones in order.
+                    // Every value has an innovation; the test takes the observed ones in
+                    // order, each divided by its standard deviation.
                     std::vector<double> observed;
                     for (int64_t i = 0; i < nw; ++i)
                         if (!std::isnan(r[M + i]))
-                            observed.push_back(r[M + i]);
+                            observed.push_back(r[M + i] / std::sqrt(variances[static_cast<size_t>(i)]));
                     out.ljung_box = ljung_box(observed.data(), static_cast<int64_t>(observed.size()),
                                               int64_t{m.p} + m.q);
                 }

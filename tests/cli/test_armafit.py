@@ -681,7 +681,24 @@ class Errors(unittest.TestCase):
             write(tmp, "naninf.csv", "1,inf\n2,3\n")
             write(tmp, "two.txt", "1\n2\n")
             sixty = write(tmp, "sixty.txt", "".join("%d\n" % ((7 * i) % 11) for i in range(60)))
+            write(tmp, "gap.txt", "1\nNA\n3\n4\n")
+            write(tmp, "gap.csv", "t,v\n1,2\n2,\n3,4\n")
+            write(tmp, "all_gaps.txt", "NA\nnan\nNULL\n")
             cases = [
+                ("unknown method", ["--method", "mle", good], '--method: expected css, ml or css-ml, not "mle"'),
+                ("method in the wrong case", ["--method=ML", good], '--method: expected css, ml or css-ml, not "ML"'),
+                ("method without its value", [good, "--method"], "--method needs a value (see --help)"),
+                ("exact method with --select", ["--method", "ml", "--select", "1,1", good],
+                 "--method ml fits one given model or searches with --auto (--select ranks by "
+                 "the conditional likelihood): drop --select or give --method css"),
+                # The conditional fit takes no gaps: the reader's messages stay as they were.
+                ("NA under css", ["gap.txt"], 'gap.txt:2: not a number: "NA"'),
+                ("NA under an explicit css", ["--method", "css", "gap.txt"], 'gap.txt:2: not a number: "NA"'),
+                ("empty field under css", ["--column", "v", "gap.csv"], 'gap.csv:3: not a number: ""'),
+                # A gap is a missing value, never an infinity.
+                ("infinity under ml", ["--method", "ml", "inf.txt"], 'inf.txt:2: not a finite number: "inf"'),
+                ("only gaps under ml", ["--method", "ml", "all_gaps.txt"],
+                 "no observed values: every one is a gap"),
                 ("missing file", ["nowhere.txt"],
                  "nowhere.txt: cannot open: No such file or directory"),
                 ("unreadable file", [tmp], tmp + ": cannot read: Is a directory"),
@@ -931,6 +948,51 @@ class Input(unittest.TestCase):
                              reference)
 
 
+    def test_gaps_by_the_exact_likelihood(self):
+        # R's arima(y, order = c(1, 0, 1), method = "ML", optim.control = list(reltol =
+        # 1e-14)) on examples/data/arma11.txt, as it is and with observations 10 and 200
+        # (from 1) set to NA, gives these coefficients (ar1, ma1, intercept) and loglik.
+        # Both fits stop near one flat optimum: the coefficients agree to about 1e-6, and
+        # the log-likelihood, second order in their error, to about 1e-9.
+        r_fits = {0: ([0.660082572733092, 0.190696433828148, 10.226332186808982], -705.980782086619),
+                  2: ([0.660682108128376, 0.207435279692496, 10.233482197640349], -697.430143046317)}
+        y = read_numbers(ARMA11)
+        gaps = (9, 199)
+        args = ["--method", "ml", "--ar", "1", "--ma", "1", "--mean"]
+        with tempfile.TemporaryDirectory() as tmp:
+            layouts = [("NA lines", "".join(("NA" if i in gaps else "%r" % v) + "\n" for i, v in enumerate(y)), []),
+                       ("NaN and null lines", "".join(({9: "NaN", 199: "null"}.get(i, "%r" % v)) + "\n"
+                                                      for i, v in enumerate(y)), []),
+                       ("empty CSV fields", "t,y\n" + "".join("%d,%s\n" % (i, "" if i in gaps else "%r" % v)
+                                                              for i, v in enumerate(y)), ["--column", "y"])]
+            fits = []
+            for name, text, column in layouts:
+                with self.subTest(name):
+                    fit = fit_json(self, args + column + [write(tmp, "gaps.txt", text)])
+                    self.assertEqual((fit["n"], fit["missing"], fit["method"]), (len(y), 2, "ml"))
+                    fits.append(fit)
+            self.assertTrue(all(f == fits[0] for f in fits))
+            whole = fit_json(self, args + [ARMA11])
+            self.assertEqual(whole["missing"], 0)
+            for missing, fit in ((0, whole), (2, fits[0])):
+                coefficients, loglik = r_fits[missing]
+                with self.subTest(missing=missing):
+                    for got, want in zip(fit["parameters"].values(), coefficients):
+                        self.assertAlmostEqual(got, want, delta=1e-5)
+                    self.assertAlmostEqual(fit["loglik"], loglik, delta=1e-7)
+                    self.assertEqual(fit["loglik"], -fit["neg_log_likelihood"])
+            # The table says the same, with missing only when there are gaps.
+            status, out, err = run(args + [write(tmp, "gaps.txt", layouts[0][1])])
+            rows = table_block(out)
+            self.assertEqual((rows["method"], rows["likelihood"], rows["missing"]), ("ml", "exact", "2"))
+            self.assertEqual(float(rows["loglik"]), fits[0]["loglik"])
+            self.assertEqual(float(rows["aicc"]), fits[0]["aicc"])
+            self.assertNotIn("missing", table_block(run(args + [ARMA11])[1]))
+            # The conditional fit's table has none of these lines.
+            self.assertEqual([k for k in ("method", "likelihood", "loglik", "aicc", "missing")
+                              if k in table_block(run(args[2:] + [ARMA11])[1])], [])
+
+
 class Output(unittest.TestCase):
     def test_non_finite_values(self):
         # Values near 1e200 fitted unscaled: their squares overflow, so sigma and the value
@@ -996,7 +1058,7 @@ class Output(unittest.TestCase):
                        "--no-polish", "--no-scale", "--diff", "--level", "--residuals",
                        "--allow-inadmissible", "--select", "--criterion", "--forecast", "--json",
                        "--auto", "--max-diff", "--max-order", "aicc",
-                       "--column", "--sep", "--help", "--version"):
+                       "--column", "--sep", "--method", "css-ml", "--help", "--version"):
             self.assertIn(option, out)
         self.assertIn("common sample", out)
         # Which sigma the intervals use, and what they assume.

@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -225,6 +226,45 @@ class AgreesWithSingle(Fixture):
         self.assertEqual(blocks[1].splitlines()[0].split(),
                          ["key", "h", "value", "lo80", "hi80", "lo95", "hi95"])
         self.assertEqual(len(blocks[1].splitlines()), 1 + 2 * len(KEYS))
+
+
+    def test_keys_with_gaps_by_the_exact_likelihood(self):
+        # Under ml a missing value is a gap: its key is fitted as its series alone is (a
+        # plain file with the same spellings), on any number of threads; under css the
+        # key fails with the reader's message and the others keep their rows.
+        d = self.tmp.name
+        gapped = [(key, list(values)) for key, values in self.series]
+        for (_, values), (at, text) in zip(gapped, [(7, "NA"), (50, ""), (3, "NaN"), (60, "null"), (0, "nan")]):
+            values[at] = text
+        gapped[1][1][51] = "NA"  # two gaps in a row
+        path = write_long(d, "gapped.csv", gapped, order_seed=4)
+        for model in (["--ar", "1", "--ma", "1", "--mean", "--forecast", "2"], ["--ar", "2", "--diff", "1"]):
+            outputs = set()
+            for jobs in ("1", "4"):
+                with self.subTest(model=model, jobs=jobs):
+                    out, err = self.batch(["--method", "ml"] + model + ["--format", "jsonl", "--jobs", jobs], path)
+                    outputs.add(out)
+                    lines = [json.loads(line) for line in out.splitlines()]
+                    self.assertEqual([line["key"] for line in lines], KEYS)
+                    for line, (key, values) in zip(lines, gapped):
+                        self.assertNotIn("error", line, key)
+                        self.assertEqual(line["missing"], sum(isinstance(v, str) for v in values), key)
+                        alone = os.path.join(d, "alone.txt")
+                        with open(alone, "w") as f:
+                            # A plain file skips blank lines: the empty field is written NA.
+                            f.write("".join((v or "NA") + "\n" if isinstance(v, str) else repr(v) + "\n"
+                                            for v in values))
+                        status, single, single_err = run(["--method", "ml"] + model + ["--json", alone])
+                        self.assertEqual(status, 0, single_err)
+                        line.pop("key")
+                        self.assertEqual(line.pop("warnings"), warnings_of(single_err), key)
+                        self.assertEqual(line, json.loads(single), key)
+            self.assertEqual(len(outputs), 1, model)
+        out, err = self.batch(["--ar", "1", "--format", "csv"], path, expect=3)
+        errors = {row["key"]: row["error"] for row in csv.DictReader(io.StringIO(out))}
+        self.assertEqual(list(errors), KEYS)
+        for key, spelled in zip(KEYS, [' "NA"', "", ' "NaN"', ' "null"', ' "nan"']):
+            self.assertRegex(errors[key], "^" + re.escape(path) + r":[0-9]+: missing value" + re.escape(spelled) + "$")
 
 
 class SameBytes(Fixture):

@@ -14,6 +14,7 @@ import base64
 import csv
 import io
 import json
+import math
 import os
 import re
 import subprocess
@@ -78,9 +79,10 @@ class context:
     """What a run was asked for, as the Present column speaks of it."""
 
     def __init__(self, p=0, q=0, mean=False, drift=False, quadratic=False, forecast=False,
-                 levels=(80, 95), failed=False, not_utf8=False):
+                 levels=(80, 95), failed=False, not_utf8=False, exact=False):
         self.p, self.q, self.mean, self.drift, self.quadratic = p, q, mean, drift, quadratic
         self.forecast, self.levels, self.failed, self.not_utf8 = forecast, levels, failed, not_utf8
+        self.exact = exact
 
 
 def expand(names, present, ctx):
@@ -89,6 +91,7 @@ def expand(names, present, ctx):
         "always": True, "with --forecast": ctx.forecast, "with --mean": ctx.mean,
         "with --drift": ctx.drift, "with --quadratic": ctx.quadratic, "a key that failed": ctx.failed,
         "a key that is not valid UTF-8": ctx.not_utf8,
+        "with --method ml or css-ml": ctx.exact,
     }
     counted = {"one per AR lag": ctx.p, "one per MA lag": ctx.q}
     present = present.replace("`", "")
@@ -237,6 +240,11 @@ class Documented(unittest.TestCase):
              context(1, 1, mean=True, forecast=True)),
             ("ARMA(2,0), no forecast", ARMA11, ["--ar", "2"], context(2, 0)),
             ("no parameters", ARMA11, [], context()),
+            ("ARMA(1,1) with mean by ml, forecasts", ARMA11,
+             ["--method", "ml", "--ar", "1", "--ma", "1", "--mean", "--forecast", "2"],
+             context(1, 1, mean=True, forecast=True, exact=True)),
+            ("ARIMA(1,1,0) with mean by css-ml", VISITORS, ["--method", "css-ml", "--ar", "1", "--diff", "1", "--mean"],
+             context(1, 0, mean=True, exact=True)),
             ("ARIMA(1,1,0) with drift and quadratic", VISITORS,
              ["--ar", "1", "--diff", "1", "--mean", "--drift", "--quadratic", "--forecast", "2", "--level", "50,90,99"],
              context(1, 0, mean=True, drift=True, quadratic=True, forecast=True, levels=(50, 90, 99))),
@@ -297,6 +305,8 @@ class Documented(unittest.TestCase):
              dict(mean=True, forecast=True)),
             ("select 2,1 with drift", ["--select", "2,1", "--mean", "--drift"], True, dict(mean=True, drift=True)),
             ("auto", ["--auto", "--max-order", "2"], True, dict()),
+            ("ARMA(1,0) with mean by ml", ["--method", "ml", "--ar", "1", "--mean"], False,
+             dict(mean=True, exact=True)),
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = with_a_failing_key(tmp)
@@ -343,6 +353,8 @@ class Documented(unittest.TestCase):
             ("select 2,2 with drift", ["--select", "2,2", "--drift"], context(2, 2, drift=True)),
             ("ARIMA(0,1,1) with quadratic", ["--ma", "1", "--diff", "1", "--mean", "--quadratic"],
              context(0, 1, mean=True, quadratic=True)),
+            ("ARMA(1,1) with mean by ml", ["--method", "ml", "--ar", "1", "--ma", "1", "--mean"],
+             context(1, 1, mean=True, exact=True)),
         ]
         with tempfile.TemporaryDirectory() as tmp:
             path = with_a_failing_key(tmp)
@@ -391,6 +403,34 @@ class Documented(unittest.TestCase):
             # The first p = 2 observations have no residual, the third has both.
             self.assertEqual([row[2:] for row in rows[1:3]], [["", ""], ["", ""]])
             self.assertTrue(rows[3][2] and rows[3][3])
+
+    def test_residual_file_of_a_series_with_gaps(self):
+        # By the exact likelihood every observation has a residual but the gaps, whose
+        # observation is empty too; with one difference, the one after a gap has none.
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "gaps.txt")
+            with open(VISITORS) as f:
+                values = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+            gaps = {5, 40}
+            with open(path, "w") as f:
+                f.write("".join(("NA" if t in gaps else v) + "\n" for t, v in enumerate(values)))
+            cases = [("ARMA(1,0) with mean", ["--ar", "1", "--mean"], 0, set()),
+                     ("ARIMA(1,1,0) with mean", ["--ar", "1", "--diff", "1", "--mean"], 1,
+                      {t + 1 for t in gaps})]
+            for name, args, d, reach in cases:
+                with self.subTest(name):
+                    residuals = os.path.join(tmp, "residuals.csv")
+                    run(["--method", "ml"] + args + ["--residuals", residuals, path])
+                    with open(residuals, newline="") as f:
+                        rows = list(csv.reader(f))
+                    self.assertEqual(rows[0], members("--residuals", context()))
+                    self.assertEqual(len(rows), 1 + len(values))
+                    for t, row in enumerate(rows[1:]):
+                        self.assertEqual(row[1] == "", t in gaps, row)
+                        empty = t < d or t in gaps or t in reach
+                        self.assertEqual(row[2:] == ["", ""], empty, row)
+                        if not empty:
+                            self.assertTrue(all(math.isfinite(float(c)) for c in row[1:]), row)
 
     def test_help_and_readme_name_the_page(self):
         lines = [line for line in run(["--help"]).splitlines() if "docs/output.md" in line]
@@ -442,11 +482,37 @@ class Agreement(unittest.TestCase):
                     self.assertEqual(c[c["ranked_by"].split(".")[0]][c["ranked_by"].split(".")[1]],
                                      c["ranking_criterion"])
 
+    def test_exact_members_follow_from_the_likelihood(self):
+        # loglik is -neg_log_likelihood, bit for bit; aic, aicc and bic are the formulas of
+        # docs/output.md on it with m = n - missing, worked here in Python's doubles. The
+        # rounding of the formulas' few operations is 1e-13 relative at most.
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "gaps.txt")
+            with open(ARMA11) as f:
+                values = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+            with open(path, "w") as f:
+                f.write("".join(("NaN" if t in (3, 97, 98) else v) + "\n" for t, v in enumerate(values)))
+            for method in ("ml", "css-ml"):
+                for name, file, missing in (("no gaps", ARMA11, 0), ("three gaps", path, 3)):
+                    with self.subTest(method=method, series=name):
+                        fit = json.loads(run(["--method", method, "--ar", "2", "--ma", "1", "--mean", "--json", file]))
+                        self.assertEqual((fit["method"], fit["likelihood"], fit["missing"]), (method, "exact", missing))
+                        self.assertEqual(fit["loglik"], -fit["neg_log_likelihood"])
+                        k, m = 4, len(values) - missing
+                        self.assertAlmostEqual(fit["aic"], 2 * fit["neg_log_likelihood"] + 2 * (k + 1),
+                                               delta=1e-13 * fit["aic"])
+                        self.assertAlmostEqual(fit["bic"], 2 * fit["neg_log_likelihood"] + (k + 1) * math.log(m),
+                                               delta=1e-13 * fit["bic"])
+                        self.assertAlmostEqual(fit["aicc"], fit["aic"] + 2 * (k + 1) * (k + 2) / (m - k - 2),
+                                               delta=1e-13 * fit["aicc"])
+
     def test_each_batch_row_is_the_single_run_of_its_series(self):
         series = store_series()
         cases = [("ARMA(1,1) with mean, forecasts", ["--ar", "1", "--ma", "1", "--mean", "--forecast", "2"]),
                  ("select 2,1", ["--select", "2,1", "--mean", "--forecast", "2"]),
-                 ("auto", ["--auto", "--max-order", "2", "--forecast", "2"])]
+                 ("auto", ["--auto", "--max-order", "2", "--forecast", "2"]),
+                 ("ARMA(1,1) with mean by ml", ["--method", "ml", "--ar", "1", "--ma", "1", "--mean",
+                                                "--forecast", "2"])]
         with tempfile.TemporaryDirectory() as tmp:
             for name, args in cases:
                 rows = [printed(line) for line in run(BATCH + args + ["--format", "jsonl", STORES]).splitlines()]
@@ -464,7 +530,8 @@ class Agreement(unittest.TestCase):
         cases = [("ARMA(2,1) with mean", ["--ar", "2", "--ma", "1", "--mean"]),
                  ("select 2,2 with mean", ["--select", "2,2", "--mean"]),
                  ("auto", ["--auto", "--max-order", "2"]),
-                 ("ARIMA(1,1,0) with drift", ["--ar", "1", "--diff", "1", "--drift"])]
+                 ("ARIMA(1,1,0) with drift", ["--ar", "1", "--diff", "1", "--drift"]),
+                 ("ARMA(1,0) with mean by css-ml", ["--method", "css-ml", "--ar", "1", "--mean"])]
         with tempfile.TemporaryDirectory() as tmp:
             path = with_a_failing_key(tmp)
             for name, args in cases:
@@ -487,8 +554,11 @@ class Agreement(unittest.TestCase):
             return
         self.assertEqual((row["model"], row["p"], row["q"], row["refits"]),
                          (line["model"], str(line["ar"]), str(line["ma"]), str(line["refits"])))
-        for name in ("sigma", "neg_log_likelihood", "aic", "bic"):
+        for name in ("sigma", "neg_log_likelihood", "aic", "bic") + (("loglik", "aicc") if "method" in line else ()):
             self.assertEqual(float(row[name]), line[name], name)
+        self.assertEqual(("method" in row, "missing" in row), ("method" in line, "missing" in line))
+        if "method" in line:
+            self.assertEqual((row["method"], row["missing"]), (line["method"], str(line["missing"])))
         for name, value in line["parameters"].items():
             self.assertEqual(float(row[name]), value, name)
         names = list(line["parameters"])

@@ -105,8 +105,12 @@ namespace armafit
             check_backtest(n, request, plan);
             for (int64_t i = 0; i < n; ++i)
                 if (!std::isfinite(y[i]))
-                    throw analysis_error("observation " + std::to_string(i + 1) +
-                                         " is not a finite number");
+                    throw analysis_error(
+                        "observation " + std::to_string(i + 1) +
+                        (std::isnan(y[i]) && is_exact(request.method)
+                             ? " is a gap: a backtest scores against every value and its "
+                               "training parts' scales, so it needs a series without gaps"
+                             : " is not a finite number"));
             analysis_request r = request;
             r.horizon = plan.horizon;
             backtest_result out;

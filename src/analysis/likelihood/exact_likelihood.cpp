@@ -11,7 +11,8 @@ namespace armafit
     namespace analysis
     {
         exact_evaluation exact_likelihood(const model_spec& m, const double* params,
-                                          const double* w, int64_t n, double* standardized)
+                                          const double* w, int64_t n, double* innovations,
+                                          double* variances)
         {
             exact_evaluation out;
             const coefficients c = model_coefficients(m, params);
@@ -32,7 +33,7 @@ namespace armafit
                 const double t = static_cast<double>(i + M);
                 x[static_cast<size_t>(i)] = w[i] - t * c.delta - t * c.gamma * t - c.mu;
             }
-            out.filter = kalman_filter(s, P0, x.data(), n, standardized);
+            out.filter = kalman_filter(s, P0, x.data(), n, innovations, variances);
             const int64_t observed = out.filter.observed;
             out.observed = observed;
             const double nobs = static_cast<double>(observed);

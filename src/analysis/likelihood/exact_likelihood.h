@@ -27,10 +27,12 @@ namespace armafit
         // t = s + max(q - p, 0) of the conditional fit, so that the two methods'
         // coefficients mean the same. Logarithms are the library's correctly rounded one.
         //   requires: params holds free_parameters(m) values; w holds n doubles
-        //   ensures:  with standardized non-null, the filter's standardized innovations
+        //   ensures:  innovations and variances as kalman_filter writes them (when the AR
+        //             part is stationary)
         exact_evaluation exact_likelihood(const model_spec& m, const double* params,
                                           const double* w, int64_t n,
-                                          double* standardized = nullptr);
+                                          double* innovations = nullptr,
+                                          double* variances = nullptr);
     }
 }
 

@@ -61,7 +61,8 @@ namespace armafit
         }
 
         filter_output kalman_filter(const arma_state_space& s, const std::vector<double>& P0,
-                                    const double* x, int64_t n, double* standardized)
+                                    const double* x, int64_t n, double* innovations,
+                                    double* variances)
         {
             const int64_t r = s.r;
             filter_output out;
@@ -83,16 +84,20 @@ namespace armafit
                 }
                 if (gap)
                 {
-                    if (standardized)
-                        standardized[t] = x[t];
+                    if (innovations)
+                        innovations[t] = x[t];
+                    if (variances)
+                        variances[t] = x[t];
                 }
                 else if (steady)
                 {
                     const double v = x[t] - a[0];
                     out.sum_of_squares += v * v;
                     ++out.observed;
-                    if (standardized)
-                        standardized[t] = v;
+                    if (innovations)
+                        innovations[t] = v;
+                    if (variances)
+                        variances[t] = 1.0;
                     for (int64_t i = 0; i < r; ++i)
                         a[i] += s.ma[i] * v;
                 }
@@ -103,8 +108,10 @@ namespace armafit
                     out.sum_of_squares += v * v / F;
                     out.sum_log_f += cr_log(F);
                     ++out.observed;
-                    if (standardized)
-                        standardized[t] = v / std::sqrt(F);
+                    if (innovations)
+                        innovations[t] = v;
+                    if (variances)
+                        variances[t] = F;
                     for (int64_t i = 0; i < r; ++i)
                         gain[i] = P[static_cast<size_t>(i)] / F;
                     for (int64_t i = 0; i < r; ++i)

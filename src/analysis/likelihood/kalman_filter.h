@@ -27,10 +27,12 @@ namespace armafit
         // (an invertible MA part reaches it; an AR(p) after p values), F_t = 1 and the gain
         // is R, so the covariance updates stop until a gap restarts them.
         //   requires: P0 from stationary_covariance(s, ...); x holds n doubles
-        //   ensures:  with standardized non-null, standardized[t] = v_t / sqrt(F_t), NaN at
-        //             a gap
+        //   ensures:  with innovations non-null, innovations[t] = v_t, the one-step
+        //             prediction error, and with variances non-null variances[t] = F_t, its
+        //             variance in units of sigma^2; both NaN at a gap
         filter_output kalman_filter(const arma_state_space& s, const std::vector<double>& P0,
-                                    const double* x, int64_t n, double* standardized = nullptr);
+                                    const double* x, int64_t n, double* innovations = nullptr,
+                                    double* variances = nullptr);
     }
 }
 
