@@ -313,6 +313,33 @@ namespace armafit_cli
             return "";
         }
 
+        // The candidates ranked by the exact likelihood: each one's criteria on every
+        // observed value, the conditional fit it started from left out.
+        std::string exact_ranking_table(const analysis_result& r, non_finite_list& non_finite)
+        {
+            std::string out = "exact_*: each candidate's exact likelihood, maximised, on its " +
+                              std::to_string(r.fit.observed) + " observed values" +
+                              (r.diff > 0 ? " of the differenced series" : "") + "\n\n";
+            std::vector<std::vector<std::string>> cells;
+            cells.push_back({"rank", "model", "k", "exact_sigma", "exact_nll", "exact_aic",
+                             "exact_aicc", "exact_bic", "starts", ""});
+            for (size_t i = 0; i < r.candidates.size(); ++i)
+            {
+                const candidate& c = r.candidates[i];
+                const std::string name = candidate_name(c, r.diff, r.automatic);
+                cells.push_back({c.ranked ? std::to_string(c.rank) : "-", name,
+                                 std::to_string(free_parameters(c.fit.model)),
+                                 checked_table(c.fit.sigma, name + " exact_sigma", non_finite),
+                                 checked_table(c.fit.neg_log_likelihood, name + " exact_nll", non_finite),
+                                 checked_table(c.fit.aic, name + " exact_aic", non_finite),
+                                 checked_table(c.fit.aicc, name + " exact_aicc", non_finite),
+                                 checked_table(c.fit.bic, name + " exact_bic", non_finite),
+                                 std::to_string(c.fit.starts) + " " + start_kind_name(c.fit.start),
+                                 candidate_note(c, i == 0)});
+            }
+            return out + aligned_table(cells) + "\nbest\n";
+        }
+
         std::string selection_table(const analysis_result& r, non_finite_list& non_finite)
         {
             model_spec terms = r.fit.model;
@@ -325,11 +352,14 @@ namespace armafit_cli
                                                       : " with and without drift (a mean of the differences)";
             const std::string family =
                 r.diff > 0 ? "ARIMA(p," + std::to_string(r.diff) + ",q)" : "ARMA(p,q)";
-            const std::string ranking = std::string("common_") + criterion_name(r.rank_by);
+            const bool exact = is_exact(r.fit.method);
+            const std::string ranking = std::string(exact ? "exact_" : "common_") + criterion_name(r.rank_by);
             std::string out = "order selection: " + family + terms_text + ", p <= " +
                               std::to_string(r.max_p) + ", q <= " + std::to_string(r.max_q) +
                               (r.automatic ? ", p + q <= " + std::to_string(r.choice.searched.max_total) : "") +
                               ", ranked by " + ranking + "\n";
+            if (exact)
+                return out + exact_ranking_table(r, non_finite);
             const int64_t common = r.candidates.front().common.observations;
             out += "common_*: on the common sample, observations " + std::to_string(r.max_p) +
                    " .. " + std::to_string(r.fitted_n - 1) +
@@ -542,7 +572,8 @@ namespace armafit_cli
             out += "d = " + std::to_string(r.diff) + "; constant: ";
             if (c.constant_tried)
                 out += std::string(r.diff == 0 ? "mean" : "drift") + " fitted with and without, " +
-                       (c.constant_kept ? "kept" : "left out") + " by common_" + criterion_name(r.rank_by) + "\n";
+                       (c.constant_kept ? "kept" : "left out") + " by " +
+                       (is_exact(r.fit.method) ? "exact_" : "common_") + criterion_name(r.rank_by) + "\n";
             else
                 out += "none at d = 2\n";
             out += "orders searched: p <= " + std::to_string(c.searched.max_p) + ", q <= " +
@@ -584,7 +615,9 @@ namespace armafit_cli
             const candidate& c = r.candidates[i];
             std::string out = indent + "\"rank\": " + (c.ranked ? std::to_string(c.rank) : std::string("null"));
             out += ",\n" + indent + "\"best\": " + json_bool(i == 0);
-            out += ",\n" + indent + "\"ranked_by\": " + json_text(std::string("common_sample.") + criterion_name(r.rank_by));
+            out += ",\n" + indent + "\"ranked_by\": " +
+                   json_text(std::string(is_exact(c.fit.method) ? "full_sample." : "common_sample.") +
+                             criterion_name(r.rank_by));
             out += ",\n" + indent + "\"ranking_criterion\": " +
                    checked_json(c.score, prefix + "ranking_criterion", non_finite);
             out += ",\n" + indent + "\"estimable\": " + json_bool(c.estimable);
@@ -593,7 +626,10 @@ namespace armafit_cli
             const fitted_model& f = c.fit;
             out += ",\n" + indent + "\"full_sample\": {\"observations\": " + std::to_string(r.fitted_n);
             out += ", \"neg_log_likelihood\": " + json_number(f.neg_log_likelihood);
-            out += ", \"aic\": " + json_number(f.aic) + ", \"bic\": " + json_number(f.bic) + "}";
+            out += ", \"aic\": " + json_number(f.aic) + ", \"bic\": " + json_number(f.bic);
+            if (is_exact(f.method))
+                out += ", \"aicc\": " + json_number(f.aicc) + ", \"observed\": " + std::to_string(f.observed);
+            out += "}";
             const common_sample& cs = c.common;
             out += ",\n" + indent + "\"common_sample\": {\"observations\": " + std::to_string(cs.observations);
             out += ", \"sum_of_squares\": " + checked_json(cs.sum_of_squares, prefix + "common sum_of_squares", non_finite);

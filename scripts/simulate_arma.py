@@ -42,6 +42,8 @@ def main():
     parser.add_argument("--seed", type=int, required=True)
     parser.add_argument("--integrate", type=float, default=None, metavar="LEVEL")
     parser.add_argument("--decimals", type=int, default=None)
+    parser.add_argument("--gaps", type=int, default=0,
+                        help="this many values, at places drawn from the seed, printed as NA")
     args = parser.parse_args()
     values = simulate(args.ar, args.ma, args.mean, args.sigma, args.n, args.seed)
     if args.integrate is not None:
@@ -50,8 +52,12 @@ def main():
             level += v
             summed.append(level)
         values = summed
-    for value in values:
-        print(repr(value) if args.decimals is None else "%.*f" % (args.decimals, value))
+    gaps = set(random.Random(args.seed + 1).sample(range(len(values)), args.gaps))
+    for i, value in enumerate(values):
+        if i in gaps:
+            print("NA")
+        else:
+            print(repr(value) if args.decimals is None else "%.*f" % (args.decimals, value))
 
 
 if __name__ == "__main__":

@@ -270,10 +270,26 @@ namespace armafit
                         partial.fit_only.push_back(s.fitted ? 1 : 0);
                         partial.screened.push_back(s.estimate);
                     }
+                    std::vector<analysis_warning> fast_warnings;
                     out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                                  request.rank_by, false, out.warnings, progress,
+                                                  request.rank_by, false, fast_warnings, progress,
                                                   run, start_choice::admissible_first, &partial,
                                                   request.method);
+                    // The screen judges the conditional fits; where the exact estimates of
+                    // all it sent on reach the unit circle (an MA part of an over-differenced
+                    // series as a rule), every candidate is fitted instead.
+                    if (is_exact(request.method) && !admissible(out.candidates.front().fit.roots))
+                    {
+                        c.search = search_kind::exhaustive;
+                        out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
+                                                      request.rank_by, false, out.warnings,
+                                                      progress, run,
+                                                      start_choice::admissible_first, nullptr,
+                                                      request.method);
+                    }
+                    else
+                        out.warnings.insert(out.warnings.end(), fast_warnings.begin(),
+                                            fast_warnings.end());
                 }
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;
@@ -299,8 +315,16 @@ namespace armafit
                 }
                 else if (request.method == estimation_method::css_ml && !gaps)
                 {
-                    start = fit_model(m, ws, nw, default_start(m, ws, nw), request.polish).params;
-                    kind = start_kind::conditional;
+                    // The conditional search can stop far short (an MA root near the unit
+                    // circle on a long series): then the default start is the better one.
+                    start = default_start(m, ws, nw);
+                    const std::vector<double> css = fit_model(m, ws, nw, start, request.polish).params;
+                    if (!(exact_likelihood(m, start.data(), ws, nw).value <
+                          exact_likelihood(m, css.data(), ws, nw).value))
+                    {
+                        start = css;
+                        kind = start_kind::conditional;
+                    }
                 }
                 else
                     start = observed_default_start(m, ws, nw);

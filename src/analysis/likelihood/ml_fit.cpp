@@ -16,6 +16,12 @@ namespace armafit
     {
         namespace
         {
+            // Where the search stops, in the unconstrained values. On 45 fits of real series
+            // up to three more searches from each one's end (the conditional fit's refits)
+            // gained 4.4e-7 in the log-likelihood on one and at most 3e-11 on the others,
+            // for 40% more time; one search is run.
+            const double search_radius = 1e-7;
+
             // The search's slots and how they map to the model's parameters.
             struct search_space
             {
@@ -102,8 +108,8 @@ namespace armafit
                 try
                 {
                     if (k >= 2)
-                        dlib::find_min_bobyqa(objective, x, 2 * k + 1, lower, upper, 0.1, 1e-8,
-                                              5000);
+                        dlib::find_min_bobyqa(objective, x, 2 * k + 1, lower, upper, 0.1,
+                                              search_radius, 5000);
                     else
                     {
                         double point = x(0);
@@ -112,8 +118,8 @@ namespace armafit
                             z(0) = v;
                             return objective(z);
                         };
-                        dlib::find_min_single_variable(one, point, lower(0), upper(0), 1e-10,
-                                                       5000, 0.1);
+                        dlib::find_min_single_variable(one, point, lower(0), upper(0),
+                                                       search_radius / 10.0, 5000, 0.1);
                         x(0) = point;
                     }
                 }
@@ -157,16 +163,13 @@ namespace armafit
             dlib::matrix<double, 0, 1> x = s.search_of(start);
             double best = exact_likelihood(m, s.params_of(x).data(), w, n).value;
             out.searched = x.size() > 0;
-            for (int run = 0; run <= max_refits && x.size() > 0; ++run)
+            if (x.size() > 0)
             {
                 dlib::matrix<double, 0, 1> trial = x;
                 search_once(s, w, n, trial);
-                const double v = exact_likelihood(m, s.params_of(trial).data(), w, n).value;
-                if (!(v < best))
-                    break;
-                best = v;
-                x = trial;
-                out.refits = run;
+                // A failed search's last trial may be worse than where it began.
+                if (exact_likelihood(m, s.params_of(trial).data(), w, n).value < best)
+                    x = trial;
             }
             out.params = s.params_of(x);
             const exact_evaluation e = exact_likelihood(m, out.params.data(), w, n);

@@ -23,8 +23,8 @@ namespace armafit
         // values (see coefficients_of), so every trial point is stationary and invertible,
         // and over the trend coefficients times T and T^2 (T = n + M), so that each slot is of
         // the series' order: dlib's BOBYQA for two or more slots, its single-variable search
-        // for one, restarted from its result while the value decreases, at most max_refits
-        // times. value and sigma then come from one evaluation at the parameters reported.
+        // for one; the start is kept when the search ends higher. value and sigma then come
+        // from one evaluation at the parameters reported.
         //   requires: start holds free_parameters(m) finite values; w has an observed value
         //   ensures:  method and observed set; value never above that at the admissible
         //             start
