@@ -277,14 +277,16 @@ namespace armafit
                                                   request.method);
                     // The screen judges the conditional fits; where the exact estimates of
                     // all it sent on reach the unit circle (an MA part of an over-differenced
-                    // series as a rule), every candidate is fitted instead.
+                    // series as a rule), every candidate is fitted from its screened estimate.
                     if (is_exact(request.method) && !admissible(out.candidates.front().fit.roots))
                     {
-                        c.search = search_kind::exhaustive;
+                        for (screened_candidate& s : c.screen)
+                            s.fitted = true;
+                        partial.fit_only.assign(partial.fit_only.size(), 1);
                         out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
                                                       request.rank_by, false, out.warnings,
                                                       progress, run,
-                                                      start_choice::admissible_first, nullptr,
+                                                      start_choice::admissible_first, &partial,
                                                       request.method);
                     }
                     else

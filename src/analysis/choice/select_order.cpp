@@ -209,37 +209,53 @@ namespace armafit
                 };
                 return fit_from_starts(m, y, n, starts, polish, choice, nested_one);
             };
+            // Candidate i fitted by the exact likelihood from start, scored by its criterion.
+            auto fit_exactly = [&](int64_t i, const std::vector<double>& start, start_kind kind) {
+                const model_spec& m = models[static_cast<size_t>(i)];
+                fit_result x = fit_exact(m, y, n, start);
+                x.method = method;
+                x.start = kind;
+                candidate& c = all[static_cast<size_t>(i)];
+                c.fit = on_original_scale(x, x.observed, e);
+                c.score = rank_by == criterion::aic    ? c.fit.aic
+                          : rank_by == criterion::aicc ? c.fit.aicc
+                                                       : c.fit.bic;
+                return x;
+            };
             auto fit_candidate = [&](int64_t i, const std::function<void()>& wait) {
                 if (!wanted(i))
                     return;
                 const model_spec& m = models[static_cast<size_t>(i)];
-                const fit_result f = partial ? fit_from_starts(m, y, n, {{start_kind::least_squares,
-                                                                       partial->screened[static_cast<size_t>(i)]}},
-                                                               polish, choice)
-                                             : fit_from_own_starts(i, wait);
+                candidate& c = all[static_cast<size_t>(i)];
+                // The screen's estimate is a conditional least-squares point already: an
+                // exact fit starts from it directly.
+                const bool exact_from_screen = partial && is_exact(method);
+                fit_result f;
+                if (exact_from_screen)
+                    f = fit_exactly(i, partial->screened[static_cast<size_t>(i)],
+                                    start_kind::least_squares);
+                else
+                    f = partial ? fit_from_starts(m, y, n, {{start_kind::least_squares,
+                                                             partial->screened[static_cast<size_t>(i)]}},
+                                                  polish, choice)
+                                : fit_from_own_starts(i, wait);
                 fits[static_cast<size_t>(i)] = f;
                 lends[static_cast<size_t>(i)] =
                     f.searched && (choice == start_choice::lowest_objective ||
                                    admissible(check_roots(m, f.params)));
                 std::vector<double> e_array(static_cast<size_t>(residual_count(m.p, m.q, n)));
                 evaluate(m.p, m.q, y, n, model_coefficients(m, f.params.data()), e_array.data());
-                candidate& c = all[static_cast<size_t>(i)];
-                c.fit = on_original_scale(f, n, e);
+                if (!exact_from_screen)
+                    c.fit = on_original_scale(f, n, e);
                 c.common = judge_on_common_sample(e_array.data(), residual_offset(m.p, m.q), n,
                                                   limits.max_p, free_parameters(m), e);
-                c.score = criterion_value(c.common, rank_by);
-                if (is_exact(method))
-                {
-                    const bool from_fit = method == estimation_method::css_ml;
-                    fit_result x = fit_exact(m, y, n, from_fit ? f.params
-                                                               : observed_default_start(m, y, n));
-                    x.method = method;
-                    x.start = from_fit ? start_kind::conditional : start_kind::default_start;
-                    c.fit = on_original_scale(x, x.observed, e);
-                    c.score = rank_by == criterion::aic    ? c.fit.aic
-                              : rank_by == criterion::aicc ? c.fit.aicc
-                                                           : c.fit.bic;
-                }
+                if (!is_exact(method))
+                    c.score = criterion_value(c.common, rank_by);
+                else if (!exact_from_screen)
+                    fit_exactly(i, method == estimation_method::css_ml ? f.params
+                                                                       : observed_default_start(m, y, n),
+                                method == estimation_method::css_ml ? start_kind::conditional
+                                                                    : start_kind::default_start);
                 c.estimable = !std::isnan(c.score);
                 if (progress)
                 {

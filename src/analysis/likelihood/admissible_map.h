@@ -8,14 +8,15 @@ namespace armafit
     namespace analysis
     {
         // The unconstrained values of the maximum-likelihood search are kept within
-        // +-bound: z = 1000 is a partial autocorrelation 5e-7 inside the unit interval,
-        // where the search is at the boundary.
-        const double admissible_bound = 1000.0;
+        // +-bound: u = 10 is a partial autocorrelation 5e-7 inside the unit interval, where
+        // the search is at the boundary.
+        const double admissible_bound = 10.0;
 
         // The AR coefficients phi_1 .. phi_p of the stationary polynomial whose partial
-        // autocorrelations are z_k / sqrt(1 + z_k^2) (the Durbin-Levinson recursion), so
-        // every z gives a stationary AR part. The map takes only correctly rounded
-        // operations, so its bits are the same on every platform, as tanh's would not be.
+        // autocorrelations are kappa_k = z_k / sqrt(1 + z_k^2), z_k = u_k + u_k^3, from
+        // u = z (the Durbin-Levinson recursion), so every u gives a stationary AR part. The
+        // map takes only correctly rounded operations, so its bits are the same on every
+        // platform, as tanh's would not be.
         std::vector<double> coefficients_of(const std::vector<double>& z);
 
         // The inverse: z with coefficients_of(z) = phi, by the recursion run backwards.
@@ -24,9 +25,9 @@ namespace armafit
         bool unconstrained_of(const std::vector<double>& phi, std::vector<double>& z);
 
         // phi with its roots moved out until it is stationary with every |z| within
-        // admissible_bound / 10 (partial autocorrelations within 5e-5 of the unit
-        // interval's ends): phi_j scaled by 0.9^j, which multiplies each root by 1 / 0.9,
-        // as often as needed.
+        // admissible_bound / 2 (partial autocorrelations within 4e-5 of the unit interval's
+        // ends): phi_j scaled by 0.9^j, which multiplies each root by 1 / 0.9, as often as
+        // needed.
         std::vector<double> made_admissible(std::vector<double> phi);
     }
 }

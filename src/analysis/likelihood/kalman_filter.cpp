@@ -2,7 +2,6 @@
 
 #include "model/cr_log.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace armafit
@@ -16,6 +15,10 @@ namespace armafit
             // 1e-13 in each term of the likelihood.
             const double steady_tolerance = 1e-13;
 
+            // The product of the F_t (each at least 1, the new shock's own variance) is
+            // logged once it passes this, so that one logarithm serves many steps.
+            const double product_limit = 0x1p500;
+
             // a <- T a.
             void predict_state(const arma_state_space& s, std::vector<double>& a)
             {
@@ -26,37 +29,64 @@ namespace armafit
                 a[r - 1] = s.ar[r - 1] * a0;
             }
 
-            // P <- T P T' + R R', both halves written from the upper one.
+            // P <- T P T' + R R' with P held in an (r + 1) x (r + 1) array whose last row and
+            // column stay zero, so that P_(i+1, j+1) needs no test at the edge.
             void predict_covariance(const arma_state_space& s, std::vector<double>& P,
                                     std::vector<double>& next)
             {
-                const int64_t r = s.r;
+                const int64_t r = s.r, w = r + 1;
                 const std::vector<double>& a = s.ar;
-                const auto at = [&P, r](int64_t i, int64_t j) {
-                    return i < r && j < r ? P[static_cast<size_t>(i * r + j)] : 0.0;
-                };
                 for (int64_t i = 0; i < r; ++i)
                     for (int64_t j = i; j < r; ++j)
                     {
-                        const double v = a[i] * a[j] * P[0] + a[i] * at(0, j + 1) +
-                                         a[j] * at(i + 1, 0) + at(i + 1, j + 1) +
-                                         s.ma[i] * s.ma[j];
-                        next[static_cast<size_t>(i * r + j)] = v;
-                        next[static_cast<size_t>(j * r + i)] = v;
+                        const double v = a[i] * a[j] * P[0] + a[i] * P[j + 1] + a[j] * P[i + 1] +
+                                         P[(i + 1) * w + j + 1] + s.ma[i] * s.ma[j];
+                        next[i * w + j] = v;
+                        next[j * w + i] = v;
                     }
+                P.swap(next);
+            }
+
+            // The update by an observation and the prediction in one: after the update the
+            // first row and column of P are zero, so T P T' + R R' keeps only
+            // P_(i+1, j+1) - P_(i+1, 0) P_(0, j+1) / F + R_i R_j.
+            void update_and_predict(const arma_state_space& s, std::vector<double>& P,
+                                    std::vector<double>& next, double F)
+            {
+                const int64_t r = s.r, w = r + 1;
+                for (int64_t i = 0; i < r; ++i)
+                {
+                    const double g = P[i + 1] / F;
+                    for (int64_t j = i; j < r; ++j)
+                    {
+                        const double v = P[(i + 1) * w + j + 1] - g * P[j + 1] + s.ma[i] * s.ma[j];
+                        next[i * w + j] = v;
+                        next[j * w + i] = v;
+                    }
+                }
                 P.swap(next);
             }
 
             // Whether P is R R' to within steady_tolerance, element by element.
             bool is_steady(const arma_state_space& s, const std::vector<double>& P)
             {
-                const int64_t r = s.r;
+                const int64_t r = s.r, w = r + 1;
+                if (!(std::fabs(P[0] - 1.0) <= steady_tolerance))
+                    return false;
                 for (int64_t i = 0; i < r; ++i)
                     for (int64_t j = i; j < r; ++j)
-                        if (!(std::fabs(P[static_cast<size_t>(i * r + j)] - s.ma[i] * s.ma[j]) <=
-                              steady_tolerance))
+                        if (!(std::fabs(P[i * w + j] - s.ma[i] * s.ma[j]) <= steady_tolerance))
                             return false;
                 return true;
+            }
+
+            // P = R R' in the padded layout.
+            void set_steady(const arma_state_space& s, std::vector<double>& P)
+            {
+                const int64_t r = s.r, w = r + 1;
+                for (int64_t i = 0; i < r; ++i)
+                    for (int64_t j = 0; j < r; ++j)
+                        P[i * w + j] = s.ma[i] * s.ma[j];
             }
         }
 
@@ -64,22 +94,23 @@ namespace armafit
                                     const double* x, int64_t n, double* innovations,
                                     double* variances)
         {
-            const int64_t r = s.r;
+            const int64_t r = s.r, w = r + 1;
             filter_output out;
             std::vector<double> a(static_cast<size_t>(r), 0.0);
-            std::vector<double> P = P0;
-            std::vector<double> next(P.size());
-            std::vector<double> gain(static_cast<size_t>(r));
+            std::vector<double> P(static_cast<size_t>(w * w), 0.0);
+            for (int64_t i = 0; i < r; ++i)
+                for (int64_t j = 0; j < r; ++j)
+                    P[i * w + j] = P0[static_cast<size_t>(i * r + j)];
+            std::vector<double> next(P.size(), 0.0);
             bool steady = false;
+            double product = 1.0;
             for (int64_t t = 0; t < n; ++t)
             {
                 const bool gap = std::isnan(x[t]);
                 if (gap && steady)
                 {
                     // The covariance has been R R' all along; from here it moves again.
-                    for (int64_t i = 0; i < r; ++i)
-                        for (int64_t j = 0; j < r; ++j)
-                            P[static_cast<size_t>(i * r + j)] = s.ma[i] * s.ma[j];
+                    set_steady(s, P);
                     steady = false;
                 }
                 if (gap)
@@ -88,58 +119,41 @@ namespace armafit
                         innovations[t] = x[t];
                     if (variances)
                         variances[t] = x[t];
-                }
-                else if (steady)
-                {
-                    const double v = x[t] - a[0];
-                    out.sum_of_squares += v * v;
-                    ++out.observed;
-                    if (innovations)
-                        innovations[t] = v;
-                    if (variances)
-                        variances[t] = 1.0;
-                    for (int64_t i = 0; i < r; ++i)
-                        a[i] += s.ma[i] * v;
-                }
-                else
-                {
-                    const double F = P[0];
-                    const double v = x[t] - a[0];
-                    out.sum_of_squares += v * v / F;
-                    out.sum_log_f += cr_log(F);
-                    ++out.observed;
-                    if (innovations)
-                        innovations[t] = v;
-                    if (variances)
-                        variances[t] = F;
-                    for (int64_t i = 0; i < r; ++i)
-                        gain[i] = P[static_cast<size_t>(i)] / F;
-                    for (int64_t i = 0; i < r; ++i)
-                        a[i] += gain[i] * v;
-                    // P <- P - P e_1 e_1' P / F, the first row scaled by the gain.
-                    for (int64_t i = 0; i < r; ++i)
-                        for (int64_t j = i; j < r; ++j)
-                        {
-                            const double v = P[static_cast<size_t>(i * r + j)] -
-                                             gain[i] * P[static_cast<size_t>(j)];
-                            next[static_cast<size_t>(i * r + j)] = v;
-                            next[static_cast<size_t>(j * r + i)] = v;
-                        }
-                    P.swap(next);
-                }
-                predict_state(s, a);
-                if (!steady)
-                {
+                    predict_state(s, a);
                     predict_covariance(s, P, next);
-                    steady = !gap && is_steady(s, P);
+                    continue;
                 }
-            }
-            if (steady)
+                const double F = steady ? 1.0 : P[0];
+                const double v = x[t] - a[0];
+                out.sum_of_squares += v * v / F;
+                ++out.observed;
+                if (innovations)
+                    innovations[t] = v;
+                if (variances)
+                    variances[t] = F;
+                // The gain is P's first column over F (R itself once steady).
                 for (int64_t i = 0; i < r; ++i)
-                    for (int64_t j = 0; j < r; ++j)
-                        P[static_cast<size_t>(i * r + j)] = s.ma[i] * s.ma[j];
+                    a[i] += (steady ? s.ma[i] : P[i * w] / F) * v;
+                predict_state(s, a);
+                if (steady)
+                    continue;
+                product *= F;
+                if (product > product_limit)
+                {
+                    out.sum_log_f += cr_log(product);
+                    product = 1.0;
+                }
+                update_and_predict(s, P, next, F);
+                steady = is_steady(s, P);
+            }
+            out.sum_log_f += cr_log(product);
+            if (steady)
+                set_steady(s, P);
             out.state = std::move(a);
-            out.covariance = std::move(P);
+            out.covariance.assign(static_cast<size_t>(r * r), 0.0);
+            for (int64_t i = 0; i < r; ++i)
+                for (int64_t j = 0; j < r; ++j)
+                    out.covariance[static_cast<size_t>(i * r + j)] = P[i * w + j];
             return out;
         }
     }

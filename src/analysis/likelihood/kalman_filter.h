@@ -25,7 +25,9 @@ namespace armafit
         // stationary covariance P0. A NaN is a gap: the state is predicted across it and
         // nothing enters the sums. Once the predicted covariance is R R' to within 1e-13
         // (an invertible MA part reaches it; an AR(p) after p values), F_t = 1 and the gain
-        // is R, so the covariance updates stop until a gap restarts them.
+        // is R, so the covariance updates stop until a gap restarts them. sum ln F_t is
+        // taken as the logarithm of the F_t's running product, one logarithm for each
+        // stretch of steps whose product stays below 2^500.
         //   requires: P0 from stationary_covariance(s, ...); x holds n doubles
         //   ensures:  with innovations non-null, innovations[t] = v_t, the one-step
         //             prediction error, and with variances non-null variances[t] = F_t, its

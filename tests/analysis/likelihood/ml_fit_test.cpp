@@ -83,20 +83,29 @@ namespace
 
     TEST(admissible_map, gives_stationary_coefficients_and_inverts)
     {
-        const std::vector<std::vector<double>> zs = {
-            {0.5}, {-3.0, 2.0}, {40.0, -40.0, 0.1}, {0.2, 0.3, -0.4, 5.0, -0.9}};
-        for (const std::vector<double>& z : zs)
+        struct round_trip
         {
+            std::vector<double> u;
+            // Each step of the recursion and its inverse rounds once per term, the inverse
+            // divides by 1 - kappa^2 at each order, and near |kappa| = 1 kappa moves little
+            // with u: at |u| = 4 (kappa 1e-4 from 1) a rounding of 1e-16 in phi becomes
+            // about 3e-9 in u, at |u| = 6 (1e-5 from 1) about 5e-8.
+            double tolerance;
+        };
+        const std::vector<round_trip> cases = {{{0.5}, 1e-14},
+                                               {{-3.0, 2.0}, 1e-9},
+                                               {{0.2, 0.3, -0.4, 4.0, -0.9}, 1e-9},
+                                               {{6.0, -6.0, 0.1}, 1e-7}};
+        for (const round_trip& c : cases)
+        {
+            const std::vector<double>& z = c.u;
             const std::vector<double> phi = coefficients_of(z);
             model_spec m = arma(static_cast<int32_t>(phi.size()), 0, false);
             EXPECT_GT(check_roots(m, phi).ar_modulus, 1.0);
             std::vector<double> back;
             ASSERT_TRUE(unconstrained_of(phi, back));
             for (size_t j = 0; j < z.size(); ++j)
-                // Each step of the recursion and its inverse rounds once per term; with
-                // |z| up to 40 the partial autocorrelation's distance from 1 (3e-4) amplifies
-                // that by about 1 / (1 - kappa^2), 1e-10 relative bounds it.
-                EXPECT_NEAR(back[j], z[j], 1e-10 * std::fmax(1.0, std::fabs(z[j]) * 1e3));
+                EXPECT_NEAR(back[j], z[j], c.tolerance);
         }
         // phi = 1.2 is beyond the unit circle: no partial autocorrelation below 1.
         std::vector<double> z;
