@@ -160,6 +160,7 @@ namespace armafit_cli
     {
         options o;
         bool ar_given = false, ma_given = false, criterion_given = false, levels_given = false;
+        bool method_given = false;
         bool format_given = false, diff_given = false, max_diff_given = false;
         bool max_order_given = false;
         bool search_given = false;
@@ -336,6 +337,7 @@ namespace armafit_cli
                 const std::string text = take_value();
                 if (!armafit::analysis::parse_method(text, o.method))
                     throw input_error(name + ": expected css, ml or css-ml, not " + quoted(text));
+                method_given = true;
             }
             else if (name == "--column")
                 o.column = parse_column(name, take_value());
@@ -427,6 +429,8 @@ namespace armafit_cli
                               " limits the search of --auto, which is not given");
         if (search_given && !o.automatic)
             throw input_error("--auto-search says how --auto searches, which is not given");
+        if (!method_given)
+            o.method = armafit::analysis::default_method(o.automatic);
         if (armafit::analysis::is_exact(o.method) && o.select)
             throw input_error(std::string("--method ") + armafit::analysis::method_name(o.method) +
                               " fits one given model or searches with --auto (--select ranks by "

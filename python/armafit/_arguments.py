@@ -99,16 +99,20 @@ def criterion(value: Any, name: str = "criterion") -> str:
     return value
 
 
-def method(value: Any, name: str = "method") -> str:
-    """"css" (the conditional likelihood, the default), "ml" or "css-ml" (the exact one)."""
-    if value not in ("css", "ml", "css-ml"):
+def method(value: Any, name: str = "method") -> Optional[str]:
+    """"css" (the conditional likelihood), "ml" or "css-ml" (the exact one); None for the
+    default, css-ml for an automatic search and css otherwise."""
+    if value is not None and value not in ("css", "ml", "css-ml"):
         raise ValueError(f'{name} must be "css", "ml" or "css-ml", got {value!r}')
     return value
 
 
 def exact(options: Any) -> bool:
     """Whether options ask for the exact likelihood, which takes missing values as gaps."""
-    return options.get("method", "css") != "css"
+    chosen = options.get("method", "css")
+    if chosen is None:
+        return bool(options.get("automatic", False))
+    return chosen != "css"
 
 
 def jobs(value: Optional[int], name: str = "n_jobs") -> int:

@@ -54,7 +54,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
          period: Optional[int] = None, seasonal_diff: Optional[int] = None,
          deseason: Optional[str] = None,
          log: Optional[bool] = None,
-         search: str = "fast") -> Tuple[Any, FitResult, Dict[str, Any]]:
+         search: str = "fast",
+         method: Optional[str] = None) -> Tuple[Any, FitResult, Dict[str, Any]]:
     """Chooses and fits the model of y as `armafit --auto` does: d (0 .. max_diff) by
     repeated KPSS tests of level stationarity at 5%; the constant (a mean at d = 0, a drift
     at d = 1, none at d = 2) fitted with and without; every ARMA(p, q) with p <= max_p,
@@ -65,7 +66,12 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     (Levenberg-Marquardt steps from its default, Hannan-Rissanen and one-order-smaller
     starts, without a min_wrapper search) and fits in full only the best 3, each from its
     estimate (and those of p + q <= 1 when fewer than 3 estimates are admissible);
-    "exhaustive" fits every one from its starts.
+    "exhaustive" fits every one from its starts. method None (or "css-ml") fits each
+    candidate fitted in full again by the exact likelihood, from its least-squares estimate
+    or its conditional fit, and ranks them by its criterion on every observation (a
+    candidate whose exact estimate has a root within 1.01 of the unit circle is not
+    ranked), as `armafit --auto` does; "ml" the same from the default start; "css" ranks
+    the conditional fits on the common sample, as before.
 
     period (observations per cycle) is taken from a pandas DatetimeIndex or PeriodIndex
     frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,
@@ -89,7 +95,7 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     one gets fewer orders searched (searched_order says which). The candidates run on every
     core; Ctrl-C stops the search between candidates (KeyboardInterrupt), within a second.
     """
-    options = request((0, 0, 0), False, False, False, None, polish, scale)
+    options = request((0, 0, 0), False, False, False, None, polish, scale, method)
     options.update(criterion=_arguments.criterion(criterion))
     options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason,
                                             log, automatic=True))

@@ -64,7 +64,7 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
                 scale: Any, auto: Any = False, max_diff: Any = 2,
                 max_order: Any = (5, 5, 5), period: Any = 0, seasonal_diff: Any = None,
                 deseason: Any = None, log: Any = None, search: Any = "fast",
-                method: Any = "css") -> Dict[str, Any]:
+                method: Any = None) -> Dict[str, Any]:
     """The request of every key, checked once."""
     options = request(order, mean, drift, quadratic, None, polish, scale, method)
     if _arguments.flag(auto, "auto"):
@@ -241,7 +241,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
              log: Optional[bool] = None, holdout: Optional[int] = None,
-             search: str = "fast", method: str = "css") -> Any:
+             search: str = "fast", method: Optional[str] = None) -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -271,7 +271,8 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     d, q, n, a parameter, sigma, neg_log_likelihood, aic, bic, refits, admissible, error,
     warnings, h, mean, lower_L, upper_L): rename it first.
 
-    method ("css", "ml" or "css-ml") is armafit.fit's: with "ml" and "css-ml" a key's NaN
+    method ("css", "ml" or "css-ml") is armafit.fit's (None: css-ml with auto=True, as
+    armafit.auto has it, else css): with "ml" and "css-ml" a key's NaN
     or NA values are gaps, not an error, and the fits gain the columns method, loglik,
     aicc and missing after bic.
 

@@ -75,7 +75,7 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
              auto: bool = False, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
-             log: Optional[bool] = None, search: str = "fast", method: str = "css") -> Any:
+             log: Optional[bool] = None, search: str = "fast", method: Optional[str] = None) -> Any:
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
     are shuffled on by so that every key's rows meet in one partition, then each partition
     is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core

@@ -46,8 +46,6 @@ namespace armafit_python
             r.log = item<bool>(options, "log");
             r.choose_season = item<bool>(options, "choose_season");
         }
-        if (options.contains("method"))
-            an::parse_method(item<std::string>(options, "method"), r.method);
         r.polish = item<bool>(options, "polish");
         r.scale = item<bool>(options, "scale");
         r.select = item<bool>(options, "select");
@@ -70,6 +68,12 @@ namespace armafit_python
                                ? an::search_kind::exhaustive
                                : an::search_kind::fast;
         }
+        // None: the default of the request's kind (an automatic search ranks by the exact
+        // likelihood).
+        if (options.contains("method") && !options["method"].is_none())
+            an::parse_method(item<std::string>(options, "method"), r.method);
+        else
+            r.method = an::default_method(r.automatic);
         r.allow_inadmissible = item<bool>(options, "allow_inadmissible");
         r.horizon = item<int64_t>(options, "h");
         r.levels = item<std::vector<double>>(options, "level");

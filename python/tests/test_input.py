@@ -100,7 +100,7 @@ class TestErrors:
          r"^y at position 1 is not a number: '2'"),
         (lambda: armafit.fit(["a", "b"]), TypeError, r"^y must hold real numbers"),
         (lambda: armafit.fit(y, method="mle"), ValueError, r'^method must be "css", "ml" or "css-ml", got \'mle\''),
-        (lambda: armafit.fit(y, method=None), ValueError, r'^method must be "css", "ml" or "css-ml", got None'),
+        (lambda: armafit.fit(y, method=0), ValueError, r'^method must be "css", "ml" or "css-ml", got 0'),
         # A gap is a missing value: an infinity stays refused by the exact likelihood too.
         (lambda: armafit.fit([1.0, numpy.inf, 2.0, 3.0], method="ml"), ValueError, r"^y at position 1 is inf"),
         (lambda: armafit.fit([numpy.nan, None] * 5, method="ml"), ValueError, r"every one is a gap"),

@@ -12,8 +12,9 @@ from conftest import simulated_arma
 
 y = simulated_arma(6, 144, phi=(0.7,), theta=(0.2,), mu=50.0)
 
-# A line 1 .. 30 with neighbours swapped at a few places: the automatic search takes up its
-# differences with an AR(2) whose roots have modulus 1.04 (automatic_search_test's series).
+# A line 1 .. 30 with neighbours swapped at a few places: the automatic search by the
+# conditional likelihood takes up its differences with an AR(2) whose roots have modulus 1.04
+# (automatic_search_test's series; the exact likelihood moves them past 1.05).
 swapped = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15, 14, 16, 18, 17, 19, 21, 20, 22, 24, 23,
            25, 27, 26, 28, 30, 29, 31]
 
@@ -37,7 +38,7 @@ def warned(call):
     (lambda: armafit.fit(y, order=(1, 0, 0), start=[1e200, 50.0]),
      [armafit.StartNotSearchedWarning, armafit.NotStationaryWarning,
       armafit.NoStandardErrorsWarning]),
-    (lambda: armafit.auto(swapped)[1], [armafit.NearUnitRootWarning]),
+    (lambda: armafit.auto(swapped, method="css")[1], [armafit.NearUnitRootWarning]),
 ], ids=["not stationary", "not invertible", "start not searched", "automatic, near a unit root"])
 def test_each_warning_is_issued_as_its_class_and_kept(call, classes):
     result, caught = warned(call)

@@ -269,9 +269,13 @@ class Documented(unittest.TestCase):
                                    select=True)
 
     def test_auto(self):
+        # --auto ranks by the exact likelihood unless --method css asks for the conditional one.
         for name, path, args in [("visitors, forecasts", VISITORS, ["--forecast", "2"]),
                                  ("arma11, at most d = 0, by bic", ARMA11, ["--max-diff", "0", "--criterion", "bic"]),
-                                 ("arma11, exhaustive", ARMA11, ["--max-diff", "0", "--auto-search", "exhaustive"])]:
+                                 ("arma11, exhaustive", ARMA11, ["--max-diff", "0", "--auto-search", "exhaustive"]),
+                                 ("visitors by css", VISITORS, ["--forecast", "2", "--method", "css"]),
+                                 ("arma11, exhaustive by css", ARMA11,
+                                  ["--max-diff", "0", "--auto-search", "exhaustive", "--method", "css"])]:
             with self.subTest(name):
                 ranked = json.loads(run(["--auto"] + args + ["--json", path]))
                 choice = ranked[0]["choice"]
@@ -286,7 +290,8 @@ class Documented(unittest.TestCase):
                                     for s in choice["screened"] if s["fitted"])
                     self.assertEqual(fitted, sorted((c["ar"], c["ma"], c["mean"]) for c in ranked))
                 for c in ranked:
-                    self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast="--forecast" in args),
+                    self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast="--forecast" in args,
+                                              exact="css" not in args),
                                    "%s: %s" % (name, c["model"]), select=True)
 
     def test_auto_with_a_season(self):
@@ -296,7 +301,7 @@ class Documented(unittest.TestCase):
         self.assertIsNotNone(season)
         self.assertEqual(season["period"], 12)
         for c in ranked:
-            self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast=True),
+            self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast=True, exact=True),
                            "season: %s" % c["model"], select=True)
 
     def test_batch_jsonl(self):
@@ -304,7 +309,8 @@ class Documented(unittest.TestCase):
             ("ARMA(1,1) with mean, forecasts", ["--ar", "1", "--ma", "1", "--mean", "--forecast", "2"], False,
              dict(mean=True, forecast=True)),
             ("select 2,1 with drift", ["--select", "2,1", "--mean", "--drift"], True, dict(mean=True, drift=True)),
-            ("auto", ["--auto", "--max-order", "2"], True, dict()),
+            ("auto", ["--auto", "--max-order", "2"], True, dict(exact=True)),
+            ("auto by css", ["--auto", "--max-order", "2", "--method", "css"], True, dict()),
             ("ARMA(1,0) with mean by ml", ["--method", "ml", "--ar", "1", "--mean"], False,
              dict(mean=True, exact=True)),
         ]

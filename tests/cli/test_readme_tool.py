@@ -65,6 +65,15 @@ class session:
         self.document = document
 
 
+def examples_directory():
+    """ensures: the examples directory of the repository that holds README (a guide in docs/
+    is a README whose repository lies one level up)."""
+    here = os.path.dirname(os.path.abspath(README))
+    while not os.path.isdir(os.path.join(here, "examples")) and os.path.dirname(here) != here:
+        here = os.path.dirname(here)
+    return os.path.join(here, "examples")
+
+
 def read_sessions(text):
     """requires: text is a Markdown document.
     ensures: the fenced blocks of text that hold "$ " lines, in order, each with its commands
@@ -203,8 +212,7 @@ def check_session(block):
     failures, edits = [], []
     document = block.document[:]
     with tempfile.TemporaryDirectory() as directory:
-        os.symlink(os.path.join(os.path.dirname(os.path.abspath(README)), "examples"),
-                   os.path.join(directory, "examples"))
+        os.symlink(examples_directory(), os.path.join(directory, "examples"))
         status = 0
         for index, one in enumerate(block.commands):
             where = f"README line {one.line_number}, `$ {' '.join(one.words)}`"
@@ -328,8 +336,7 @@ class matching(unittest.TestCase):
         with open(README) as f:
             words = read_sessions(f.read())[0].commands[0].words
         with tempfile.TemporaryDirectory() as directory:
-            os.symlink(os.path.join(os.path.dirname(os.path.abspath(README)), "examples"),
-                       os.path.join(directory, "examples"))
+            os.symlink(examples_directory(), os.path.join(directory, "examples"))
             output, status = run_command(words, directory, 0)
         self.assertEqual(status, 0)
 

@@ -22,6 +22,13 @@ namespace armafit
         //   ensures: false, out unchanged, for any other name
         bool parse_method(const std::string& name, estimation_method& out);
 
+        // The method of a request that names none: css-ml for an automatic search, which
+        // ranks by the exact likelihood, css (the host's fit) for one given model.
+        inline estimation_method default_method(bool automatic)
+        {
+            return automatic ? estimation_method::css_ml : estimation_method::css;
+        }
+
         // Whether the method maximises the exact likelihood (ml, css-ml).
         inline bool is_exact(estimation_method m)
         {
