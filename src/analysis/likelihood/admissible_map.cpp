@@ -77,7 +77,7 @@ namespace armafit
             {
                 bool inside = unconstrained_of(phi, z);
                 for (size_t j = 0; inside && j < z.size(); ++j)
-                    inside = std::fabs(z[j]) <= admissible_bound / 2.0;
+                    inside = std::fabs(z[j]) <= 0.8 * admissible_bound;
                 if (inside)
                     return phi;
                 double factor = 1.0;

@@ -16,11 +16,13 @@ namespace armafit
     {
         namespace
         {
-            // Where the search stops, in the unconstrained values. On 45 fits of real series
-            // up to three more searches from each one's end (the conditional fit's refits)
-            // gained 4.4e-7 in the log-likelihood on one and at most 3e-11 on the others,
-            // for 40% more time; one search is run.
-            const double search_radius = 1e-7;
+            // Where the search stops, in the unconstrained values: on 45 fits of real series
+            // 1e-7 gained at most 1.5e-7 in the log-likelihood (1e-9 on all but one) for 16%
+            // more time. Up to three more
+            // searches from each one's end (the conditional fit's refits) gained 4.4e-7 in
+            // the log-likelihood on one and at most 3e-11 on the others, for 40% more time;
+            // one search is run.
+            const double search_radius = 1e-6;
 
             // The search's slots and how they map to the model's parameters.
             struct search_space
@@ -94,17 +96,27 @@ namespace armafit
 
             // One search from x, which is left at the point found (or the last trial of a
             // search that failed).
+            // One search from x, which is left at the best point evaluated (a search that
+            // fails, or ends on a worse trial, keeps its best one).
             void search_once(const search_space& s, const double* w, int64_t n,
                              dlib::matrix<double, 0, 1>& x)
             {
-                const auto objective = [&s, w, n](const dlib::matrix<double, 0, 1>& z) {
-                    const double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
+                const long k = x.size();
+                double best = HUGE_VAL;
+                dlib::matrix<double, 0, 1> best_x = x;
+                const auto objective = [&](const dlib::matrix<double, 0, 1>& z) {
+                    double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
                     // The optimiser cannot take an infinity or a NaN; no optimum is there.
-                    return std::isfinite(v) ? v : 1e300;
+                    v = std::isfinite(v) ? v : 1e300;
+                    if (v < best)
+                    {
+                        best = v;
+                        best_x = z;
+                    }
+                    return v;
                 };
                 dlib::matrix<double, 0, 1> lower, upper;
                 bounds_of(s, lower, upper);
-                const long k = x.size();
                 try
                 {
                     if (k >= 2)
@@ -120,13 +132,13 @@ namespace armafit
                         };
                         dlib::find_min_single_variable(one, point, lower(0), upper(0),
                                                        search_radius / 10.0, 5000, 0.1);
-                        x(0) = point;
                     }
                 }
                 catch (const std::exception&)
                 {
-                    // As in the conditional fit: the point left is judged by its value.
+                    // As in the conditional fit, a failed search is judged by its points.
                 }
+                x = best_x;
             }
         }
 

@@ -1,0 +1,98 @@
+// The automatic search by the exact likelihood: candidates ranked by its criterion, only
+// admissible exact estimates chosen, and every screened candidate fitted when the screen's
+// picks all reach the unit circle.
+#include "analysis/analyse_series.h"
+#include "analysis/analysis_error.h"
+#include "analysis/likelihood/exact_likelihood.h"
+#include "analysis/roots.h"
+
+#include "../series.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace armafit::analysis;
+using analysis_test::lcg;
+
+namespace
+{
+    analysis_request automatic(estimation_method method, int32_t max_diff)
+    {
+        analysis_request r;
+        r.automatic = true;
+        r.max_diff = max_diff;
+        r.rank_by = criterion::aicc;
+        r.method = method;
+        return r;
+    }
+
+    // Differenced white noise: an MA(1) with theta = -1, whose exact estimate of any MA part
+    // goes to the unit circle while its conditional fits stay inside.
+    std::vector<double> over_differenced(int n)
+    {
+        const std::vector<double> e = lcg(n + 1, 11);
+        std::vector<double> w;
+        for (int t = 1; t <= n; ++t)
+            w.push_back(e[static_cast<size_t>(t)] - e[static_cast<size_t>(t - 1)]);
+        return w;
+    }
+
+    TEST(exact_search, ranks_by_the_exact_criterion_and_chooses_an_admissible_estimate)
+    {
+        const std::vector<double> w = over_differenced(1000);
+        const analysis_result a = analyse_series(w, automatic(estimation_method::css_ml, 0));
+        EXPECT_EQ(a.fit.method, estimation_method::css_ml);
+        EXPECT_TRUE(admissible(a.fit.roots));
+        // The screen's first picks all went to the circle, so every candidate was fitted.
+        ASSERT_FALSE(a.choice.screen.empty());
+        EXPECT_EQ(a.candidates.size(), a.choice.screen.size());
+        double previous = -HUGE_VAL;
+        for (const candidate& c : a.candidates)
+        {
+            EXPECT_EQ(c.fit.method, estimation_method::css_ml);
+            if (!c.ranked)
+                continue;
+            EXPECT_TRUE(admissible(c.fit.roots)) << model_name(c.fit.model);
+            EXPECT_EQ(c.score, c.fit.aicc) << model_name(c.fit.model);
+            EXPECT_GE(c.score, previous);
+            previous = c.score;
+        }
+        // The chosen fit's objective is the exact likelihood at its estimate, on the scale
+        // 2^-e it was fitted at, shifted by n e ln 2 to the series' own.
+        std::vector<double> scaled(w);
+        for (double& v : scaled)
+            v = std::ldexp(v, -a.scale_exponent);
+        const std::vector<double> params = fitted_scale_params(a.fit, a.scale_exponent);
+        const exact_evaluation at = exact_likelihood(a.fit.model, params.data(), scaled.data(), 1000);
+        // The shift is formed and added in a different order here: 1e-12 relative covers it.
+        EXPECT_NEAR(at.value + 1000.0 * a.scale_exponent * std::log(2.0), a.fit.neg_log_likelihood,
+                    1e-12 * std::fabs(a.fit.neg_log_likelihood));
+    }
+
+    TEST(exact_search, by_the_conditional_likelihood_keeps_its_own_ranking)
+    {
+        const std::vector<double> w = over_differenced(1000);
+        const analysis_result a = analyse_series(w, automatic(estimation_method::css, 0));
+        EXPECT_EQ(a.fit.method, estimation_method::css);
+        for (const candidate& c : a.candidates)
+        {
+            if (c.ranked)
+                EXPECT_EQ(c.score, c.common.aicc) << model_name(c.fit.model);
+        }
+    }
+
+    TEST(exact_search, refuses_gaps_and_the_order_selection)
+    {
+        std::vector<double> w = over_differenced(100);
+        w[10] = std::nan("");
+        EXPECT_THROW(analyse_series(w, automatic(estimation_method::css_ml, 0)), analysis_error);
+        analysis_request r;
+        r.select = true;
+        r.max_p = 1;
+        r.max_q = 1;
+        r.method = estimation_method::ml;
+        EXPECT_THROW(analyse_series(over_differenced(100), r), analysis_error);
+    }
+}
