@@ -96,13 +96,24 @@ namespace armafit
 
             // One search from x, which is left at the point found (or the last trial of a
             // search that failed).
+            // Thrown by the objective to end a search that crawls.
+            struct crawling : std::exception
+            {
+            };
+
             // One search from x, which is left at the best point evaluated (a search that
-            // fails, or ends on a worse trial, keeps its best one).
+            // fails, or ends on a worse trial, keeps its best one). A search that has gained
+            // less than 1e-7 of its value over its last 100 (k + 1) evaluations is ended
+            // there: BOBYQA converges well within that many, so it is crawling along a
+            // ridge (an AR and an MA root cancelling, or a root running out to the unit
+            // circle), where it would spend its 5000 evaluations for almost nothing.
             void search_once(const search_space& s, const double* w, int64_t n,
                              dlib::matrix<double, 0, 1>& x)
             {
                 const long k = x.size();
-                double best = HUGE_VAL;
+                const long window = 100 * (k + 1);
+                double best = HUGE_VAL, at_checkpoint = HUGE_VAL;
+                long evaluations = 0;
                 dlib::matrix<double, 0, 1> best_x = x;
                 const auto objective = [&](const dlib::matrix<double, 0, 1>& z) {
                     double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
@@ -112,6 +123,12 @@ namespace armafit
                     {
                         best = v;
                         best_x = z;
+                    }
+                    if (++evaluations % window == 0)
+                    {
+                        if (!(best < at_checkpoint - 1e-7 * std::fabs(at_checkpoint)))
+                            throw crawling();
+                        at_checkpoint = best;
                     }
                     return v;
                 };
