@@ -231,7 +231,9 @@ namespace armafit
                 // exact fit starts from it directly.
                 const bool exact_from_screen = partial && is_exact(method);
                 fit_result f;
-                if (exact_from_screen)
+                if (exact_from_screen && method == estimation_method::ml)
+                    f = fit_exactly(i, observed_default_start(m, y, n), start_kind::default_start);
+                else if (exact_from_screen)
                     f = fit_exactly(i, partial->screened[static_cast<size_t>(i)],
                                     start_kind::least_squares);
                 else

@@ -80,7 +80,8 @@ namespace armafit
         // candidates its fit_only marks are fitted, each from its screened start alone (so
         // none waits for another): the others are left out of the result.
         // With an exact method each candidate is then fitted by the exact likelihood (css-ml:
-        // from that fit; ml: from the default start), reported with it and scored by the
+        // from that fit, or with partial from its screened estimate without a conditional
+        // fit; ml: from the default start), reported with it and scored by the
         // exact likelihood's criterion on all observations (common then describes the
         // conditional fit), so that only an admissible exact estimate is ranked.
         //   requires: term_sets not empty; check_selection_limits passed for the largest;

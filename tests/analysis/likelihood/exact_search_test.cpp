@@ -79,7 +79,9 @@ namespace
         for (const candidate& c : a.candidates)
         {
             if (c.ranked)
+            {
                 EXPECT_EQ(c.score, c.common.aicc) << model_name(c.fit.model);
+            }
         }
     }
 
