@@ -132,21 +132,23 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
              period: Optional[int] = None, seasonal_diff: Optional[int] = None,
              deseason: Optional[str] = None, log: Optional[bool] = None,
-             search: str = "fast") -> Backtest:
+             search: str = "fast", method: Optional[str] = None) -> Backtest:
     """Backtests y from origins origins, step observations apart: fits to the first
     n - h - (origins - 1) step, ..., n - h observations, each afresh with the options of
     armafit.fit (order, ...), armafit.select (select=(max_p, max_q)) or armafit.auto
     (auto=True), each forecasting h steps, bit for bit the forecasts of fitting that part
     alone; origins=1 is a holdout of the last h values. period (None: from a pandas
     DatetimeIndex or PeriodIndex, as armafit.fit takes it), seasonal_diff, deseason and log
-    as armafit.auto has them, and search (auto only) too; with a period, mase is scaled by the in-sample error of the
+    as armafit.auto has them, search (auto only) and method (None: css-ml with auto, else
+    css; a series with gaps is refused all the same) too; with a period, mase is scaled by the in-sample error of the
     seasonal naive forecast (the value a season before). Returns a Backtest; each origin's
     warnings are issued with warnings.warn. Raises ValueError when y is too short for the
     origins (nothing is fitted) and as fit does for bad arguments; Ctrl-C stops it."""
     _many._require_pandas()
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                _season.period(period, y), seasonal_diff, deseason, log, search)
+                                _season.period(period, y), seasonal_diff, deseason, log, search,
+                                method)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     _single._refuse_masked(y)
@@ -251,16 +253,17 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
                   max_diff: int = 2,
                   max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
-                  log: Optional[bool] = None, search: str = "fast") -> ManyBacktest:
+                  log: Optional[bool] = None, search: str = "fast",
+                  method: Optional[str] = None) -> ManyBacktest:
     """armafit.backtest for every key of the long-format DataFrame df (by, value and time
     as armafit.fit_many reads them), on n_jobs C++ worker threads (-1: every core); the
     results do not depend on n_jobs. A key too short for the origins gets its error in the
     accuracy frame and the other keys go on. period (the same for every key; 0: none),
-    seasonal_diff, deseason, log and search as armafit.fit_many has them. Returns a
+    seasonal_diff, deseason, log, search and method as armafit.fit_many has them. Returns a
     ManyBacktest."""
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                period, seasonal_diff, deseason, log, search)
+                                period, seasonal_diff, deseason, log, search, method)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     accuracy, forecasts = run_backtests(df, by, value, time, options, options["h"], origins, step,

@@ -35,6 +35,8 @@ CASES = [
     ("auto", TRENDING, dict(auto=True, max_order=2), None, ["--auto", "--max-order", "2"]),
     ("auto exhaustive", TRENDING, dict(auto=True, max_order=2, search="exhaustive"), None,
      ["--auto", "--max-order", "2", "--auto-search", "exhaustive"]),
+    ("auto by css", TRENDING, dict(auto=True, max_order=2, method="css"), None,
+     ["--auto", "--max-order", "2", "--method", "css"]),
     ("seasonal difference", MONTHLY, SEASONAL_FIT, SEASONAL_FIT,
      ["--ar", "1", "--mean", "--period", "12", "--seasonal-diff", "1", "--log"]),
     ("deseasoned", MONTHLY.to_numpy(), dict(order=(1, 1, 0), period=12, deseason="stl"),
@@ -57,7 +59,8 @@ def test_each_origin_is_the_truncated_series_alone(name, y, options, fit_options
                 alone = armafit.fit(y[:train_n], **fit_options)
             elif options.get("auto"):
                 alone = armafit.auto(y[:train_n], max_order=2,
-                                     search=options.get("search", "fast"))[1]
+                                     search=options.get("search", "fast"),
+                                     method=options.get("method"))[1]
             else:
                 alone = armafit.select(y[:train_n], 2, 1)[1]
             f = alone.forecast(4, level=(80, 95))
