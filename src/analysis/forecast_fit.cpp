@@ -35,7 +35,7 @@ namespace armafit
                     exact_forecast(m, fit.params.data(), fit.sigma, b, nb, d, s.period,
                                    s.seasonal_diff, H);
                 out.forecast = f.mean;
-                out.intervals = intervals_from_variances(f.mean, f.variance, levels);
+                out.intervals = intervals_from_spread(f.mean, f.spread, levels);
                 restore(s, a, out.forecast, out.intervals);
                 return out;
             }

@@ -94,13 +94,10 @@ namespace armafit
             return bands_of(forecast, spread, levels);
         }
 
-        std::vector<interval_band> intervals_from_variances(const std::vector<double>& forecast,
-                                                            const std::vector<double>& variance,
-                                                            const std::vector<double>& levels)
+        std::vector<interval_band> intervals_from_spread(const std::vector<double>& forecast,
+                                                         const std::vector<double>& spread,
+                                                         const std::vector<double>& levels)
         {
-            std::vector<double> spread(forecast.size());
-            for (size_t h = 0; h < forecast.size(); ++h)
-                spread[h] = std::sqrt(variance[h]);
             return bands_of(forecast, spread, levels);
         }
     }

@@ -38,12 +38,12 @@ namespace armafit
                                                         double sigma,
                                                         const std::vector<double>& levels);
 
-        // forecast[h] -+ z sqrt(variance[h]) for each level: Gaussian forecast errors of
-        // the variances given.
-        //   requires: variance as long as forecast; each level in (0, 100)
-        std::vector<interval_band> intervals_from_variances(const std::vector<double>& forecast,
-                                                            const std::vector<double>& variance,
-                                                            const std::vector<double>& levels);
+        // forecast[h] -+ z spread[h] for each level: Gaussian forecast errors of the
+        // standard deviations given.
+        //   requires: spread as long as forecast; each level in (0, 100)
+        std::vector<interval_band> intervals_from_spread(const std::vector<double>& forecast,
+                                                         const std::vector<double>& spread,
+                                                         const std::vector<double>& levels);
     }
 }
 

@@ -118,6 +118,7 @@ namespace armafit
             const double nan = std::numeric_limits<double>::quiet_NaN();
             out.mean.assign(static_cast<size_t>(H), nan);
             out.variance.assign(static_cast<size_t>(H), nan);
+            out.spread.assign(static_cast<size_t>(H), nan);
             const std::vector<double> c = integration_weights(d, S, D);
             const int64_t L = static_cast<int64_t>(c.size());
             // t_last: the last time whose L levels b[t_last - L + 1 .. t_last] are observed.
@@ -166,6 +167,7 @@ namespace armafit
                 {
                     out.mean[static_cast<size_t>(t - nb)] = level_mean;
                     out.variance[static_cast<size_t>(t - nb)] = variance_unit * level_variance;
+                    out.spread[static_cast<size_t>(t - nb)] = sigma * std::sqrt(level_variance);
                 }
                 g.apply(mean.data(), moved.data());
                 if (L > 0)

@@ -15,6 +15,9 @@ namespace armafit
         {
             std::vector<double> mean;     // H values
             std::vector<double> variance; // H values, in the series' units squared
+            std::vector<double> spread;   // sigma sqrt(variance / sigma^2): the standard
+                                          // deviations, finite where the variance
+                                          // overflows (a series near 1e300)
         };
 
         // The forecasts of b[nb .. nb+H-1] and their exact variances under model m (params

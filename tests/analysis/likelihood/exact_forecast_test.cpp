@@ -106,7 +106,22 @@ namespace
             const double scale = std::fmax(std::fabs(mean), std::sqrt(variance));
             EXPECT_NEAR(got.mean[h], mean, tolerance * scale) << "h = " << h + 1;
             EXPECT_NEAR(got.variance[h], variance, tolerance * variance) << "h = " << h + 1;
+            EXPECT_NEAR(got.spread[h], std::sqrt(variance), tolerance * std::sqrt(variance))
+                << "h = " << h + 1;
         }
+    }
+
+    // A series in units near 1e300: the variance overflows, its square root must not.
+    TEST(exact_forecast, keeps_the_spread_finite_where_the_variance_overflows)
+    {
+        const std::vector<double> b = {1e300, -2e300, 1.5e300, 5e299, -1e300};
+        const double phi = 0.5, big_sigma = 1e300;
+        const exact_forecast_block got = exact_forecast(model(1, 0, false), &phi, big_sigma,
+                                                        b.data(), 5, 0, 0, 0, 2);
+        // h = 1 from an observed AR(1): the error is the next shock alone, sd sigma.
+        EXPECT_TRUE(std::isinf(got.variance[0]));
+        EXPECT_DOUBLE_EQ(got.spread[0], big_sigma);
+        EXPECT_DOUBLE_EQ(got.spread[1], big_sigma * std::sqrt(1.0 + phi * phi));
     }
 
     INSTANTIATE_TEST_SUITE_P(models, exact_forecast_values,
