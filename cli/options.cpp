@@ -431,10 +431,6 @@ namespace armafit_cli
             throw input_error("--auto-search says how --auto searches, which is not given");
         if (!method_given)
             o.method = armafit::analysis::default_method(o.automatic);
-        if (armafit::analysis::is_exact(o.method) && o.select)
-            throw input_error(std::string("--method ") + armafit::analysis::method_name(o.method) +
-                              " fits one given model or searches with --auto (--select ranks by "
-                              "the conditional likelihood): drop --select or give --method css");
         if (criterion_given && !o.select && !o.automatic)
             throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
         if (o.allow_inadmissible && !o.select)
@@ -574,8 +570,9 @@ Model
                        lines stay skipped) is a gap that the filter steps over, the
                        output adds method, loglik (-neg_log_likelihood, exact), aicc and
                        missing, and the residuals are the one-step prediction errors.
-                       With --auto each candidate fitted in full is fitted again by the
-                       exact likelihood and ranked by it; not with --select.
+                       With --select and --auto each candidate fitted in full is fitted
+                       again by the exact likelihood and ranked by its criterion on
+                       every observation.
                                                                     e.g. --method ml
 
 Season

@@ -17,7 +17,7 @@ def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
            mean: bool = True, drift: bool = False, quadratic: bool = False,
            allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
            period: Optional[int] = None, seasonal_diff: int = 0, deseason: Optional[str] = None,
-           log: bool = False) -> Tuple[Any, FitResult]:
+           log: bool = False, method: str = "css") -> Tuple[Any, FitResult]:
     """Fits every ARMA(p, q) with p <= max_p and q <= max_q (with the chosen terms, to y
     differenced d times) and ranks them by criterion ("bic" or "aic").
 
@@ -27,7 +27,10 @@ def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
     own full-sample figures. A candidate with an AR or MA root of modulus below 1.01 is not
     ranked (listed after the ranked ones) unless allow_inadmissible. period,
     seasonal_diff, deseason and log are those of armafit.fit (period None: from a pandas
-    DatetimeIndex or PeriodIndex frequency, monthly 12, quarterly 4, ...).
+    DatetimeIndex or PeriodIndex frequency, monthly 12, quarterly 4, ...). method "ml" or
+    "css-ml" fits every candidate again by the exact likelihood and ranks them by its
+    criterion on every observation (score is then the exact bic or aic), as
+    `armafit --select --method` does.
 
     Returns (ranking, best): the candidates in ranking order (a DataFrame, a list of dicts
     without pandas) and the best one's FitResult, whose warnings are issued with
@@ -35,7 +38,7 @@ def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
     candidates run on every core; Ctrl-C stops the selection between candidates
     (KeyboardInterrupt), within a second.
     """
-    options = request((0, d, 0), mean, drift, quadratic, None, polish, scale)
+    options = request((0, d, 0), mean, drift, quadratic, None, polish, scale, method)
     options.update(select=True, max_p=_arguments.lag_order(max_p, "max_p"),
                    max_q=_arguments.lag_order(max_q, "max_q"),
                    criterion=_arguments.criterion(criterion),

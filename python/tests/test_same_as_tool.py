@@ -96,12 +96,12 @@ def test_default_levels_are_80_and_95(tool, tmp_path):
     assert_forecast_equals(armafit.fit(y, order=(1, 0, 0)).forecast(3), report, [80, 95])
 
 
-@pytest.mark.parametrize("criterion", ["bic", "aic"])
-def test_selection(tool, tmp_path, criterion):
+@pytest.mark.parametrize("criterion,method", [("bic", "css"), ("aic", "css"), ("bic", "css-ml")])
+def test_selection(tool, tmp_path, criterion, method):
     y = series["trend"]
     report = tool(y, "--select", "2,2", "--mean", "--drift", "--criterion", criterion,
-                  "--forecast", "4", tmp_path=tmp_path)
-    ranking, best = armafit.select(y, 2, 2, criterion=criterion, drift=True)
+                  "--method", method, "--forecast", "4", tmp_path=tmp_path)
+    ranking, best = armafit.select(y, 2, 2, criterion=criterion, drift=True, method=method)
     assert len(ranking) == len(report) == 9
     for row, entry in zip(ranking.itertuples(), report):
         assert (row.p, row.q) == (entry["ar"], entry["ma"])

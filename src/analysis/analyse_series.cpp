@@ -49,11 +49,6 @@ namespace armafit
                 if (gaps > 0 && r.deseason == deseason_method::stl)
                     throw analysis_error("the STL adjustment needs every value; a series with "
                                          "gaps can take the seasonal difference instead");
-                if (exact && r.select)
-                    throw analysis_error(std::string("the order selection ranks by the "
-                                                     "conditional likelihood: method ") +
-                                         method_name(r.method) +
-                                         " fits one given model or searches automatically");
                 const std::string seasonal = seasonal_fault(seasonal_of(r), n_given);
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
@@ -368,7 +363,8 @@ namespace armafit
                                                   checked(run_each, request.cancel),
                                                   request.allow_inadmissible
                                                       ? start_choice::lowest_objective
-                                                      : start_choice::admissible_first_unpruned);
+                                                      : start_choice::admissible_first_unpruned,
+                                                  nullptr, request.method);
                     out.fit = out.candidates.front().fit;
                     m = out.fit.model;
                     return;

@@ -688,9 +688,6 @@ class Errors(unittest.TestCase):
                 ("unknown method", ["--method", "mle", good], '--method: expected css, ml or css-ml, not "mle"'),
                 ("method in the wrong case", ["--method=ML", good], '--method: expected css, ml or css-ml, not "ML"'),
                 ("method without its value", [good, "--method"], "--method needs a value (see --help)"),
-                ("exact method with --select", ["--method", "ml", "--select", "1,1", good],
-                 "--method ml fits one given model or searches with --auto (--select ranks by "
-                 "the conditional likelihood): drop --select or give --method css"),
                 # The conditional fit takes no gaps: the reader's messages stay as they were.
                 ("NA under css", ["gap.txt"], 'gap.txt:2: not a number: "NA"'),
                 ("NA under an explicit css", ["--method", "css", "gap.txt"], 'gap.txt:2: not a number: "NA"'),

@@ -259,6 +259,8 @@ class Documented(unittest.TestCase):
              dict(mean=True, forecast=True)),
             ("1,2 differenced, by aic", VISITORS, ["--select", "1,2", "--diff", "1", "--mean", "--criterion", "aic"],
              1, 2, dict(mean=True)),
+            ("1,1 by the exact likelihood", ARMA11, ["--select", "1,1", "--mean", "--method", "css-ml"], 1, 1,
+             dict(mean=True, exact=True)),
         ]
         for name, path, args, P, Q, terms in cases:
             with self.subTest(name):

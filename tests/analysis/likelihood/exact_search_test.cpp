@@ -1,6 +1,6 @@
-// The automatic search by the exact likelihood: candidates ranked by its criterion, only
-// admissible exact estimates chosen, and every screened candidate fitted when the screen's
-// picks all reach the unit circle.
+// The automatic search and the order selection by the exact likelihood: candidates ranked by
+// its criterion, only admissible exact estimates chosen, and every screened candidate fitted
+// when the screen's picks all reach the unit circle.
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 #include "analysis/likelihood/exact_likelihood.h"
@@ -85,16 +85,24 @@ namespace
         }
     }
 
-    TEST(exact_search, refuses_gaps_and_the_order_selection)
+    TEST(exact_search, selects_orders_by_the_exact_criterion_and_refuses_gaps)
     {
-        std::vector<double> w = over_differenced(100);
-        w[10] = std::nan("");
-        EXPECT_THROW(analyse_series(w, automatic(estimation_method::css_ml, 0)), analysis_error);
         analysis_request r;
         r.select = true;
         r.max_p = 1;
         r.max_q = 1;
-        r.method = estimation_method::ml;
-        EXPECT_THROW(analyse_series(over_differenced(100), r), analysis_error);
+        r.model.mean = true;
+        r.method = estimation_method::css_ml;
+        const analysis_result a = analyse_series(over_differenced(100), r);
+        ASSERT_EQ(a.candidates.size(), 4u);
+        for (const candidate& c : a.candidates)
+        {
+            EXPECT_EQ(c.fit.method, estimation_method::css_ml);
+            EXPECT_EQ(c.score, c.fit.bic) << model_name(c.fit.model);
+        }
+        std::vector<double> w = over_differenced(100);
+        w[10] = std::nan("");
+        EXPECT_THROW(analyse_series(w, r), analysis_error);
+        EXPECT_THROW(analyse_series(w, automatic(estimation_method::css_ml, 0)), analysis_error);
     }
 }
