@@ -151,9 +151,11 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
                                 method)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
-    _single._refuse_masked(y)
+    # With an exact method a gap is fitted across and a held-out one is not scored.
+    gaps = _arguments.exact(options)
+    y = _single._refuse_masked(y, gaps)
     index = _frames.index_of(y)
-    series = _single._series_of(y, index)
+    series = _single._series_of(y, index, gaps)
     record = _core.backtest(series, options, options["h"], origins, step)
     _warnings.issue(record["warnings"], record["warning_kinds"], 2)
     return Backtest(record, series, index, getattr(y, "name", None))

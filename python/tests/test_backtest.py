@@ -25,12 +25,17 @@ def bits(values):
 
 SERIES = simulated_arma(41, 90, phi=(0.6,), mu=20.0)
 TRENDING = numpy.cumsum(simulated_arma(43, 80, phi=(0.4,), mu=0.5))
+# Gaps in every training part and among the values held out (repr(nan) is the tool's "nan").
+GAPPY = SERIES.copy()
+GAPPY[[5, 40, 84, 88]] = numpy.nan
 # Its period, 12, comes from the index.
 MONTHLY = pandas.Series(monthly_values, index=pandas.period_range("2001-01", periods=120, freq="M"))
 SEASONAL_FIT = dict(order=(1, 0, 0), seasonal_diff=1, log=True)
 
 CASES = [
     ("ARMA(1,0)", SERIES, dict(order=(1, 0, 0)), dict(order=(1, 0, 0)), None),
+    ("ARMA(1,0) by ml with gaps", GAPPY, dict(order=(1, 0, 0), method="ml"),
+     dict(order=(1, 0, 0), method="ml"), ["--ar", "1", "--mean", "--method", "ml"]),
     ("select", SERIES, dict(select=(2, 1)), None, ["--select", "2,1", "--mean"]),
     ("auto", TRENDING, dict(auto=True, max_order=2), None, ["--auto", "--max-order", "2"]),
     ("auto exhaustive", TRENDING, dict(auto=True, max_order=2, search="exhaustive"), None,
@@ -74,7 +79,8 @@ def test_each_origin_is_the_truncated_series_alone(name, y, options, fit_options
         lag = 12 if y is MONTHLY or options.get("period") else 1
         values = numpy.asarray(y, dtype=float)
         for train_n, scale in zip(b.origins["train_n"], b.origins["scale"]):
-            naive = numpy.abs(values[lag:train_n] - values[:train_n - lag]).mean()
+            # Pairs with a gap in them are left out.
+            naive = numpy.nanmean(numpy.abs(values[lag:train_n] - values[:train_n - lag]))
             assert scale == pytest.approx(naive, rel=1e-13)
 
 

@@ -19,6 +19,9 @@ namespace armafit
         void add_forecast(accuracy_sums& s, double actual, double forecast, double scale,
                           const double* lower, const double* upper)
         {
+            // A gap among the values held out has nothing to score.
+            if (std::isnan(actual))
+                return;
             const double e = actual - forecast;
             const double abs_e = std::fabs(e);
             s.count += 1;
@@ -105,10 +108,18 @@ namespace armafit
 
         double naive_scale(const double* y, int64_t n, int32_t period)
         {
+            // Pairs with a gap in them are left out; without gaps every pair counts.
             double sum = 0.0;
+            int64_t pairs = 0;
             for (int64_t t = period; t < n; ++t)
-                sum += std::fabs(y[t] - y[t - period]);
-            return mean(sum, n - period);
+            {
+                const double change = std::fabs(y[t] - y[t - period]);
+                if (std::isnan(change))
+                    continue;
+                sum += change;
+                ++pairs;
+            }
+            return mean(sum, pairs);
         }
     }
 }

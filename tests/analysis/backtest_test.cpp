@@ -301,5 +301,49 @@ namespace
         std::vector<double> y = ar1_series(40);
         y[38] = std::numeric_limits<double>::quiet_NaN();
         EXPECT_THROW(backtest(y.data(), 40, arma11_mean(), {3, 1, 1, 1}), analysis_error);
+        y[38] = HUGE_VAL;
+        analysis_request exact = arma11_mean();
+        exact.method = estimation_method::ml;
+        EXPECT_THROW(backtest(y.data(), 40, exact, {3, 1, 1, 1}), analysis_error);
+    }
+
+    // By the exact likelihood a gap is fitted across in the training parts, left out of
+    // their naive scales, and not scored where it is held out.
+    TEST(backtest, by_the_exact_likelihood_scores_around_gaps)
+    {
+        const double gap = std::numeric_limits<double>::quiet_NaN();
+        std::vector<double> y = ar1_series(60);
+        y[10] = y[30] = gap; // in every training part
+        y[57] = gap;         // held out at h = 2 by the second origin, h = 1 by the third
+        analysis_request r = arma11_mean();
+        r.method = estimation_method::ml;
+        const backtest_plan plan{3, 3, 1, 1};
+        const backtest_result b = backtest(y.data(), 60, r, plan);
+        ASSERT_EQ(b.origins.size(), 3u);
+        for (const backtest_origin& o : b.origins)
+        {
+            // Changes of a lag of 1 with both ends observed, summed here in time order.
+            double sum = 0.0;
+            int64_t pairs = 0;
+            for (int64_t t = 1; t < o.train_n; ++t)
+                if (!std::isnan(y[t]) && !std::isnan(y[t - 1]))
+                {
+                    sum += std::fabs(y[t] - y[t - 1]);
+                    ++pairs;
+                }
+            EXPECT_EQ(o.scale, sum / static_cast<double>(pairs));
+            EXPECT_EQ(o.analysis.missing, 2);
+        }
+        // Origins end at 54, 55, 56: the gap at 57 is h = 3, 2, 1 of them.
+        EXPECT_EQ(b.by_horizon[0].count, 2);
+        EXPECT_EQ(b.by_horizon[1].count, 2);
+        EXPECT_EQ(b.by_horizon[2].count, 2);
+        EXPECT_EQ(b.pooled.count, 6);
+        double abs_sum = 0.0;
+        for (const backtest_origin& o : b.origins)
+            for (size_t h = 0; h < 3; ++h)
+                if (!std::isnan(o.actual[h]))
+                    abs_sum += std::fabs(o.actual[h] - o.analysis.forecast[h]);
+        EXPECT_EQ(b.pooled.mae, abs_sum / 6.0);
     }
 }

@@ -103,14 +103,11 @@ namespace armafit
                                  const backtest_plan& plan, const index_runner& run_each)
         {
             check_backtest(n, request, plan);
+            // With an exact method a gap (NaN) is fitted across and not scored.
             for (int64_t i = 0; i < n; ++i)
-                if (!std::isfinite(y[i]))
-                    throw analysis_error(
-                        "observation " + std::to_string(i + 1) +
-                        (std::isnan(y[i]) && is_exact(request.method)
-                             ? " is a gap: a backtest scores against every value and its "
-                               "training parts' scales, so it needs a series without gaps"
-                             : " is not a finite number"));
+                if (!std::isfinite(y[i]) && !(std::isnan(y[i]) && is_exact(request.method)))
+                    throw analysis_error("observation " + std::to_string(i + 1) +
+                                         " is not a finite number");
             analysis_request r = request;
             r.horizon = plan.horizon;
             backtest_result out;
