@@ -631,13 +631,19 @@ namespace armafit_cli
                 out += ", \"aicc\": " + json_number(f.aicc) + ", \"observed\": " + std::to_string(f.observed);
             out += "}";
             const common_sample& cs = c.common;
+            // With gaps the conditional residuals behind these have none to give: null, as
+            // documented, without a warning.
+            const bool gaps = r.missing > 0;
+            const auto common = [&](double v, const char* what) {
+                return gaps ? json_number(v) : checked_json(v, prefix + "common " + what, non_finite);
+            };
             out += ",\n" + indent + "\"common_sample\": {\"observations\": " + std::to_string(cs.observations);
-            out += ", \"sum_of_squares\": " + checked_json(cs.sum_of_squares, prefix + "common sum_of_squares", non_finite);
-            out += ", \"sigma\": " + checked_json(cs.sigma, prefix + "common sigma", non_finite);
-            out += ", \"log_likelihood\": " + checked_json(cs.log_likelihood, prefix + "common log_likelihood", non_finite);
-            out += ", \"aic\": " + checked_json(cs.aic, prefix + "common aic", non_finite);
-            out += ", \"aicc\": " + checked_json(cs.aicc, prefix + "common aicc", non_finite);
-            out += ", \"bic\": " + checked_json(cs.bic, prefix + "common bic", non_finite) + "}";
+            out += ", \"sum_of_squares\": " + common(cs.sum_of_squares, "sum_of_squares");
+            out += ", \"sigma\": " + common(cs.sigma, "sigma");
+            out += ", \"log_likelihood\": " + common(cs.log_likelihood, "log_likelihood");
+            out += ", \"aic\": " + common(cs.aic, "aic");
+            out += ", \"aicc\": " + common(cs.aicc, "aicc");
+            out += ", \"bic\": " + common(cs.bic, "bic") + "}";
             return out;
         }
 

@@ -5,6 +5,7 @@
 #include "differencing.h"
 #include "fit_model.h"
 #include "forecast_fit.h"
+#include "likelihood/complete_run.h"
 #include "likelihood/exact_likelihood.h"
 #include "likelihood/ml_fit.h"
 #include "scaling.h"
@@ -42,10 +43,14 @@ namespace armafit
                                              " is not a finite number");
                 if (gaps == n_given)
                     throw analysis_error("no observed values: every one is a gap");
-                if (gaps > 0 && (r.automatic || r.select))
-                    throw analysis_error("a series with gaps is fitted one model at a time: the "
-                                         "order selection and the automatic search need every "
-                                         "value");
+                if (gaps > 0 && r.select)
+                    throw analysis_error("the order selection needs every value: a series with "
+                                         "gaps is fitted one model at a time, or by --auto");
+                if (gaps > 0 && r.automatic &&
+                    (r.search == search_kind::exhaustive || (r.choose_season && r.period > 0)))
+                    throw analysis_error("a series with gaps is searched only by the fast search "
+                                         "and without choosing the season (give the seasonal "
+                                         "transforms)");
                 if (gaps > 0 && r.deseason == deseason_method::stl)
                     throw analysis_error("the STL adjustment needs every value; a series with "
                                          "gaps can take the seasonal difference instead");
@@ -236,13 +241,16 @@ namespace armafit
                 automatic_choice& c = out.choice;
                 const std::vector<model_spec> sets = constant_choices(out.diff);
                 c.wanted = request.max_order;
-                c.searched = limits_for_length(request.max_order, sets.size() > 1, nw);
+                // With gaps the screen judges the candidates on the longest stretch without
+                // one; the exact fits then take every value.
+                const complete_run complete = longest_complete_run(ws, nw);
+                c.searched = limits_for_length(request.max_order, sets.size() > 1, complete.length);
                 c.constant_tried = sets.size() > 1;
                 model_spec largest = sets.back();
                 largest.p = c.searched.max_p;
                 largest.q = std::min(c.searched.max_total, c.searched.max_p + c.searched.max_q) -
                             c.searched.max_p;
-                check_selection_limits(largest, largest.p, largest.q, nw);
+                check_selection_limits(largest, largest.p, largest.q, complete.length);
                 out.selected = true;
                 out.rank_by = request.rank_by;
                 out.max_p = c.searched.max_p;
@@ -256,8 +264,8 @@ namespace armafit
                                                   request.method);
                 else
                 {
-                    c.screen = screen_candidates(sets, c.searched, ws, nw, e, request.rank_by,
-                                                 screen_keep);
+                    c.screen = screen_candidates(sets, c.searched, ws + complete.start,
+                                                 complete.length, e, request.rank_by, screen_keep);
                     // Each candidate the screen sends to a fit is fitted from its estimate.
                     partial_selection partial;
                     for (const screened_candidate& s : c.screen)
@@ -446,7 +454,13 @@ namespace armafit
                 if (request.automatic)
                 {
                     out.automatic = true;
-                    out.choice = choose_differencing(u, nu, request.max_diff);
+                    // With gaps, d is chosen on the longest stretch without one.
+                    const complete_run run = longest_complete_run(u, nu);
+                    if (run.length < 4)
+                        throw analysis_error("the automatic search needs at least 4 values "
+                                             "without a gap between them, not " +
+                                             std::to_string(run.length));
+                    out.choice = choose_differencing(u + run.start, run.length, request.max_diff);
                     out.diff = out.choice.diff;
                 }
                 const int32_t d = out.diff;

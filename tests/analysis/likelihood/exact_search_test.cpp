@@ -103,6 +103,31 @@ namespace
         std::vector<double> w = over_differenced(100);
         w[10] = std::nan("");
         EXPECT_THROW(analyse_series(w, r), analysis_error);
-        EXPECT_THROW(analyse_series(w, automatic(estimation_method::css_ml, 0)), analysis_error);
+    }
+
+    // With gaps the search chooses d and screens on the longest stretch without one, and
+    // fits by the exact likelihood on every value; the conditional searches refuse.
+    TEST(exact_search, of_a_series_with_gaps_screens_its_longest_complete_stretch)
+    {
+        std::vector<double> y = lcg(120, 5);
+        for (double& v : y)
+            v += 3.0;
+        y[20] = y[21] = y[90] = std::nan("");
+        const analysis_result a = analyse_series(y, automatic(estimation_method::css_ml, 1));
+        EXPECT_EQ(a.missing, 3);
+        ASSERT_FALSE(a.choice.kpss.empty());
+        EXPECT_EQ(a.choice.kpss.front().n, 68); // observations 22 .. 89
+        EXPECT_EQ(a.fit.observed, a.diff == 0 ? 117 : 114); // a difference has 5 gaps
+        EXPECT_TRUE(admissible(a.fit.roots));
+        for (double f : analyse_series(y, [] {
+                 analysis_request r = automatic(estimation_method::css_ml, 1);
+                 r.horizon = 3;
+                 return r;
+             }()).forecast)
+            EXPECT_TRUE(std::isfinite(f));
+        analysis_request exhaustive = automatic(estimation_method::css_ml, 1);
+        exhaustive.search = search_kind::exhaustive;
+        EXPECT_THROW(analyse_series(y, exhaustive), analysis_error);
+        EXPECT_THROW(analyse_series(y, automatic(estimation_method::css, 1)), analysis_error);
     }
 }
