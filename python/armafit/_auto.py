@@ -71,7 +71,10 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     or its conditional fit, and ranks them by its criterion on every observation (a
     candidate whose exact estimate has a root within 1.01 of the unit circle is not
     ranked), as `armafit --auto` does; "ml" the same from the default start; "css" ranks
-    the conditional fits on the common sample, as before.
+    the conditional fits on the common sample, as before. With an exact method a missing
+    value of y (NaN, None, pandas' NA) is a gap: d is chosen and the candidates screened on
+    the longest stretch without one, and the fits take every value (search="fast", and
+    the seasonal transforms given rather than chosen).
 
     period (observations per cycle) is taken from a pandas DatetimeIndex or PeriodIndex
     frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,

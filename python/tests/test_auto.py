@@ -18,8 +18,19 @@ trending = numpy.cumsum(simulated_arma(21, 160, phi=(0.4,), mu=0.8))
     (dict(search="exhaustive"), ["--auto-search", "exhaustive"]),
 ], ids=["defaults", "limits, bic", "exhaustive"])
 def test_auto_is_the_tools(tool, tmp_path, keywords, options):
-    report = tool(trending, "--auto", *options, "--forecast", "4", tmp_path=tmp_path)
-    ranking, best, choice = armafit.auto(trending, **keywords)
+    same_as_the_tool(tool, tmp_path, trending, keywords, options)
+
+
+def test_auto_with_gaps_is_the_tools(tool, tmp_path):
+    # Gaps inside the series and at its end, where the forecasts start from the filter.
+    gappy = trending.copy()
+    gappy[[30, 31, 100, 159]] = numpy.nan
+    same_as_the_tool(tool, tmp_path, gappy, dict(), [])
+
+
+def same_as_the_tool(tool, tmp_path, y, keywords, options):
+    report = tool(y, "--auto", *options, "--forecast", "4", tmp_path=tmp_path)
+    ranking, best, choice = armafit.auto(y, **keywords)
     assert len(ranking) == len(report)
     for row, entry in zip(ranking.itertuples(), report):
         assert (row.p, row.q, row.mean) == (entry["ar"], entry["ma"], entry["mean"])
