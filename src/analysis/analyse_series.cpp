@@ -308,9 +308,8 @@ namespace armafit
                              const model_spec& m, std::vector<double>& start,
                              analysis_result& out)
             {
-                bool gaps = false;
-                for (int64_t i = 0; i < nw && !gaps; ++i)
-                    gaps = std::isnan(ws[i]);
+                // A gap in y is one in its differences too.
+                const bool gaps = out.missing > 0;
                 start_kind kind = start_kind::default_start;
                 if (!request.start.empty())
                 {

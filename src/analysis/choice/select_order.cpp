@@ -230,12 +230,13 @@ namespace armafit
                 // The screen's estimate is a conditional least-squares point already: an
                 // exact fit starts from it directly.
                 const bool exact_from_screen = partial && is_exact(method);
+                const bool from_default = method == estimation_method::ml;
                 fit_result f;
-                if (exact_from_screen && method == estimation_method::ml)
-                    f = fit_exactly(i, observed_default_start(m, y, n), start_kind::default_start);
-                else if (exact_from_screen)
-                    f = fit_exactly(i, partial->screened[static_cast<size_t>(i)],
-                                    start_kind::least_squares);
+                if (exact_from_screen)
+                    f = fit_exactly(i, from_default ? observed_default_start(m, y, n)
+                                                    : partial->screened[static_cast<size_t>(i)],
+                                    from_default ? start_kind::default_start
+                                                 : start_kind::least_squares);
                 else
                     f = partial ? fit_from_starts(m, y, n, {{start_kind::least_squares,
                                                              partial->screened[static_cast<size_t>(i)]}},
@@ -247,17 +248,18 @@ namespace armafit
                                    admissible(check_roots(m, f.params)));
                 std::vector<double> e_array(static_cast<size_t>(residual_count(m.p, m.q, n)));
                 evaluate(m.p, m.q, y, n, model_coefficients(m, f.params.data()), e_array.data());
-                if (!exact_from_screen)
-                    c.fit = on_original_scale(f, n, e);
                 c.common = judge_on_common_sample(e_array.data(), residual_offset(m.p, m.q), n,
                                                   limits.max_p, free_parameters(m), e);
                 if (!is_exact(method))
+                {
+                    c.fit = on_original_scale(f, n, e);
                     c.score = criterion_value(c.common, rank_by);
+                }
                 else if (!exact_from_screen)
-                    fit_exactly(i, method == estimation_method::css_ml ? f.params
-                                                                       : observed_default_start(m, y, n),
-                                method == estimation_method::css_ml ? start_kind::conditional
-                                                                    : start_kind::default_start);
+                    // The conditional fit, f, is the start of the exact one.
+                    fit_exactly(i, from_default ? observed_default_start(m, y, n) : f.params,
+                                from_default ? start_kind::default_start
+                                             : start_kind::conditional);
                 c.estimable = !std::isnan(c.score);
                 if (progress)
                 {

@@ -25,15 +25,13 @@ namespace armafit
                 out.sigma = std::nan("");
                 return out;
             }
-            // x_s = w_s - t delta - (t gamma) t - mu, t = s + M: the conditional fit's terms.
-            const int64_t M = residual_offset(m.p, m.q);
-            std::vector<double> x(static_cast<size_t>(n));
-            for (int64_t i = 0; i < n; ++i)
-            {
-                const double t = static_cast<double>(i + M);
-                x[static_cast<size_t>(i)] = w[i] - t * c.delta - t * c.gamma * t - c.mu;
-            }
-            out.filter = kalman_filter(s, P0, x.data(), n, innovations, variances);
+            // The conditional fit's terms, with its time index t = s + M.
+            trend_terms terms;
+            terms.mu = c.mu;
+            terms.delta = c.delta;
+            terms.gamma = c.gamma;
+            terms.M = residual_offset(m.p, m.q);
+            out.filter = kalman_filter(s, P0, w, n, terms, innovations, variances);
             const int64_t observed = out.filter.observed;
             out.observed = observed;
             const double nobs = static_cast<double>(observed);

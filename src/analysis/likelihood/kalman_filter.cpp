@@ -91,22 +91,26 @@ namespace armafit
         }
 
         filter_output kalman_filter(const arma_state_space& s, const std::vector<double>& P0,
-                                    const double* x, int64_t n, double* innovations,
-                                    double* variances)
+                                    const double* w, int64_t n, const trend_terms& terms,
+                                    double* innovations, double* variances)
         {
-            const int64_t r = s.r, w = r + 1;
+            const int64_t r = s.r, width = r + 1;
             filter_output out;
             std::vector<double> a(static_cast<size_t>(r), 0.0);
-            std::vector<double> P(static_cast<size_t>(w * w), 0.0);
+            std::vector<double> P(static_cast<size_t>(width * width), 0.0);
             for (int64_t i = 0; i < r; ++i)
                 for (int64_t j = 0; j < r; ++j)
-                    P[i * w + j] = P0[static_cast<size_t>(i * r + j)];
+                    P[i * width + j] = P0[static_cast<size_t>(i * r + j)];
             std::vector<double> next(P.size(), 0.0);
             bool steady = false;
             double product = 1.0;
             for (int64_t t = 0; t < n; ++t)
             {
-                const bool gap = std::isnan(x[t]);
+                // Formed here rather than in an array of its own: the filter runs once per
+                // evaluation of a search.
+                const double time = static_cast<double>(t + terms.M);
+                const double x = w[t] - time * terms.delta - time * terms.gamma * time - terms.mu;
+                const bool gap = std::isnan(x);
                 if (gap && steady)
                 {
                     // The covariance has been R R' all along; from here it moves again.
@@ -116,15 +120,15 @@ namespace armafit
                 if (gap)
                 {
                     if (innovations)
-                        innovations[t] = x[t];
+                        innovations[t] = x;
                     if (variances)
-                        variances[t] = x[t];
+                        variances[t] = x;
                     predict_state(s, a);
                     predict_covariance(s, P, next);
                     continue;
                 }
                 const double F = steady ? 1.0 : P[0];
-                const double v = x[t] - a[0];
+                const double v = x - a[0];
                 out.sum_of_squares += v * v / F;
                 ++out.observed;
                 if (innovations)
@@ -133,7 +137,7 @@ namespace armafit
                     variances[t] = F;
                 // The gain is P's first column over F (R itself once steady).
                 for (int64_t i = 0; i < r; ++i)
-                    a[i] += (steady ? s.ma[i] : P[i * w] / F) * v;
+                    a[i] += (steady ? s.ma[i] : P[i * width] / F) * v;
                 predict_state(s, a);
                 if (steady)
                     continue;
@@ -153,7 +157,7 @@ namespace armafit
             out.covariance.assign(static_cast<size_t>(r * r), 0.0);
             for (int64_t i = 0; i < r; ++i)
                 for (int64_t j = 0; j < r; ++j)
-                    out.covariance[static_cast<size_t>(i * r + j)] = P[i * w + j];
+                    out.covariance[static_cast<size_t>(i * r + j)] = P[i * width + j];
             return out;
         }
     }

@@ -21,19 +21,31 @@ namespace armafit
             std::vector<double> covariance; // P_(n|n-1), row-major r x r
         };
 
-        // The Kalman filter of the zero-mean series x[0 .. n-1] under s, from the state's
-        // stationary covariance P0. A NaN is a gap: the state is predicted across it and
+        // The deterministic part taken from each value before it is filtered:
+        // x_i = w_i - t delta - (t gamma) t - mu, t = i + M.
+        struct trend_terms
+        {
+            double mu = 0.0;
+            double delta = 0.0;
+            double gamma = 0.0;
+            int64_t M = 0;
+        };
+
+        // The Kalman filter under s of the zero-mean series x[0 .. n-1], x formed from
+        // w[0 .. n-1] and terms as each value is reached, from the state's stationary
+        // covariance P0. A NaN is a gap: the state is predicted across it and
         // nothing enters the sums. Once the predicted covariance is R R' to within 1e-13
         // (an invertible MA part reaches it; an AR(p) after p values), F_t = 1 and the gain
         // is R, so the covariance updates stop until a gap restarts them. sum ln F_t is
         // taken as the logarithm of the F_t's running product, one logarithm for each
         // stretch of steps whose product stays below 2^500.
-        //   requires: P0 from stationary_covariance(s, ...); x holds n doubles
+        //   requires: P0 from stationary_covariance(s, ...); w holds n doubles
         //   ensures:  with innovations non-null, innovations[t] = v_t, the one-step
         //             prediction error, and with variances non-null variances[t] = F_t, its
         //             variance in units of sigma^2; both NaN at a gap
         filter_output kalman_filter(const arma_state_space& s, const std::vector<double>& P0,
-                                    const double* x, int64_t n, double* innovations = nullptr,
+                                    const double* w, int64_t n, const trend_terms& terms,
+                                    double* innovations = nullptr,
                                     double* variances = nullptr);
     }
 }

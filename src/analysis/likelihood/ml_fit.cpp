@@ -3,6 +3,7 @@
 #include "ml_fit.h"
 
 #include "admissible_map.h"
+#include "analysis/default_start.h"
 #include "exact_likelihood.h"
 #include "model/evaluation.h"
 
@@ -101,24 +102,32 @@ namespace armafit
             {
             };
 
-            // One search from x, which is left at the best point evaluated (a search that
-            // fails, or ends on a worse trial, keeps its best one). A search that has gained
+            // The value a search minimises: the optimiser cannot take an infinity or a NaN,
+            // and no optimum is there.
+            double searched_value(const search_space& s, const dlib::matrix<double, 0, 1>& z,
+                                  const double* w, int64_t n)
+            {
+                const double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
+                return std::isfinite(v) ? v : 1e300;
+            }
+
+            // One search from x, whose value is at_start; x is left at the best point
+            // evaluated, or where it began when none is lower (a search that fails, or ends
+            // on a worse trial, keeps its best one). A search that has gained
             // less than 1e-7 of its value over its last 100 (k + 1) evaluations is ended
             // there: BOBYQA converges well within that many, so it is crawling along a
             // ridge (an AR and an MA root cancelling, or a root running out to the unit
             // circle), where it would spend its 5000 evaluations for almost nothing.
             void search_once(const search_space& s, const double* w, int64_t n,
-                             dlib::matrix<double, 0, 1>& x)
+                             dlib::matrix<double, 0, 1>& x, double at_start)
             {
                 const long k = x.size();
                 const long window = 100 * (k + 1);
-                double best = HUGE_VAL, at_checkpoint = HUGE_VAL;
+                double best = at_start, at_checkpoint = HUGE_VAL;
                 long evaluations = 0;
                 dlib::matrix<double, 0, 1> best_x = x;
                 const auto objective = [&](const dlib::matrix<double, 0, 1>& z) {
-                    double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
-                    // The optimiser cannot take an infinity or a NaN; no optimum is there.
-                    v = std::isfinite(v) ? v : 1e300;
+                    const double v = searched_value(s, z, w, n);
                     if (v < best)
                     {
                         best = v;
@@ -162,21 +171,13 @@ namespace armafit
         std::vector<double> observed_default_start(const model_spec& m, const double* w,
                                                    int64_t n)
         {
-            std::vector<double> start(static_cast<size_t>(free_parameters(m)), 0.0);
-            if (m.mean)
-            {
-                double sum = 0.0;
-                int64_t count = 0;
-                for (int64_t i = 0; i < n; ++i)
-                    if (!std::isnan(w[i]))
-                    {
-                        sum += w[i];
-                        ++count;
-                    }
-                start[static_cast<size_t>(first_term_slot(m))] =
-                    count > 0 ? sum / static_cast<double>(count) : 0.0;
-            }
-            return start;
+            std::vector<double> observed;
+            for (int64_t i = 0; i < n; ++i)
+                if (!std::isnan(w[i]))
+                    observed.push_back(w[i]);
+            return observed.empty() ? std::vector<double>(static_cast<size_t>(free_parameters(m)), 0.0)
+                                    : default_start(m, observed.data(),
+                                                    static_cast<int64_t>(observed.size()));
         }
 
         fit_result fit_exact(const model_spec& m, const double* w, int64_t n,
@@ -190,16 +191,9 @@ namespace armafit
             out.method = estimation_method::ml;
             out.start_values = start;
             dlib::matrix<double, 0, 1> x = s.search_of(start);
-            double best = exact_likelihood(m, s.params_of(x).data(), w, n).value;
             out.searched = x.size() > 0;
             if (x.size() > 0)
-            {
-                dlib::matrix<double, 0, 1> trial = x;
-                search_once(s, w, n, trial);
-                // A failed search's last trial may be worse than where it began.
-                if (exact_likelihood(m, s.params_of(trial).data(), w, n).value < best)
-                    x = trial;
-            }
+                search_once(s, w, n, x, searched_value(s, x, w, n));
             out.params = s.params_of(x);
             const exact_evaluation e = exact_likelihood(m, out.params.data(), w, n);
             out.value = e.value;

@@ -11,8 +11,8 @@ namespace armafit
 {
     namespace analysis
     {
-        // The start of a maximum-likelihood fit without one given: zeros, and the mean of
-        // the observed values (gaps skipped) for the mean.
+        // The start of a maximum-likelihood fit without one given: default_start of the
+        // observed values (gaps skipped); zeros when there are none.
         //   requires: w holds n doubles, NaN at gaps
         std::vector<double> observed_default_start(const model_spec& m, const double* w,
                                                    int64_t n);

@@ -60,6 +60,18 @@ namespace likelihood_test
             std::vector<long double> x; // w minus the trend
         };
 
+        // The covariance matrix of the observed values, from the autocovariances g.
+        std::vector<long double> covariance_of(const std::vector<long double>& g,
+                                               const observed_values& o)
+        {
+            const int64_t k = static_cast<int64_t>(o.at.size());
+            std::vector<long double> V(static_cast<size_t>(k * k));
+            for (int64_t i = 0; i < k; ++i)
+                for (int64_t j = 0; j < k; ++j)
+                    V[i * k + j] = g[std::llabs(o.at[i] - o.at[j])];
+            return V;
+        }
+
         observed_values observed_of(const dense_model& m, const std::vector<long double>& w)
         {
             observed_values o;
@@ -123,11 +135,7 @@ namespace likelihood_test
             const observed_values o = observed_of(m, w);
             const int64_t k = static_cast<int64_t>(o.at.size());
             const std::vector<long double> g = autocovariances(m, n + count);
-            std::vector<long double> V(k * k);
-            for (int64_t i = 0; i < k; ++i)
-                for (int64_t j = 0; j < k; ++j)
-                    V[i * k + j] = g[std::llabs(o.at[i] - o.at[j])];
-            const std::vector<long double> L = cholesky(V, k);
+            const std::vector<long double> L = cholesky(covariance_of(g, o), k);
             const std::vector<long double> z = forward(L, k, o.x);
             std::vector<std::vector<long double>> Y;
             for (int64_t h = 0; h < count; ++h)
@@ -242,11 +250,7 @@ namespace likelihood_test
         const observed_values o = observed_of(m, std::vector<long double>(w, w + n));
         const int64_t k = static_cast<int64_t>(o.at.size());
         const std::vector<long double> g = autocovariances(m, n);
-        std::vector<long double> V(k * k);
-        for (int64_t i = 0; i < k; ++i)
-            for (int64_t j = 0; j < k; ++j)
-                V[i * k + j] = g[std::llabs(o.at[i] - o.at[j])];
-        const std::vector<long double> L = cholesky(V, k);
+        const std::vector<long double> L = cholesky(covariance_of(g, o), k);
         const std::vector<long double> z = forward(L, k, o.x);
         long double S = 0.0L, log_det = 0.0L;
         for (int64_t i = 0; i < k; ++i)
