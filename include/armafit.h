@@ -56,7 +56,8 @@ extern "C" {
    Returns 1.0 when the output block was written (whether or not the search converged;
    judge the fit by the output block), 0.0 when the arguments were rejected (p < 0, q < 0,
    n < 1, a null pointer) or memory ran out; params is then left exactly as it was.
-   Calls from different threads are independent; each thread has its own fit state.
+   Calls from different threads are independent; each thread has its own fit state, released
+   when the thread ends (and, for the Windows DLL, by FreeLibrary for threads still alive).
    The calling thread's floating-point state is its own: the fit runs in a fixed state of
    the library's (round to nearest, every exception masked, subnormals kept) and the
    caller's controls and flags are back as they were when the call returns. */

@@ -2,15 +2,65 @@
 
 #include "../model/evaluation.h"
 
+#include <memory>
 #include <new>
+
+#if defined(_WIN32) && !defined(ARMAFIT_STATIC)
+#define ARMAFIT_FIBRE_LOCAL_CONTEXT
+#include "context_slot.h"
+
+#include <windows.h>
+#endif
 
 namespace armafit
 {
+#if defined(ARMAFIT_FIBRE_LOCAL_CONTEXT)
+    // A thread_local with a destructor would be torn down by the statically linked MinGW
+    // runtime (emulated TLS, winpthreads key destructors) when the DLL detaches, which hangs
+    // under some loaders and pins the DLL in others. A fibre-local slot is the system's own:
+    // its callback frees a thread's record when the thread ends, and freeing the slot at
+    // unload frees the records of threads still alive.
+    namespace
+    {
+        DWORD context_slot = FLS_OUT_OF_INDEXES;
+
+        void WINAPI free_fit_context(void* context)
+        {
+            delete static_cast<fit_context*>(context);
+        }
+    }
+
+    bool allocate_context_slot()
+    {
+        context_slot = FlsAlloc(free_fit_context);
+        return context_slot != FLS_OUT_OF_INDEXES;
+    }
+
+    void free_context_slot()
+    {
+        FlsFree(context_slot);
+        context_slot = FLS_OUT_OF_INDEXES;
+    }
+
+    fit_context& current_fit_context()
+    {
+        if (void* context = FlsGetValue(context_slot))
+            return *static_cast<fit_context*>(context);
+        std::unique_ptr<fit_context> fresh(new fit_context);
+        if (!FlsSetValue(context_slot, fresh.get()))
+            throw std::bad_alloc();
+        return *fresh.release();
+    }
+#else
+    // A copy linked into a program lives as long as the program. A shared library on Linux
+    // whose thread_local destructors are pending stays mapped (glibc's rule) until those
+    // threads end, so dlclose never removes code that a living thread still needs.
     fit_context& current_fit_context()
     {
         thread_local fit_context ctx;
         return ctx;
     }
+#endif
 
     namespace
     {

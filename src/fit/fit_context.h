@@ -27,6 +27,7 @@ namespace armafit
     };
 
     // The calling thread's record, all zero before its first fit.
+    //   throws: std::bad_alloc when a thread's first record cannot be had
     fit_context& current_fit_context();
 
     // Fills the record for one fit: switches as passed, a copy of the series, the orders,

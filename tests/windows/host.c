@@ -25,229 +25,18 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <dlfcn.h>
 #include <pthread.h>
 #endif
 
-/* What a host declares: cdecl, nine arguments, a double result. */
-#if defined(_WIN32) && !defined(_WIN64)
-typedef double(__cdecl* min_wrapper_fn)(int32_t, int32_t, int32_t, const double*, int32_t,
-                                        double*, unsigned char, unsigned char, unsigned char);
-#else
-typedef double (*min_wrapper_fn)(int32_t, int32_t, int32_t, const double*, int32_t, double*,
-                                 unsigned char, unsigned char, unsigned char);
-#endif
-
-struct fit_case
-{
-    char name[64];
-    int32_t p, q, reserved, n, k;
-    unsigned char has_mean, has_drift, has_quadratic;
-    double* series;
-    double* start;
-};
-
-struct fit_result
-{
-    double status;
-    double* block; /* k + 2 doubles */
-};
-
-static uint64_t bits_of(double x)
-{
-    uint64_t b;
-    memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-static double double_of(uint64_t b)
-{
-    double x;
-    memcpy(&x, &b, sizeof x);
-    return x;
-}
-
-static int same_bits(const double* a, const double* b, int32_t count)
-{
-    return memcmp(a, b, (size_t)count * sizeof *a) == 0;
-}
+#include "case_table.h"
+#include "library.h"
+#include "process_memory.h"
 
 /* Two 32-bit halves, so that every C runtime's printf prints the same text. */
 static void print_bits(double x)
 {
     const uint64_t b = bits_of(x);
     printf(" %08lx%08lx", (unsigned long)(b >> 32), (unsigned long)(b & 0xffffffffu));
-}
-
-static void* checked_malloc(size_t count, size_t size)
-{
-    void* p = malloc(count ? count * size : 1);
-    if (!p)
-    {
-        fprintf(stderr, "out of memory\n");
-        exit(1);
-    }
-    return p;
-}
-
-/* ------------------------------------------------------------------------------------- */
-/* The case table */
-
-/* Reads the next whitespace-separated token, skipping '#' comments to the end of the line.
-   Returns 0 at the end of the file. */
-static int next_token(FILE* f, char* token, size_t room)
-{
-    int c;
-    size_t used = 0;
-    for (;;)
-    {
-        c = getc(f);
-        if (c == EOF)
-            return 0;
-        if (c == '#')
-        {
-            while (c != EOF && c != '\n')
-                c = getc(f);
-            continue;
-        }
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
-            break;
-    }
-    while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r')
-    {
-        if (used + 1 < room)
-            token[used++] = (char)c;
-        c = getc(f);
-    }
-    token[used] = '\0';
-    return 1;
-}
-
-static void table_error(const char* what, const char* token)
-{
-    fprintf(stderr, "case table: %s (at \"%s\")\n", what, token);
-    exit(1);
-}
-
-static int32_t read_int(FILE* f)
-{
-    char token[64], *end;
-    long v;
-    if (!next_token(f, token, sizeof token))
-        table_error("unexpected end", "");
-    errno = 0;
-    v = strtol(token, &end, 10);
-    if (*end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX)
-        table_error("not an integer", token);
-    return (int32_t)v;
-}
-
-static double read_bits(FILE* f)
-{
-    char token[64];
-    uint64_t b = 0;
-    int i;
-    if (!next_token(f, token, sizeof token))
-        table_error("unexpected end", "");
-    if (strlen(token) != 16)
-        table_error("not 16 hex digits", token);
-    for (i = 0; i < 16; ++i)
-    {
-        const char c = token[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-        if (digit < 0)
-            table_error("not 16 hex digits", token);
-        b = b << 4 | (uint64_t)digit;
-    }
-    return double_of(b);
-}
-
-static unsigned char read_switch(FILE* f)
-{
-    const int32_t v = read_int(f);
-    if (v < 0 || v > 255)
-        table_error("switch is not a byte", "");
-    return (unsigned char)v;
-}
-
-/* The whole table; exits with a message when the file cannot be read. */
-static struct fit_case* read_cases(const char* path, int* count)
-{
-    FILE* f = fopen(path, "rb");
-    struct fit_case* cases = NULL;
-    int used = 0, room = 0;
-    char name[64];
-    if (!f)
-    {
-        fprintf(stderr, "cannot open %s\n", path);
-        exit(1);
-    }
-    while (next_token(f, name, sizeof name))
-    {
-        struct fit_case* c;
-        int32_t i;
-        if (used == room)
-        {
-            room = room ? 2 * room : 64;
-            cases = realloc(cases, (size_t)room * sizeof *cases);
-            if (!cases)
-                table_error("out of memory", name);
-        }
-        c = &cases[used++];
-        memcpy(c->name, name, sizeof c->name);
-        c->p = read_int(f);
-        c->q = read_int(f);
-        c->reserved = read_int(f);
-        c->has_mean = read_switch(f);
-        c->has_drift = read_switch(f);
-        c->has_quadratic = read_switch(f);
-        c->n = read_int(f);
-        if (c->p < 0 || c->q < 0 || c->n < 1 || c->p > 1000 || c->q > 1000 || c->n > 1000000)
-            table_error("orders or length out of range", name);
-        c->k = c->p + c->q + (c->has_mean != 0) + (c->has_drift != 0) + (c->has_quadratic != 0);
-        c->series = checked_malloc((size_t)c->n, sizeof(double));
-        c->start = checked_malloc((size_t)c->k, sizeof(double));
-        for (i = 0; i < c->n; ++i)
-            c->series[i] = read_bits(f);
-        for (i = 0; i < c->k; ++i)
-            c->start[i] = read_bits(f);
-    }
-    fclose(f);
-    if (used == 0)
-        table_error("no cases", path);
-    *count = used;
-    return cases;
-}
-
-/* ------------------------------------------------------------------------------------- */
-/* Calls */
-
-/* Starts in, a marker in the two output slots, so that an unwritten block shows. */
-static double* fresh_params(const struct fit_case* c)
-{
-    double* params = checked_malloc((size_t)c->k + 2, sizeof(double));
-    memcpy(params, c->start, (size_t)c->k * sizeof(double));
-    params[c->k] = double_of(UINT64_C(0x7ff4dead0000beef));
-    params[c->k + 1] = double_of(UINT64_C(0x7ff4dead0000beef));
-    return params;
-}
-
-static struct fit_result run_case(min_wrapper_fn fit, const struct fit_case* c, int32_t reserved)
-{
-    struct fit_result r;
-    r.block = fresh_params(c);
-    r.status = fit(c->p, c->q, reserved, c->series, c->n, r.block, c->has_mean, c->has_drift,
-                   c->has_quadratic);
-    return r;
-}
-
-static int same_result(const struct fit_case* c, const struct fit_result* a,
-                       const struct fit_result* b)
-{
-    return bits_of(a->status) == bits_of(b->status) && same_bits(a->block, b->block, c->k + 2);
 }
 
 #if defined(_WIN32) && defined(__i386__)
@@ -301,40 +90,10 @@ static struct fit_result run_case_misaligned(min_wrapper_fn fit, const struct fi
 
 static min_wrapper_fn load_min_wrapper(const char* path)
 {
-    min_wrapper_fn fit;
-#ifdef _WIN32
-    HMODULE library = LoadLibraryA(path);
-    FARPROC symbol;
-    if (!library)
-    {
-        fprintf(stderr, "LoadLibrary(%s) failed: error %lu\n", path, (unsigned long)GetLastError());
+    struct library library;
+    if (!open_library(path, &library))
         exit(1);
-    }
-    symbol = GetProcAddress(library, "min_wrapper");
-    if (!symbol)
-    {
-        fprintf(stderr, "GetProcAddress(min_wrapper) failed: error %lu\n",
-                (unsigned long)GetLastError());
-        exit(1);
-    }
-    fit = (min_wrapper_fn)(void (*)(void))symbol;
-#else
-    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    void* symbol;
-    if (!library)
-    {
-        fprintf(stderr, "dlopen(%s) failed: %s\n", path, dlerror());
-        exit(1);
-    }
-    symbol = dlsym(library, "min_wrapper");
-    if (!symbol)
-    {
-        fprintf(stderr, "dlsym(min_wrapper) failed: %s\n", dlerror());
-        exit(1);
-    }
-    memcpy(&fit, &symbol, sizeof fit);
-#endif
-    return fit;
+    return library.fit;
 }
 
 /* ------------------------------------------------------------------------------------- */
@@ -382,7 +141,7 @@ static void check_rejections(min_wrapper_fn fit, const struct fp_state* state,
         double status;
         int j;
         for (j = 0; j < 6; ++j)
-            params[j] = double_of(UINT64_C(0x7ff0000000000001) + (uint64_t)j * 0x1111);
+            store_bits(&params[j], UINT64_C(0x7ff0000000000001) + (uint64_t)j * 0x1111);
         memcpy(before, params, sizeof params);
         announce_call(state->name, r->name);
         words_before = read_fp_words();
@@ -666,25 +425,6 @@ static min_wrapper_fn load_in_hostile_state(const char* path, const struct fp_wo
 }
 
 #ifdef _WIN32
-/* Bytes of committed private memory in the process, walked region by region (Wine does not
-   report a process's private usage through the usual counters). */
-static size_t committed_private_bytes(void)
-{
-    MEMORY_BASIC_INFORMATION m;
-    const char* at = NULL;
-    size_t total = 0;
-    while (VirtualQuery(at, &m, sizeof m) == sizeof m)
-    {
-        const char* next = (const char*)m.BaseAddress + m.RegionSize;
-        if (m.State == MEM_COMMIT && m.Type == MEM_PRIVATE)
-            total += m.RegionSize;
-        if (next <= at)
-            break;
-        at = next;
-    }
-    return total;
-}
-
 enum { long_series = 200000 };
 
 struct long_fit
@@ -727,10 +467,10 @@ static void check_thread_exit_releases_state(min_wrapper_fn fit, const struct fi
     f.fit = fit;
     f.series = series;
     ok &= run_long_fit_thread(&f);
-    before = committed_private_bytes();
+    before = process_memory_bytes();
     for (i = 0; i < threads; ++i)
         ok &= run_long_fit_thread(&f);
-    after = committed_private_bytes();
+    after = process_memory_bytes();
     if (!ok)
         fail("a fit on a thread of its own did not return 1.0", "thread exit");
     if (after > before + allowed)
@@ -763,13 +503,9 @@ static void free_table(struct fit_case* cases, struct fit_result* results, int c
 {
     int i;
     for (i = 0; i < count; ++i)
-    {
-        free(cases[i].series);
-        free(cases[i].start);
         free(results[i].block);
-    }
-    free(cases);
     free(results);
+    free_cases(cases, count);
 }
 
 /* ------------------------------------------------------------------------------------- */

@@ -5,6 +5,10 @@
 #                                                its path goes into PREFIX_FILE
 #   wine_test.sh remove  PREFIX_FILE WINE        stops its wineserver, deletes it
 #   wine_test.sh checks  PREFIX_FILE WINE HOST DLL CASES
+#   wine_test.sh cycles  PREFIX_FILE WINE UNLOAD_HOST DLL CASES CYCLES THREADS
+#   wine_test.sh exit    PREFIX_FILE WINE UNLOAD_HOST DLL CASES THREADS
+#                  each runs once, with a time limit: a run still going then is killed, and
+#                  is a failure that says which run and the last line it printed
 #   wine_test.sh compare PREFIX_FILE WINE HOST DLL CASES LINUX_HOST LINUX_LIBRARY OUT
 #                  the table printed under Wine must equal the Linux host's byte for byte;
 #                  both tables are kept as OUT.windows and OUT.linux
@@ -26,6 +30,24 @@ use_prefix() {
   fi
   WINEPREFIX=$(cat "$prefix_file")
   export WINEPREFIX
+}
+
+# run_limited SECONDS WHAT COMMAND...: COMMAND once, its output shown; if it is still going
+# after SECONDS it is killed, and fails with WHAT and the last line it printed (the hosts
+# announce each step before they take it, so that line says where it stopped).
+run_limited() {
+  local limit=$1 what=$2 out status
+  shift 2
+  out=$(mktemp)
+  if timeout -s KILL "$limit" "$@" >"$out" 2>&1; then status=0; else status=$?; fi
+  cat "$out"
+  if [ "$status" -eq 137 ]; then
+    echo "HUNG: $what: still running after $limit s, killed; the last line was:" \
+         "$(tail -n 1 "$out")" >&2
+    status=1
+  fi
+  rm -f "$out"
+  return "$status"
 }
 
 # Wine sees the Unix file system as drive Z:.
@@ -52,38 +74,20 @@ case $mode in
   checks)
     use_prefix
     host=$1 dll=$2 cases=$3
-    # Under Wine the 32-bit host now and then prints every result and then never returns
-    # from unloading the DLL at exit. That is told apart from a failed check: a run whose
-    # last line is "N cases; 0 failures" and that is still alive a minute later is stopped,
-    # said so, and run again, at most three times in all. Any other outcome counts as it is.
-    out=$(mktemp)
-    for attempt in 1 2 3; do
-      "$wine" "$host" checks "$(windows_path "$dll")" "$(windows_path "$cases")" >"$out" 2>&1 &
-      pid=$!
-      finished_at=
-      while kill -0 "$pid" 2>/dev/null; do
-        sleep 1
-        if [ -z "$finished_at" ] && grep -qE '^[0-9]+ cases; 0 failures$' <<<"$(tail -n 1 "$out")"; then
-          finished_at=$(date +%s)
-        fi
-        if [ -n "$finished_at" ] && [ $(( $(date +%s) - finished_at )) -ge 60 ]; then
-          kill -KILL "$pid" 2>/dev/null || true
-          break
-        fi
-      done
-      if wait "$pid"; then status=0; else status=$?; fi
-      cat "$out"
-      if [ -z "$finished_at" ] || [ "$status" -eq 0 ] || \
-         [ $(( $(date +%s) - finished_at )) -lt 60 ]; then
-        rm -f "$out"
-        exit "$status"
-      fi
-      echo "attempt $attempt: every check passed, but the host did not exit within 60 s of" \
-           "its last line (stuck unloading the DLL under Wine); killed" >&2
-    done
-    rm -f "$out"
-    echo "the host hung at exit on three attempts in a row" >&2
-    exit 1
+    run_limited 600 "the host's checks" \
+      "$wine" "$host" checks "$(windows_path "$dll")" "$(windows_path "$cases")"
+    ;;
+  cycles)
+    use_prefix
+    host=$1 dll=$2 cases=$3 cycles=$4 threads=$5
+    run_limited 600 "$cycles load-fit-unload cycles on $threads threads" \
+      "$wine" "$host" cycles "$(windows_path "$dll")" "$(windows_path "$cases")" "$cycles" "$threads"
+    ;;
+  exit)
+    use_prefix
+    host=$1 dll=$2 cases=$3 threads=$4
+    run_limited 300 "an exit with the DLL loaded and $threads threads alive" \
+      "$wine" "$host" exit "$(windows_path "$dll")" "$(windows_path "$cases")" "$threads"
     ;;
   compare)
     use_prefix
