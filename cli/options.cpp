@@ -525,8 +525,9 @@ Input
   FILE                 one decimal number per line (hexadecimal such as 0x1p3 is
                        refused); blank lines and lines starting with # are skipped;
                        lines end with LF, CRLF or CR; a UTF-8 byte-order mark is
-                       skipped. Or a CSV/TSV file with --column. A value too small for
-                       a double is kept as 0 or subnormal, with a warning.
+                       skipped. Or a CSV/TSV file with --column, whose blank lines
+                       are skipped and whose # lines are rows like any other. A value
+                       too small for a double is kept as 0 or subnormal, with a warning.
   --column NAME|N      take the series from the column with this header name, or from
                        field N (counted from 1); a first line whose field is not a
                        number is a header. A field in double quotes keeps every byte,

@@ -678,6 +678,7 @@ class Errors(unittest.TestCase):
             write(tmp, "long.txt", "1\nx" + "\u00e9" * 40 + "\n")
             write(tmp, "hex.txt", "1\n0x1p3\n")
             write(tmp, "open.csv", 't,v\n1,"2\n')
+            write(tmp, "note.csv", "t,v\n1,2\n# made by hand\n2,3\n")
             write(tmp, "naninf.csv", "1,inf\n2,3\n")
             write(tmp, "two.txt", "1\n2\n")
             sixty = write(tmp, "sixty.txt", "".join("%d\n" % ((7 * i) % 11) for i in range(60)))
@@ -770,6 +771,9 @@ class Errors(unittest.TestCase):
                  'hex.txt:2: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
                 ("hexadecimal starting value", ["--mean", "--start", "0x1p3", good],
                  '--start: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
+                # A comment line in a table is a row short of the column, not a row dropped.
+                ("a comment line in a table", ["--column", "2", "note.csv"],
+                 "note.csv:3: no column 2 (the line has 1 field)"),
                 ("quote left open", ["--column", "2", "open.csv"],
                  "open.csv:2: a quoted field does not end"),
                 # A field spelled inf is data when the rest of the line is a number.
@@ -920,6 +924,10 @@ class Input(unittest.TestCase):
                  "".join("%d,%r\n" % (i, v) for i, v in enumerate(y)), ["--column", "2"]),
                 ("TSV by number without a header",
                  "".join("%r\t%d\n" % (v, i) for i, v in enumerate(y)), ["--column", "1"]),
+                # A '#' line of a table is a row: every row here was skipped as a comment.
+                ("CSV rows that start with #", "id,value\n" +
+                 "".join("#%d Main St,%r\n" % (i, v) for i, v in enumerate(y)),
+                 ["--column", "value"]),
                 ("a byte-order mark", "\ufeff" + plain, []),
                 ("a byte-order mark before a CSV header",
                  "\ufeffvalue,t\n" + "".join("%r,%d\n" % (v, i) for i, v in enumerate(y)),

@@ -465,13 +465,58 @@ class HostileFiles(unittest.TestCase):
         err = [f'armafit: key "{key}": {error}' for key, _, error in rows[1:]]
         self.check(text, ["--by", "k", "--column", "v"], 3, err, rows)
 
-    def test_comments_and_line_ends_in_quotes(self):
-        # Item: '#' lines after the header stopped the batch, and a key holding a line end
-        # was refused. A key that starts with '#' is written quoted.
-        text = ('k,v\n# made by hand\n"two\nlines",1\n"#7",2\n  # "an open quote\n'
-                '"two\nlines",3\n"#7",4\n"two\r\nlines",5\n"two\r\nlines",6\n')
+    def test_line_ends_in_quotes(self):
+        # Item: a key holding a line end was refused.
+        text = ('k,v\n"two\nlines",1\n"#7",2\n\n"two\nlines",3\n#7,4\n"two\r\nlines",5\n'
+                '"two\r\nlines",6\n')
         self.check(text, ["--by", "k", "--column", "v"], 0, [],
                    [("two\nlines", 2, ""), ("#7", 2, ""), ("two\r\nlines", 2, "")])
+
+    def test_hash_lines_are_rows(self):
+        # Keys as pandas' to_csv writes them, unquoted: every row that starts with '#' was
+        # skipped as a comment, so only Depot was fitted, with exit 0.
+        keys = ["#1 Main St", "#2 Harbour", "Depot"]
+        text = self.interleaved(keys)
+        rows = [(key, 40, "") for key in keys]
+        for args in [["--by", "k", "--column", "v"], ["--by", "1", "--column", "3", "--time", "2"]]:
+            with self.subTest(args=args):
+                self.check(text, args, 0, [], rows)
+        # Each key's fit is that of its rows alone, read with --column from a table whose
+        # every row starts with '#'.
+        with tempfile.TemporaryDirectory() as d:
+            whole = os.path.join(d, "whole.csv")
+            with open(whole, "w") as f:
+                f.write(text)
+            done = subprocess.run([ARMAFIT, "--by", "k", "--column", "v", "--mean", "--format",
+                                   "jsonl", whole], capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            fits = [json.loads(line) for line in done.stdout.splitlines()]
+            self.assertEqual([fit.pop("key") for fit in fits], keys)
+            for key, fit in zip(keys, fits):
+                self.assertEqual(fit.pop("warnings"), [], key)
+                alone = os.path.join(d, "alone.csv")
+                with open(alone, "w") as f:
+                    f.write("".join(line + "\n" for line in text.splitlines()
+                                    if line.startswith(key + ",")))
+                single = subprocess.run([ARMAFIT, "--column", "3", "--mean", "--json", alone],
+                                        capture_output=True, text=True, timeout=120)
+                self.assertEqual(single.returncode, 0, single.stderr)
+                self.assertEqual(fit, json.loads(single.stdout), key)
+        # A comment line is a row of one field, a fault of the file, not a row dropped.
+        more = " (a field that holds the separator must be quoted)"
+        cases = [
+            ("k,t,v\n# made by hand\n" + text.split("\n", 1)[1],
+             ["--by", "k", "--column", "v"], "f.csv:2: 1 field where the header has 3"),
+            (text + "# a,b,c,d\n", ["--by", "k", "--column", "v"],
+             "f.csv:122: 4 fields where the header has 3" + more),
+            (text + "#note,0,x\n", ["--by", "k", "--column", "v"],
+             'f.csv:122: not a number: "x"'),
+            ("# made by hand\n" + text, ["--by", "k", "--column", "v"],
+             'f.csv:1: no column "k" in the header'),
+        ]
+        for bad, args, message in cases:
+            with self.subTest(message=message):
+                self.check(bad, args, 2, ["armafit: " + message], [])
 
 
 class Keys(unittest.TestCase):
