@@ -481,6 +481,13 @@ namespace armafit_cli
         return o;
     }
 
+    std::vector<output_path> output_paths(const options& o)
+    {
+        return {{"--residuals", o.residuals_file},
+                {"--forecast-file", o.forecast_file},
+                {"--accuracy-file", o.accuracy_file}};
+    }
+
     armafit::analysis::analysis_request analysis_request_of(const options& o)
     {
         armafit::analysis::analysis_request r;

@@ -734,6 +734,61 @@ class Outputs(Fixture):
                 self.assertEqual(f.read(), text)
             self.assertEqual(sorted(os.listdir(d)), ["hard.csv", "link.csv", "victim.csv"])
 
+    def test_two_outputs_that_are_one_file_are_refused_before_reading(self):
+        # The summary was written over the forecasts, exit 0.
+        backtest = ["--by", "id", "--column", "value", "--ar", "1", "--mean", "--backtest", "2",
+                    "--format", "csv"]
+        with tempfile.TemporaryDirectory() as d:
+            old = os.path.join(d, "old.csv")
+            with open(old, "w") as f:
+                f.write("kept\n")
+            os.symlink("old.csv", os.path.join(d, "link.csv"))
+            os.link(old, os.path.join(d, "hard.csv"))
+            os.mkdir(os.path.join(d, "sub"))
+            os.symlink("sub", os.path.join(d, "via"))
+            os.symlink("nowhere.csv", os.path.join(d, "dangling.csv"))
+            before = sorted(os.listdir(d))
+            refused = [  # --forecast-file, --accuracy-file: one file, existing or not yet
+                ("old.csv", "old.csv"), ("old.csv", "./old.csv"), ("link.csv", "old.csv"),
+                ("old.csv", "hard.csv"), (old, "sub/../old.csv"), ("new.csv", "new.csv"),
+                ("new.csv", os.path.join(d, "new.csv")), ("sub//new.csv", "./sub/./new.csv"),
+                ("via/new.csv", "sub/new.csv"), ("sub/../new.csv", "via/../new.csv"),
+                ("nowhere.csv", "nowhere.csv")]
+            for forecasts, accuracy in refused:
+                with self.subTest(forecasts=forecasts, accuracy=accuracy):
+                    done = subprocess.run([self.tool] + backtest + ["--forecast-file", forecasts,
+                                           "--accuracy-file", accuracy, self.long], cwd=d,
+                                          capture_output=True, text=True, timeout=120)
+                    self.assertEqual((done.returncode, done.stdout), (2, ""))
+                    self.assertEqual(done.stderr, f'armafit: --accuracy-file "{accuracy}" is the file '
+                                     f'of --forecast-file "{forecasts}"; one would replace the '
+                                     'other: name two files\n')
+                    with open(old) as f:
+                        self.assertEqual(f.read(), "kept\n")
+                    self.assertEqual(sorted(os.listdir(d)), before)
+                    self.assertEqual(os.listdir(os.path.join(d, "sub")), [])
+        # Two files, though a name may look alike: each holds its own output. A dangling link
+        # is replaced, not followed; a device may take both.
+        taken = [("a.csv", "b.csv"), ("nowhere.csv", "dangling.csv"), ("sub/x.csv", "x.csv"),
+                 ("sub/../a.csv", "sub/a.csv")]
+        for forecasts, accuracy in taken:
+            with self.subTest(forecasts=forecasts, accuracy=accuracy), tempfile.TemporaryDirectory() as d:
+                os.mkdir(os.path.join(d, "sub"))
+                os.symlink("nowhere.csv", os.path.join(d, "dangling.csv"))
+                done = subprocess.run([self.tool] + backtest + ["--forecast-file", forecasts,
+                                       "--accuracy-file", accuracy, self.long], cwd=d,
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                with open(os.path.join(d, forecasts)) as f:
+                    self.assertTrue(f.readline().startswith("key,"))
+                self.assertFalse(os.path.islink(os.path.join(d, accuracy)))
+                with open(os.path.join(d, accuracy)) as f:
+                    self.assertTrue(f.readline().startswith("measure,"))
+        done = subprocess.run([self.tool] + backtest + ["--forecast-file", os.devnull,
+                               "--accuracy-file", os.devnull, self.long],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_files_are_replaced_whole(self):
         with tempfile.TemporaryDirectory() as d:
             forecasts = os.path.join(d, "forecasts.csv")
