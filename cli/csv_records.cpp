@@ -5,11 +5,7 @@
 
 namespace armafit_cli
 {
-    bool is_skipped_line(std::string_view line)
-    {
-        const std::string_view content = trim_blanks(line);
-        return content.empty() || content[0] == '#';
-    }
+    bool is_blank_line(std::string_view line) { return trim_blanks(line).empty(); }
 
     record_state finish_record(text_lines& in, std::string_view line, char separator,
                                csv_record& record)

@@ -10,9 +10,9 @@
 
 namespace armafit_cli
 {
-    // A line that no reader takes as a record: blank, or a comment, whose first non-blank
-    // character is '#' (a key that starts with '#' is written quoted).
-    bool is_skipped_line(std::string_view line);
+    // A line that holds no record: nothing but blanks. A line that starts with '#' is a row
+    // like any other, since the programs that write tables write no comments into them.
+    bool is_blank_line(std::string_view line);
 
     // One record of a CSV/TSV file: one line, or several when a quoted field holds line ends.
     struct csv_record

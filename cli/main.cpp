@@ -76,7 +76,7 @@ namespace
     // The whole output, built before anything is printed.
     std::string run(const options& o)
     {
-        refuse_same_file(o.file, {{"--residuals", o.residuals_file}});
+        refuse_same_file(o.file, output_paths(o));
         // A long file's parts and the candidates of a selection spread over --jobs
         // threads: this one and the pool's.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 namespace armafit_cli
 {
@@ -166,6 +167,7 @@ namespace armafit_cli
         bool search_given = false;
         bool holdout_given = false, backtest_given = false, origins_given = false, step_given = false;
         std::vector<std::string> files;
+        std::set<std::string> given; // the options seen, -h as --help
         bool options_ended = false;
         for (int i = 1; i < argc; ++i)
         {
@@ -395,6 +397,9 @@ namespace armafit_cli
                 o.separator = parse_separator(name, take_value());
             else
                 throw input_error("unknown option " + quoted(arg) + " (see --help)");
+            // A second value would silently replace the first, which is seldom what was meant.
+            if (!given.insert(name == "-h" ? "--help" : name).second)
+                throw input_error(name + " is given twice: give each option once");
         }
         if (o.help || o.version)
             return o;
@@ -481,6 +486,13 @@ namespace armafit_cli
         return o;
     }
 
+    std::vector<output_path> output_paths(const options& o)
+    {
+        return {{"--residuals", o.residuals_file},
+                {"--forecast-file", o.forecast_file},
+                {"--accuracy-file", o.accuracy_file}};
+    }
+
     armafit::analysis::analysis_request analysis_request_of(const options& o)
     {
         armafit::analysis::analysis_request r;
@@ -525,8 +537,9 @@ Input
   FILE                 one decimal number per line (hexadecimal such as 0x1p3 is
                        refused); blank lines and lines starting with # are skipped;
                        lines end with LF, CRLF or CR; a UTF-8 byte-order mark is
-                       skipped. Or a CSV/TSV file with --column. A value too small for
-                       a double is kept as 0 or subnormal, with a warning.
+                       skipped. Or a CSV/TSV file with --column, whose blank lines
+                       are skipped and whose # lines are rows like any other. A value
+                       too small for a double is kept as 0 or subnormal, with a warning.
   --column NAME|N      take the series from the column with this header name, or from
                        field N (counted from 1); a first line whose field is not a
                        number is a header. A field in double quotes keeps every byte,
@@ -577,7 +590,8 @@ Model
 
 Season
   --period S           observations per cycle (12 monthly, 4 quarterly, 7 daily, ...),
-                       for the options below and for --auto.        e.g. --period 12
+                       for the options below and for --auto; 0 means no season, as
+                       without --period.                            e.g. --period 12
   --seasonal-diff D    fit the series differenced D times at lag S (0 or 1), before the
                        --diff differences: the ARMA describes (1 - B)^d (1 - B^S)^D y,
                        forecasts are integrated back exactly, and the intervals come
@@ -730,9 +744,10 @@ modulus of the AR and MA roots, and the Ljung-Box test of the residuals at lag
 min(10, m / 5) with p + q degrees of freedom removed (m residuals).
 Errors go to standard error as one line, with exit status 2 (a malformed file
 stops a batch before any output; output that cannot be written, in any mode); exit
-status 3: a batch in which some keys failed. --residuals and --forecast-file are written
-beside their place and moved there when complete, so a failed run leaves the old file;
-naming the input file (by any path) as one of them is refused.
+status 3: a batch in which some keys failed. --residuals, --forecast-file and
+--accuracy-file are written beside their place and moved there when complete, so a failed
+run leaves the old file; naming the input file (by any path) as one of them, or one file
+as two of them, is refused. Each option is given once: a second is refused, not taken.
 
 examples: armafit --ar 1 --ma 1 --mean --forecast 5 examples/data/arma11.txt
           armafit --auto --forecast 6 examples/data/visitors.txt

@@ -2,6 +2,7 @@
 #define ARMAFIT_CLI_OPTIONS_H
 
 #include "read_series.h"
+#include "same_file.h"
 
 #include "analysis/analyse_series.h"
 #include "analysis/model_spec.h"
@@ -91,6 +92,10 @@ namespace armafit_cli
     //   ensures: with neither help nor version, file is set and every value is in range
     //   throws:  input_error naming the option or value at fault
     options parse_options(int argc, char** argv);
+
+    // Every file that an option names for the run to write, each with its option, "" for
+    // those not given: the one list that refuse_same_file checks pair by pair.
+    std::vector<output_path> output_paths(const options& o);
 
     // What the options ask of each series.
     armafit::analysis::analysis_request analysis_request_of(const options& o);

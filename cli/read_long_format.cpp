@@ -208,7 +208,7 @@ namespace armafit_cli
                     if (!next_line(reader.in, line))
                         return false;
                     at = reader.in.line_number;
-                } while (is_skipped_line(line));
+                } while (is_blank_line(line));
             reader.fields.resize(r.c.needed);
             size_t count = view_fields(line, r.table.separator, r.c.needed, reader.fields.data());
             if (count == 0)
@@ -754,7 +754,7 @@ namespace armafit_cli
             uint64_t start = unread_offset(in);
             while (next_line(in, line))
             {
-                if (!is_skipped_line(line))
+                if (!is_blank_line(line))
                 {
                     found = true;
                     break;
@@ -802,7 +802,7 @@ namespace armafit_cli
             {
                 while (next_line(in, line))
                 {
-                    if (is_skipped_line(line))
+                    if (is_blank_line(line))
                         continue;
                     if (finish_record(in, line, r.table.separator, record) != record_state::whole ||
                         record.fields.count <= r.c.time)

@@ -32,8 +32,8 @@ namespace armafit_cli
 
     // Reads a long-format CSV/TSV table from path ("-" is standard input) and groups its
     // rows by key.
-    //   Lines that are blank or whose first non-blank character is '#' are skipped (a key
-    //   that starts with '#' is written quoted). The first record is the header when a
+    //   Blank lines are skipped; a line that starts with '#' is a row like any other (a
+    //   key may start with '#', quoted or not). The first record is the header when a
     //   column is chosen by name, or when its value field is not a number (the rule of
     //   read_series); without a header it is the first row. Every row must have as many
     //   fields as that first record. Fields are split as split_fields says: a quoted field

@@ -52,6 +52,14 @@ namespace armafit_cli
             int64_t underflow_line = 0;
         };
 
+        // A line of a file of one number a line that holds none: blank, or a comment, whose
+        // first non-blank character is '#'.
+        bool is_skipped_plain_line(std::string_view line)
+        {
+            const std::string_view content = trim_blanks(line);
+            return content.empty() || content[0] == '#';
+        }
+
         // A gap, as the exact likelihood takes it: NaN.
         number_reading gap_reading()
         {
@@ -72,7 +80,7 @@ namespace armafit_cli
             {
                 while (next_line(in, line))
                 {
-                    if (is_skipped_line(line))
+                    if (is_skipped_plain_line(line))
                         continue;
                     const std::string_view content = trim_blanks(line);
                     number_reading r = read_number(content);
@@ -206,7 +214,7 @@ namespace armafit_cli
         std::string_view line;
         while (next_line(in, line))
         {
-            if (is_skipped_line(line))
+            if (is_blank_line(line))
                 continue;
             if (first_line)
             {

@@ -17,8 +17,9 @@ namespace armafit
 
 namespace armafit_cli
 {
-    // Reads the series from path ("-" is standard input). Blank lines and lines whose
-    // first non-blank character is '#' are skipped; every other line must hold a finite
+    // Reads the series from path ("-" is standard input). Blank lines are skipped, and in a
+    // file of one number a line (no column) so are lines whose first non-blank character is
+    // '#'; in a table a '#' line is a row like any other. Every other line must hold a finite
     // decimal number (in the chosen column; the first such line is a header when the
     // column is chosen by name, or when that field is not a number, or is inf or nan on
     // a line of several fields none of the others a number). Fields are split at separator, or when it is 0

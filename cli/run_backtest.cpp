@@ -134,8 +134,7 @@ namespace armafit_cli
 
     int run_backtest_batch(const options& o)
     {
-        refuse_same_file(o.file, {{"--accuracy-file", o.accuracy_file},
-                                  {"--forecast-file", o.forecast_file}});
+        refuse_same_file(o.file, output_paths(o));
         long_format_layout layout;
         layout.key = o.by;
         layout.value = o.column;

@@ -177,7 +177,7 @@ namespace armafit_cli
 
     int run_batch(const options& o)
     {
-        refuse_same_file(o.file, {{"--forecast-file", o.forecast_file}});
+        refuse_same_file(o.file, output_paths(o));
         long_format_layout layout;
         layout.key = o.by;
         layout.value = o.column;

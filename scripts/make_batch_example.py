@@ -26,8 +26,8 @@ def main():
     first = datetime.date(2026, 1, 1)
     series = {key: simulate(ar, ma, mean, sigma, DAYS, seed)
               for key, ar, ma, mean, sigma, seed in STORES}
-    lines = ["# daily sales of four stores; made by scripts/make_batch_example.py",
-             "date,store,sales"]
+    # No comment line: a table is read as the programs that write tables write it.
+    lines = ["date,store,sales"]
     for day in range(DAYS):
         date = (first + datetime.timedelta(days=day)).isoformat()
         for key, *_ in STORES:

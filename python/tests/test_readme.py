@@ -69,7 +69,7 @@ def test_auto():
 
 
 def test_many_series():
-    df = pandas.read_csv(root / "examples" / "data" / "stores.csv", comment="#")
+    df = pandas.read_csv(root / "examples" / "data" / "stores.csv")
     fits, forecasts = armafit.fit_many(df, by="store", value="sales", time="date",
                                        order=(1, 0, 1), forecast=3)
     shown = 'fits[["store", "model", "n", "sigma", "aic", "error"]]'
@@ -91,7 +91,7 @@ def test_backtests():
     b = armafit.backtest(v, 6, origins=4, step=3, order=(1, 1, 0))
     shown = 'b.measures[["mae", "rmse", "mase", "coverage_95"]]'
     assert commented(shown) == lines(str(b.measures[["mae", "rmse", "mase", "coverage_95"]]))
-    df = pandas.read_csv(root / "examples" / "data" / "stores.csv", comment="#")
+    df = pandas.read_csv(root / "examples" / "data" / "stores.csv")
     m = armafit.backtest_many(df, 7, origins=4, step=7, by="store", value="sales",
                               time="date", select=(2, 1))
     shown = 'm.accuracy[["store", "model", "mae", "mase", "coverage_95"]]'

@@ -103,12 +103,12 @@ namespace
             {"lone CR and a byte-order mark", "\xEF\xBB\xBFid,v\rx,1\ry,2\rx,3", layout("id", "v")},
             {"semicolons with a separator given", "id;v\nx;1\ny;2\nx;3\n", semicolons},
             {"columns by number", "v,id\n1,x\n2,y\n3,x\n", numbered},
-            {"comments before and after the header",
-             "# made by hand\n\nid,v\n#x,9\nx,1\ny,2\n # y,9\nx,3\n", layout("id", "v")},
+            {"blank lines before and after the header", "\n \t\nid,v\n\nx,1\ny,2\n  \nx,3\n",
+             layout("id", "v")},
             // Without a name, a first line whose value field is a number is the first row,
             // and every row has its number of fields.
             {"no header", "1,x\n2,y\n3,x\n", numbered},
-            {"no header, a comment first", "# v,id\n1,x\n2,y\n3,x\n", numbered},
+            {"no header, a blank line first", "\n1,x\n2,y\n3,x\n", numbered},
         };
         for (const layout_case& c : cases)
         {
@@ -119,11 +119,13 @@ namespace
             EXPECT_EQ(got[0].values, (std::vector<double>{1.0, 3.0})) << c.name;
             EXPECT_EQ(got[1].values, (std::vector<double>{2.0})) << c.name;
         }
-        // A line that starts with '#' is a comment after the header too: such a key is
-        // written quoted.
-        temp_file hashed("id,v\n\"#7\",1\n# a note\n  #8,3\n\"#8\",2\n");
-        EXPECT_EQ(keys_of(read_keys(hashed.path, layout("id", "v"))),
-                  (std::vector<std::string>{"#7", "#8"}));
+        // A line that starts with '#' is a row like any other, its key quoted or not.
+        temp_file hashed("id,v\n\"#7\",1\n#8 Main St,3\n  #7,2\n\"#8 Main St\",4\n");
+        const std::vector<keyed_series> got = read_keys(hashed.path, layout("id", "v"));
+        EXPECT_EQ(keys_of(got), (std::vector<std::string>{"#7", "#8 Main St"}));
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].values, (std::vector<double>{1.0, 2.0}));
+        EXPECT_EQ(got[1].values, (std::vector<double>{3.0, 4.0}));
     }
 
     TEST(read_long_format, a_missing_or_infinite_value_marks_only_its_key)
@@ -233,7 +235,10 @@ namespace
              ":3: a quote inside field 2, which does not start with one, or text after its "
              "closing quote (quote the whole field and double its quotes)"},
             {"na is no spelling of a missing value", "k,v\na,na\n", kv, ":2: not a number: \"na\""},
-            {"only comments after the header", "k,v\n# a,1\n", kv, ": no observations"},
+            {"a comment line is a row of one field", "k,v\na,1\n# a note\n", kv,
+             ":3: 1 field where the header has 2"},
+            {"a comment line first is the header", "# a note\nk,v\na,1\n", kv,
+             ":1: no column \"k\" in the header"},
             {"no rows", "k,v\n\n", kv, ": no observations"},
             {"empty file", "", kv, ": no observations"},
             {"key and value the same column", "k,v\na,1\n", layout("v", "v"),
@@ -322,24 +327,33 @@ namespace
     TEST(read_long_format, both_readers_take_the_same_rows)
     {
         // One key, so that its series is what read_series reads from the value column: the
-        // header rule, comments anywhere, quoted fields over lines, blanks, a byte-order mark.
-        const std::vector<std::string> files = {
-            "a,1,5\na,2,6\n# note\na,3,7\n",
-            "key,t,value\na,1,5\n\n  # \"open\na,2,6\na,3,7\n",
-            "\xEF\xBB\xBF# first\nk,t,v\n a ,1, 5 \n\"a\",\"2\n\",6\r\na,3,\"7\"\r\n",
-            "k,t,inf\na,1,5\n",
+        // header rule, rows that start with '#', quoted fields over lines, blanks, a
+        // byte-order mark.
+        struct one_key_file
+        {
+            std::string text, key;
+            std::vector<double> values; // read off the text by hand
+        };
+        const std::vector<one_key_file> files = {
+            {"a,1,5\na,2,6\n\na,3,7\n", "a", {5, 6, 7}},
+            {"key,t,value\na,1,5\n\n  \na,2,6\na,3,7\n", "a", {5, 6, 7}},
+            {"\xEF\xBB\xBF\nk,t,v\n a ,1, 5 \n\"a\",\"2\n\",6\r\na,3,\"7\"\r\n", "a", {5, 6, 7}},
+            {"k,t,inf\na,1,5\n", "a", {5}},
+            {"#a,1,5\n #a,2,6\n\"#a\",3,7\n", "#a", {5, 6, 7}},
+            {"# key,t,value\n#a,1,5\n#a,2,6\n", "#a", {5, 6}},
         };
         long_format_layout numbered;
         numbered.key = by_number(1);
         numbered.value = by_number(3);
-        for (const std::string& text : files)
+        for (const one_key_file& file : files)
         {
-            temp_file f(text);
+            temp_file f(file.text);
             const std::vector<double> single = armafit_cli::read_series(f.path, by_number(3));
             const std::vector<keyed_series> got = read_keys(f.path, numbered);
-            ASSERT_EQ(got.size(), 1u) << text;
-            EXPECT_EQ(got[0].key, "a") << text;
-            EXPECT_EQ(got[0].values, single) << text;
+            ASSERT_EQ(got.size(), 1u) << file.text;
+            EXPECT_EQ(got[0].key, file.key) << file.text;
+            EXPECT_EQ(got[0].values, file.values) << file.text;
+            EXPECT_EQ(single, file.values) << file.text;
         }
         temp_file headerless("a,1,5\na,2,6\n");
         EXPECT_EQ(armafit_cli::read_series(headerless.path, by_number(3)),

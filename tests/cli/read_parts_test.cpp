@@ -105,9 +105,9 @@ namespace
     {
         const long_format_layout kv = layout("k", "v"), kvt = layout("k", "v", "t");
         const std::vector<parts_case> cases = {
-            {"runs of keys, CRLF, a comment and a byte-order mark",
-             "\xEF\xBB\xBF# made by hand\r\n\r\nk,v\r\na,1\r\na,2.5\r\na,-0\r\nb,3\r\n\r\nb,4\r\n"
-             "b,5\r\nc,6\r\na,7\r\nc,8",
+            {"runs of keys, CRLF, keys that start with # and a byte-order mark",
+             "\xEF\xBB\xBF\r\n\r\nk,v\r\n#a,1\r\n#a,2.5\r\n #a,-0\r\nb,3\r\n\r\nb,4\r\n"
+             "b,5\r\n# c,6\r\n#a,7\r\n# c,8",
              kv, "", {0, 0, 0}},
             {"interleaved quoted keys, lone CR, a last line ending in CR",
              "k\tv\r\"x\ty\"\t1\rz\t2\r\"x\ty\"\t3\rz\t0.1\r\r\"q\"\"\"\t4\rz\t5\r", kv, "",
@@ -144,9 +144,13 @@ namespace
             {"underflows in several parts: one warning naming the first",
              "k,v\na,1\na,1e-400\nb,2\nb,1e-310\na,3e-400\n", kv, "", {0, 0}},
             // A cut inside a quoted field that holds line ends has the file read in one part.
-            {"keys holding line ends, LF, CRLF and CR, and a comment with a quote",
-             "k,v\n\"a\nb\",1\n# said \"hi\n\"c\r\nd\",2\n\"a\nb\",3\n\"e\r\r\nf\",4\n\"c\r\nd\",5\n\"\n\n\",6\n",
-             kv, "", {0, 0, 0, 0}},
+            {"keys holding line ends, LF, CRLF and CR, one that starts with #",
+             "k,v\n\"a\nb\",1\n\"# said\n\"\"hi\",7\n\"c\r\nd\",2\n\"a\nb\",3\n\"e\r\r\nf\",4\n\"c\r\nd\",5\n"
+             "\"\n\n\",6\n",
+             kv, "", {0, 0, 0, 0, 0}},
+            {"a comment line late in the file is a row of one field",
+             "k,v\na,1\na,2\na,3\na,4\n# made by hand\na,5\n", kv,
+             ":6: 1 field where the header has 2", {}},
             {"a key over lines beside its one-line spelling, and missing values",
              "k,v\nx,1\ny,NA\n\"x\n\",2\ny,3\nz,\"\"\n", kv, "", {0, 3, 0, 7}},
             {"a quote left open after line ends in quotes",

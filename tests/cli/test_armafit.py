@@ -678,6 +678,7 @@ class Errors(unittest.TestCase):
             write(tmp, "long.txt", "1\nx" + "\u00e9" * 40 + "\n")
             write(tmp, "hex.txt", "1\n0x1p3\n")
             write(tmp, "open.csv", 't,v\n1,"2\n')
+            write(tmp, "note.csv", "t,v\n1,2\n# made by hand\n2,3\n")
             write(tmp, "naninf.csv", "1,inf\n2,3\n")
             write(tmp, "two.txt", "1\n2\n")
             sixty = write(tmp, "sixty.txt", "".join("%d\n" % ((7 * i) % 11) for i in range(60)))
@@ -770,6 +771,9 @@ class Errors(unittest.TestCase):
                  'hex.txt:2: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
                 ("hexadecimal starting value", ["--mean", "--start", "0x1p3", good],
                  '--start: hexadecimal numbers are not read (write it in decimal): "0x1p3"'),
+                # A comment line in a table is a row short of the column, not a row dropped.
+                ("a comment line in a table", ["--column", "2", "note.csv"],
+                 "note.csv:3: no column 2 (the line has 1 field)"),
                 ("quote left open", ["--column", "2", "open.csv"],
                  "open.csv:2: a quoted field does not end"),
                 # A field spelled inf is data when the rest of the line is a number.
@@ -819,6 +823,21 @@ class Errors(unittest.TestCase):
                 ("log of a zero", ["--log", "sixty.txt"],
                  "the log transform needs positive values: observation 1 is 0"),
                 ("log with a value", ["--log=yes", good], "--log takes no value"),
+                # A second value silently replaced the first.
+                ("an option given twice", ["--forecast", "5", "--forecast", "7", good],
+                 "--forecast is given twice: give each option once"),
+                ("an option given twice, once with =", ["--forecast=5", "--forecast", "5", good],
+                 "--forecast is given twice: give each option once"),
+                ("a list option given twice", ["--forecast", "2", "--level", "80", "--level=90", good],
+                 "--level is given twice: give each option once"),
+                ("a flag given twice", ["--mean", "--ar", "1", "--mean", good],
+                 "--mean is given twice: give each option once"),
+                ("a column given twice", ["--column", "1", "--column", "2", good],
+                 "--column is given twice: give each option once"),
+                ("a period given twice", ["--period", "4", "--period", "12", good],
+                 "--period is given twice: give each option once"),
+                ("help under both its names", ["-h", "--help"],
+                 "--help is given twice: give each option once"),
                 ("residuals file that cannot be written",
                  ["--residuals", os.path.join(tmp, "no", "such.csv"), good],
                  '--residuals: "%s": cannot write: No such file or directory'
@@ -920,6 +939,10 @@ class Input(unittest.TestCase):
                  "".join("%d,%r\n" % (i, v) for i, v in enumerate(y)), ["--column", "2"]),
                 ("TSV by number without a header",
                  "".join("%r\t%d\n" % (v, i) for i, v in enumerate(y)), ["--column", "1"]),
+                # A '#' line of a table is a row: every row here was skipped as a comment.
+                ("CSV rows that start with #", "id,value\n" +
+                 "".join("#%d Main St,%r\n" % (i, v) for i, v in enumerate(y)),
+                 ["--column", "value"]),
                 ("a byte-order mark", "\ufeff" + plain, []),
                 ("a byte-order mark before a CSV header",
                  "\ufeffvalue,t\n" + "".join("%r,%d\n" % (v, i) for i, v in enumerate(y)),
@@ -1048,6 +1071,16 @@ class Output(unittest.TestCase):
             self.assertEqual(os.stat(residuals).st_mode & 0o777, 0o600)
             self.assertEqual(sorted(os.listdir(d)), ["link.txt", "res.csv", "y.txt"])
 
+    def test_period_0_is_no_season(self):
+        # As --help says: --period 0 prints, in every mode, what the run without it prints.
+        airpass = os.path.join(HERE, "..", "..", "examples", "data", "airpass.txt")
+        for args in (["--auto", "--forecast", "3"], ["--ar", "1", "--mean", "--json"],
+                     ["--auto", "--holdout", "6", "--json"]):
+            with self.subTest(args=args):
+                without = run(args + [airpass])
+                self.assertEqual(without[0], 0, without[2])
+                self.assertEqual(run(args + ["--period", "0", airpass]), without)
+
     def test_help_and_version(self):
         status, out, err = run(["--help"])
         self.assertEqual((status, err), (0, ""))
@@ -1058,6 +1091,8 @@ class Output(unittest.TestCase):
                        "--column", "--sep", "--method", "css-ml", "--help", "--version"):
             self.assertIn(option, out)
         self.assertIn("common sample", out)
+        self.assertIn("0 means no season, as\n                       without --period.", out)
+        self.assertIn("Each option is given once", out)
         # Which sigma the intervals use, and what they assume.
         self.assertIn("the fitted sigma, sqrt(S / (n - 1))", out)
         self.assertIn("assume Gaussian errors and ignore", out)

@@ -465,13 +465,58 @@ class HostileFiles(unittest.TestCase):
         err = [f'armafit: key "{key}": {error}' for key, _, error in rows[1:]]
         self.check(text, ["--by", "k", "--column", "v"], 3, err, rows)
 
-    def test_comments_and_line_ends_in_quotes(self):
-        # Item: '#' lines after the header stopped the batch, and a key holding a line end
-        # was refused. A key that starts with '#' is written quoted.
-        text = ('k,v\n# made by hand\n"two\nlines",1\n"#7",2\n  # "an open quote\n'
-                '"two\nlines",3\n"#7",4\n"two\r\nlines",5\n"two\r\nlines",6\n')
+    def test_line_ends_in_quotes(self):
+        # Item: a key holding a line end was refused.
+        text = ('k,v\n"two\nlines",1\n"#7",2\n\n"two\nlines",3\n#7,4\n"two\r\nlines",5\n'
+                '"two\r\nlines",6\n')
         self.check(text, ["--by", "k", "--column", "v"], 0, [],
                    [("two\nlines", 2, ""), ("#7", 2, ""), ("two\r\nlines", 2, "")])
+
+    def test_hash_lines_are_rows(self):
+        # Keys as pandas' to_csv writes them, unquoted: every row that starts with '#' was
+        # skipped as a comment, so only Depot was fitted, with exit 0.
+        keys = ["#1 Main St", "#2 Harbour", "Depot"]
+        text = self.interleaved(keys)
+        rows = [(key, 40, "") for key in keys]
+        for args in [["--by", "k", "--column", "v"], ["--by", "1", "--column", "3", "--time", "2"]]:
+            with self.subTest(args=args):
+                self.check(text, args, 0, [], rows)
+        # Each key's fit is that of its rows alone, read with --column from a table whose
+        # every row starts with '#'.
+        with tempfile.TemporaryDirectory() as d:
+            whole = os.path.join(d, "whole.csv")
+            with open(whole, "w") as f:
+                f.write(text)
+            done = subprocess.run([ARMAFIT, "--by", "k", "--column", "v", "--mean", "--format",
+                                   "jsonl", whole], capture_output=True, text=True, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            fits = [json.loads(line) for line in done.stdout.splitlines()]
+            self.assertEqual([fit.pop("key") for fit in fits], keys)
+            for key, fit in zip(keys, fits):
+                self.assertEqual(fit.pop("warnings"), [], key)
+                alone = os.path.join(d, "alone.csv")
+                with open(alone, "w") as f:
+                    f.write("".join(line + "\n" for line in text.splitlines()
+                                    if line.startswith(key + ",")))
+                single = subprocess.run([ARMAFIT, "--column", "3", "--mean", "--json", alone],
+                                        capture_output=True, text=True, timeout=120)
+                self.assertEqual(single.returncode, 0, single.stderr)
+                self.assertEqual(fit, json.loads(single.stdout), key)
+        # A comment line is a row of one field, a fault of the file, not a row dropped.
+        more = " (a field that holds the separator must be quoted)"
+        cases = [
+            ("k,t,v\n# made by hand\n" + text.split("\n", 1)[1],
+             ["--by", "k", "--column", "v"], "f.csv:2: 1 field where the header has 3"),
+            (text + "# a,b,c,d\n", ["--by", "k", "--column", "v"],
+             "f.csv:122: 4 fields where the header has 3" + more),
+            (text + "#note,0,x\n", ["--by", "k", "--column", "v"],
+             'f.csv:122: not a number: "x"'),
+            ("# made by hand\n" + text, ["--by", "k", "--column", "v"],
+             'f.csv:1: no column "k" in the header'),
+        ]
+        for bad, args, message in cases:
+            with self.subTest(message=message):
+                self.check(bad, args, 2, ["armafit: " + message], [])
 
 
 class Keys(unittest.TestCase):
@@ -688,6 +733,61 @@ class Outputs(Fixture):
             with open(data) as f:
                 self.assertEqual(f.read(), text)
             self.assertEqual(sorted(os.listdir(d)), ["hard.csv", "link.csv", "victim.csv"])
+
+    def test_two_outputs_that_are_one_file_are_refused_before_reading(self):
+        # The summary was written over the forecasts, exit 0.
+        backtest = ["--by", "id", "--column", "value", "--ar", "1", "--mean", "--backtest", "2",
+                    "--format", "csv"]
+        with tempfile.TemporaryDirectory() as d:
+            old = os.path.join(d, "old.csv")
+            with open(old, "w") as f:
+                f.write("kept\n")
+            os.symlink("old.csv", os.path.join(d, "link.csv"))
+            os.link(old, os.path.join(d, "hard.csv"))
+            os.mkdir(os.path.join(d, "sub"))
+            os.symlink("sub", os.path.join(d, "via"))
+            os.symlink("nowhere.csv", os.path.join(d, "dangling.csv"))
+            before = sorted(os.listdir(d))
+            refused = [  # --forecast-file, --accuracy-file: one file, existing or not yet
+                ("old.csv", "old.csv"), ("old.csv", "./old.csv"), ("link.csv", "old.csv"),
+                ("old.csv", "hard.csv"), (old, "sub/../old.csv"), ("new.csv", "new.csv"),
+                ("new.csv", os.path.join(d, "new.csv")), ("sub//new.csv", "./sub/./new.csv"),
+                ("via/new.csv", "sub/new.csv"), ("sub/../new.csv", "via/../new.csv"),
+                ("nowhere.csv", "nowhere.csv")]
+            for forecasts, accuracy in refused:
+                with self.subTest(forecasts=forecasts, accuracy=accuracy):
+                    done = subprocess.run([self.tool] + backtest + ["--forecast-file", forecasts,
+                                           "--accuracy-file", accuracy, self.long], cwd=d,
+                                          capture_output=True, text=True, timeout=120)
+                    self.assertEqual((done.returncode, done.stdout), (2, ""))
+                    self.assertEqual(done.stderr, f'armafit: --accuracy-file "{accuracy}" is the file '
+                                     f'of --forecast-file "{forecasts}"; one would replace the '
+                                     'other: name two files\n')
+                    with open(old) as f:
+                        self.assertEqual(f.read(), "kept\n")
+                    self.assertEqual(sorted(os.listdir(d)), before)
+                    self.assertEqual(os.listdir(os.path.join(d, "sub")), [])
+        # Two files, though a name may look alike: each holds its own output. A dangling link
+        # is replaced, not followed; a device may take both.
+        taken = [("a.csv", "b.csv"), ("nowhere.csv", "dangling.csv"), ("sub/x.csv", "x.csv"),
+                 ("sub/../a.csv", "sub/a.csv")]
+        for forecasts, accuracy in taken:
+            with self.subTest(forecasts=forecasts, accuracy=accuracy), tempfile.TemporaryDirectory() as d:
+                os.mkdir(os.path.join(d, "sub"))
+                os.symlink("nowhere.csv", os.path.join(d, "dangling.csv"))
+                done = subprocess.run([self.tool] + backtest + ["--forecast-file", forecasts,
+                                       "--accuracy-file", accuracy, self.long], cwd=d,
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                with open(os.path.join(d, forecasts)) as f:
+                    self.assertTrue(f.readline().startswith("key,"))
+                self.assertFalse(os.path.islink(os.path.join(d, accuracy)))
+                with open(os.path.join(d, accuracy)) as f:
+                    self.assertTrue(f.readline().startswith("measure,"))
+        done = subprocess.run([self.tool] + backtest + ["--forecast-file", os.devnull,
+                               "--accuracy-file", os.devnull, self.long],
+                              capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
 
     def test_files_are_replaced_whole(self):
         with tempfile.TemporaryDirectory() as d:
