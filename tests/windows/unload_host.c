@@ -389,12 +389,15 @@ static struct fit_result* serial_fits(const char* path, const struct fit_case* c
     return serial;
 }
 
-/* Every cycle, and then the process's memory: the contexts of the threads alive at each
-   unload, 3.2 MB in every cycle, must not stay behind. */
+/* Every cycle, and then the process's memory: nothing a load or a fit allocates may stay
+   behind, neither the contexts of the threads alive at each unload (3.2 MB a cycle) nor the
+   C++ runtime's exception pool (20 KiB a load in the 32-bit DLL, 74 KiB in the 64-bit one,
+   as Wine commits it).  Wine's own threads and loader leave up to 8 KiB a cycle, measured
+   with a DLL whose min_wrapper does nothing; the bound of 16 KiB a cycle lies between. */
 static int run_cycles(const char* path, const struct fit_case* cases,
                       const struct fit_result* serial, int count, int cycles, int threads)
 {
-    const size_t context = (size_t)long_series * 2 * sizeof(double);
+    const size_t allowed_per_cycle = 16 << 10;
     const double start = seconds_now();
     size_t after_first = 0, after_last;
     int i, mismatches = 0, kept;
@@ -405,14 +408,14 @@ static int run_cycles(const char* path, const struct fit_case* cases,
             after_first = process_memory_bytes();
     }
     after_last = process_memory_bytes();
-    /* More than a fifth of what the contexts would be if every unload kept its own. */
-    kept = after_last > after_first + (size_t)(cycles - 1) * context / 5;
+    kept = after_last > after_first + (size_t)(cycles - 1) * allowed_per_cycle;
     printf("%d cycles on %d threads: %.1f ms per cycle; %d blocks differ; memory %lu KiB "
            "after the first cycle, %lu KiB after the last\n", cycles, threads,
            1e3 * (seconds_now() - start) / cycles, mismatches,
            (unsigned long)(after_first >> 10), (unsigned long)(after_last >> 10));
     if (kept)
-        fprintf(stderr, "the unloads kept the fit contexts of the threads alive at them\n");
+        fprintf(stderr, "memory grew by more than %lu KiB a cycle: the unloads left "
+                        "something behind\n", (unsigned long)(allowed_per_cycle >> 10));
     return mismatches == 0 && !kept ? 0 : 1;
 }
 
