@@ -109,8 +109,9 @@ class Backtest:
 
     def plot(self, origin: int = -1, ax: Any = None) -> Any:
         """The training part of one origin (default: the last, the holdout's only one), the
-        values held out, the forecasts and their bands, on ax or a new figure's Axes;
-        returns the Axes."""
+        values held out, the forecasts and their bands, on ax or a new figure's Axes, titled
+        with the model fitted there (its seasonal transforms too) and, with several origins,
+        which origin it is ("origin 4 of 4"); returns the Axes."""
         from ._plot import plot_holdout
         count = len(self.origins)
         if not isinstance(origin, (int, numpy.integer)) or isinstance(origin, bool) \
@@ -119,8 +120,10 @@ class Backtest:
         k = int(origin) % count
         band_list = [{"level": b["level"], "lower": b["lower"][k], "upper": b["upper"][k]}
                      for b in self._record["bands"]]
+        which = f"origin {k + 1} of {count}, " if count > 1 else ""
         return plot_holdout(self._series, self._index, int(self._record["train_n"][k]),
-                            self._record["forecast"][k], band_list, self.origins["model"].iloc[k], ax)
+                            self._record["forecast"][k], band_list, self._record["label"][k],
+                            which, ax)
 
 
 def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
@@ -165,7 +168,8 @@ class ManyBacktest:
     """The backtests of every key of a long-format frame.
 
     accuracy    DataFrame, one row per key in order of first appearance: by, n, model (of
-                the last origin), count, mae, rmse, mape, mape_count, smape, smape_count,
+                the last origin, as fit_many names it: its seasonal transforms after "; "),
+                count, mae, rmse, mape, mape_count, smape, smape_count,
                 mase, bias, coverage_L, winkler_L (NaN and NA for a key that failed),
                 error (None, or why the key has no score) and warnings
     summary     DataFrame indexed by measure: keys (those with a value), mean, median and,
