@@ -334,7 +334,7 @@ namespace armafit
                     start = observed_default_start(m, ws, nw);
                 fit_result f = fit_exact(m, ws, nw, start);
                 f.method = request.method;
-                f.start = kind;
+                f.start = reported_start(m, kind);
                 out.fit = on_original_scale(f, f.observed, e);
             }
 
