@@ -129,7 +129,7 @@ class Backtest:
 def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              order: Tuple[int, int, int] = (0, 0, 0), select: Optional[Tuple[int, int]] = None,
              auto: bool = False, level: Union[float, Sequence[float]] = (80, 95),
-             mean: bool = True, drift: bool = False, quadratic: bool = False,
+             mean: Optional[bool] = None, drift: Optional[bool] = None, quadratic: bool = False,
              criterion: Optional[str] = None, allow_inadmissible: bool = False,
              polish: bool = True, scale: bool = True, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
@@ -138,9 +138,10 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              search: str = "fast", method: Optional[str] = None) -> Backtest:
     """Backtests y from origins origins, step observations apart: fits to the first
     n - h - (origins - 1) step, ..., n - h observations, each afresh with the options of
-    armafit.fit (order, ...), armafit.select (select=(max_p, max_q)) or armafit.auto
-    (auto=True), each forecasting h steps, bit for bit the forecasts of fitting that part
-    alone; origins=1 is a holdout of the last h values. period (None: from a pandas
+    armafit.fit (order, ...; mean None is True, drift None False), armafit.select
+    (select=(max_p, max_q)) or armafit.auto (auto=True, which refuses order, mean, drift,
+    quadratic=True and allow_inadmissible=True as armafit.fit_many does), each
+    forecasting h steps, bit for bit the forecasts of fitting that part alone; origins=1 is a holdout of the last h values. period (None: from a pandas
     DatetimeIndex or PeriodIndex, as armafit.fit takes it), seasonal_diff, deseason and log
     as armafit.auto has them, search (auto only) and method (None: css-ml with auto, else
     css; a series with gaps is refused all the same) too; with a period, mase is scaled by the in-sample error of the
@@ -151,7 +152,7 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
                                 _season.period(period, y), seasonal_diff, deseason, log, search,
-                                method)
+                                method, horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     # With an exact method a gap is fitted across and a held-out one is not scored.
@@ -252,8 +253,8 @@ def run_backtests(df: Any, by: Any, value: Any, time: Any, options: Dict[str, An
 def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "unique_id",
                   value: Any = "y", time: Any = None, order: Tuple[int, int, int] = (0, 0, 0),
                   select: Optional[Tuple[int, int]] = None, auto: bool = False,
-                  level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
-                  drift: bool = False, quadratic: bool = False,
+                  level: Union[float, Sequence[float]] = (80, 95), mean: Optional[bool] = None,
+                  drift: Optional[bool] = None, quadratic: bool = False,
                   criterion: Optional[str] = None, allow_inadmissible: bool = False,
                   polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
                   max_diff: int = 2,
@@ -264,12 +265,14 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
     """armafit.backtest for every key of the long-format DataFrame df (by, value and time
     as armafit.fit_many reads them), on n_jobs C++ worker threads (-1: every core); the
     results do not depend on n_jobs. A key too short for the origins gets its error in the
-    accuracy frame and the other keys go on. period (the same for every key; 0: none),
-    seasonal_diff, deseason, log, search and method as armafit.fit_many has them. Returns a
+    accuracy frame and the other keys go on. The model's options, period (the same for
+    every key; 0: none), seasonal_diff, deseason, log, search and method as
+    armafit.fit_many has them. Returns a
     ManyBacktest."""
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                period, seasonal_diff, deseason, log, search, method)
+                                period, seasonal_diff, deseason, log, search, method,
+                                horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     accuracy, forecasts = run_backtests(df, by, value, time, options, options["h"], origins, step,

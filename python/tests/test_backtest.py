@@ -210,8 +210,9 @@ def test_many_keys_score_as_each_alone_on_any_threads():
 
 @pytest.mark.parametrize("options", [dict(order=(1, 0, 1)),
                                      dict(order=(1, 0, 0), period=4, seasonal_diff=1),
-                                     dict(auto=True, max_order=1, period=4)],
-                         ids=["ARMA(1,1)", "seasonal difference", "auto season"])
+                                     dict(auto=True, max_order=1, period=4),
+                                     dict(order=(1, 0, 0), method="ml")],
+                         ids=["ARMA(1,1)", "seasonal difference", "auto season", "by ml"])
 def test_fit_many_holdout_is_a_one_origin_backtest(options):
     frame = long_frame([f"k{i}" for i in range(5)], seed=9)
     with warnings.catch_warnings():
