@@ -141,7 +141,8 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     armafit.fit (order, ...; mean None is True, drift None False), armafit.select
     (select=(max_p, max_q)) or armafit.auto (auto=True, which refuses order, mean, drift,
     quadratic=True and allow_inadmissible=True as armafit.fit_many does), each
-    forecasting h steps, bit for bit the forecasts of fitting that part alone; origins=1 is a holdout of the last h values. period (None: from a pandas
+    forecasting h steps, bit for bit the forecasts of fitting that part alone; origins=1
+    is a holdout of the last h values. period (None: from a pandas
     DatetimeIndex or PeriodIndex, as armafit.fit takes it), seasonal_diff, deseason and log
     as armafit.auto has them, search (auto only) and method (None: css-ml with auto, else
     css; a series with gaps is refused all the same) too; with a period, mase is scaled by the in-sample error of the

@@ -61,8 +61,8 @@ def _values(column, argument):
 
 def _refuse_with_auto(order: Tuple[int, int, int], mean: Any, drift: Any, quadratic: bool,
                       allow_inadmissible: bool) -> None:
-    # What the search chooses itself may not be given, as the tool refuses --ar, --diff,
-    # --mean, --quadratic or --allow-inadmissible with --auto: it would be ignored.
+    # What the search chooses itself may not be given, as the tool refuses --ar, --ma, --diff,
+    # --mean, --drift, --quadratic or --allow-inadmissible with --auto: it would be ignored.
     given = (f"order={order!r}" if order != (0, 0, 0)
              else f"mean={mean!r}" if mean is not None
              else f"drift={drift!r}" if drift is not None
