@@ -6,6 +6,8 @@
 #include "json_text.h"
 #include "number_text.h"
 
+#include "analysis/model_label.h"
+
 #include <cmath>
 
 namespace armafit_cli
@@ -133,8 +135,7 @@ namespace armafit_cli
 
         std::string last_model(const backtest_result& b)
         {
-            const analysis_result& a = b.origins.back().analysis;
-            return model_name(a.fit.model, a.diff);
+            return model_label(b.origins.back().analysis);
         }
     }
 
@@ -274,7 +275,10 @@ namespace armafit_cli
         if (!outcome.error.empty())
             return out + "\"error\": " + json_string(outcome.error);
         const backtest_result& b = outcome.result;
-        out += "\"model\": " + json_string(last_model(b)) + ", \"origins\": " +
+        // As the origins of a single backtest hold them: the model, then its transforms.
+        const analysis_result& last = b.origins.back().analysis;
+        out += "\"model\": " + json_string(model_name(last.fit.model, last.diff)) +
+               ", \"transforms\": " + json_string(transforms_text(last.seasonal)) + ", \"origins\": " +
                std::to_string(b.plan.origins) + ", \"horizon\": " + std::to_string(b.plan.horizon) +
                ", \"step\": " + std::to_string(b.plan.step) + ", \"pooled\": " +
                measures_json(b.pooled, key + ": pooled ", non_finite) + ", \"by_horizon\": [";

@@ -5,6 +5,8 @@
 #include "json_text.h"
 #include "number_text.h"
 
+#include "analysis/model_label.h"
+
 #include <cctype>
 
 namespace armafit_cli
@@ -44,8 +46,7 @@ namespace armafit_cli
         const analysis::analysis_result& r = outcome.result;
         const analysis::fitted_model& f = r.fit;
         const analysis::model_spec& m = f.model;
-        const std::string season = analysis::transform_name(r.seasonal);
-        cells[1] = analysis::model_name(m, r.diff) + (season.empty() ? "" : "; " + season);
+        cells[1] = analysis::model_label(r);
         cells[2] = std::to_string(m.p);
         cells[3] = std::to_string(m.q);
         // Slot i of the key's model in the columns of the largest one: AR lags, MA lags,

@@ -486,6 +486,21 @@ namespace armafit_cli
             return out;
         }
 
+        // Why a seasonal choice scored nothing, and what it took instead: the seasonal
+        // difference, or nothing where that would leave the search too few observations.
+        std::string not_held_out_text(int64_t n, const season_choice& c)
+        {
+            const int64_t S = c.chosen.period;
+            const std::string why = n - S < 3 * S ? "too short to hold out a cycle"
+                                                  : "the seasonal naive forecast has no error on "
+                                                    "the training part, no MASE to score by";
+            if (c.chosen.seasonal_diff > 0)
+                return "; " + why + ": " + transforms_text(c.chosen);
+            return "; " + why + ", and a seasonal difference at lag " + std::to_string(S) +
+                   " would leave " + std::to_string(n - S) + " observations (--auto needs " +
+                   std::to_string(min_automatic_length) + "): no seasonal step";
+        }
+
         std::string season_table(const analysis_result& r)
         {
             const season_choice& c = r.season;
@@ -498,7 +513,7 @@ namespace armafit_cli
             if (!c.seasonal)
                 return out + ": no seasonal step\n\n";
             if (!c.held_out)
-                return out + "; too short to hold out a cycle: " + transforms_text(c.chosen) + "\n\n";
+                return out + not_held_out_text(r.n, c) + "\n\n";
             out += "; each option fitted by --auto (orders up to 2,2,2) to all but the last " + S +
                    " observations, scored by the MASE of its forecasts of them\n" + log_line(c);
             std::vector<std::vector<std::string>> cells;

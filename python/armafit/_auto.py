@@ -1,5 +1,6 @@
 """armafit.auto: the differencing, the constant and the orders chosen for one series."""
 
+import warnings
 from typing import Any, Dict, List, Optional, Tuple, Union
 
 from . import _arguments, _core, _frames, _season
@@ -11,6 +12,29 @@ _columns = ["rank", "p", "q", "mean", "model", "ranked", "admissible", "estimabl
             "common_observations", "common_sum_of_squares", "common_sigma",
             "common_log_likelihood", "common_aic", "common_aicc", "common_bic",
             "sigma", "neg_log_likelihood", "aic", "bic", "refits", "starts", "start"]
+
+
+# The keys of the choice that once had names of their own, before they took the tool's JSON
+# names; they still read, deprecated.
+_old_choice_names = {"d": "diff"}
+_old_kpss_names = {"d": "diff", "n": "observations", "pvalue": "p_value",
+                   "pvalue_bound": "p_value_bound"}
+
+
+class _Renamed(dict):
+    """A dict whose keys' old names still read their values, with a DeprecationWarning."""
+
+    def __init__(self, items: Dict[str, Any], old_names: Dict[str, str]) -> None:
+        super().__init__(items)
+        self._old_names = old_names
+
+    def __missing__(self, key: Any) -> Any:
+        new = self._old_names.get(key) if isinstance(key, str) else None
+        if new is None:
+            raise KeyError(key)
+        warnings.warn(f"the choice's {key!r} is now {new!r}, as the tool's JSON names it; "
+                      f"{key!r} will go", DeprecationWarning, stacklevel=2)
+        return self[new]
 
 
 def max_order(value: Any, name: str = "max_order") -> List[int]:
@@ -90,11 +114,14 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     Returns (ranking, best, choice): every candidate in ranking order (a DataFrame, a list
     of dicts without pandas; rank None for one not ranked), the best one's FitResult,
     whose warnings are issued with warnings.warn (KpssNearLevelWarning, NearUnitRootWarning
-    and WeakDriftWarning among them), and a dict saying why: criterion, max_diff, kpss
-    (each test's d, n, lags, statistic, pvalue, pvalue_bound, stationary), d,
-    constant_tried, constant ("mean", "drift" or "none"), max_order, searched_order, the
-    number of candidates fitted, search, and screened (with "fast", every candidate's p, q,
-    constant, screen_criterion, screen_admissible and fitted). A series of fewer than 4 observations raises ValueError; a short
+    and WeakDriftWarning among them), and a dict saying why, under the names of the tool's
+    JSON choice: criterion, max_diff, kpss (each test's diff, observations, lags,
+    statistic, p_value, p_value_bound, stationary), diff, constant_tried, constant
+    ("mean", "drift" or "none"), max_order, searched_order, the number of candidates
+    fitted, search, and screened (with "fast", every candidate's p, q, constant,
+    screen_criterion, screen_admissible and fitted). The old names choice["d"] and a
+    test's "d", "n", "pvalue" and "pvalue_bound" still read, deprecated (a
+    DeprecationWarning), and will go. A series of fewer than 4 observations raises ValueError; a short
     one gets fewer orders searched (searched_order says which). The candidates run on every
     core; Ctrl-C stops the search between candidates (KeyboardInterrupt), within a second.
     """
@@ -112,8 +139,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     for row in rows:
         if not row["ranked"]:
             row["rank"] = None
-    choice = dict(best._record["choice"])
-    choice["kpss"] = [dict(t) for t in choice["kpss"]]
+    choice = _Renamed(best._record["choice"], _old_choice_names)
+    choice["kpss"] = [_Renamed(t, _old_kpss_names) for t in choice["kpss"]]
     choice["screened"] = [dict(s) for s in choice["screened"]]
     if "season" in choice:
         choice["season"] = dict(choice["season"])

@@ -109,8 +109,9 @@ class Backtest:
 
     def plot(self, origin: int = -1, ax: Any = None) -> Any:
         """The training part of one origin (default: the last, the holdout's only one), the
-        values held out, the forecasts and their bands, on ax or a new figure's Axes;
-        returns the Axes."""
+        values held out, the forecasts and their bands, on ax or a new figure's Axes, titled
+        with the model fitted there (its seasonal transforms too) and, with several origins,
+        which origin it is ("origin 4 of 4"); returns the Axes."""
         from ._plot import plot_holdout
         count = len(self.origins)
         if not isinstance(origin, (int, numpy.integer)) or isinstance(origin, bool) \
@@ -119,14 +120,16 @@ class Backtest:
         k = int(origin) % count
         band_list = [{"level": b["level"], "lower": b["lower"][k], "upper": b["upper"][k]}
                      for b in self._record["bands"]]
+        which = f"origin {k + 1} of {count}, " if count > 1 else ""
         return plot_holdout(self._series, self._index, int(self._record["train_n"][k]),
-                            self._record["forecast"][k], band_list, self.origins["model"].iloc[k], ax)
+                            self._record["forecast"][k], band_list, self._record["label"][k],
+                            which, ax)
 
 
 def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              order: Tuple[int, int, int] = (0, 0, 0), select: Optional[Tuple[int, int]] = None,
              auto: bool = False, level: Union[float, Sequence[float]] = (80, 95),
-             mean: bool = True, drift: bool = False, quadratic: bool = False,
+             mean: Optional[bool] = None, drift: Optional[bool] = None, quadratic: bool = False,
              criterion: Optional[str] = None, allow_inadmissible: bool = False,
              polish: bool = True, scale: bool = True, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
@@ -135,9 +138,11 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              search: str = "fast", method: Optional[str] = None) -> Backtest:
     """Backtests y from origins origins, step observations apart: fits to the first
     n - h - (origins - 1) step, ..., n - h observations, each afresh with the options of
-    armafit.fit (order, ...), armafit.select (select=(max_p, max_q)) or armafit.auto
-    (auto=True), each forecasting h steps, bit for bit the forecasts of fitting that part
-    alone; origins=1 is a holdout of the last h values. period (None: from a pandas
+    armafit.fit (order, ...; mean None is True, drift None False), armafit.select
+    (select=(max_p, max_q)) or armafit.auto (auto=True, which refuses order, mean, drift,
+    quadratic=True and allow_inadmissible=True as armafit.fit_many does), each
+    forecasting h steps, bit for bit the forecasts of fitting that part alone; origins=1
+    is a holdout of the last h values. period (None: from a pandas
     DatetimeIndex or PeriodIndex, as armafit.fit takes it), seasonal_diff, deseason and log
     as armafit.auto has them, search (auto only) and method (None: css-ml with auto, else
     css; a series with gaps is refused all the same) too; with a period, mase is scaled by the in-sample error of the
@@ -148,7 +153,7 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
                                 _season.period(period, y), seasonal_diff, deseason, log, search,
-                                method)
+                                method, horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     # With an exact method a gap is fitted across and a held-out one is not scored.
@@ -165,7 +170,8 @@ class ManyBacktest:
     """The backtests of every key of a long-format frame.
 
     accuracy    DataFrame, one row per key in order of first appearance: by, n, model (of
-                the last origin), count, mae, rmse, mape, mape_count, smape, smape_count,
+                the last origin, as fit_many names it: its seasonal transforms after "; "),
+                count, mae, rmse, mape, mape_count, smape, smape_count,
                 mase, bias, coverage_L, winkler_L (NaN and NA for a key that failed),
                 error (None, or why the key has no score) and warnings
     summary     DataFrame indexed by measure: keys (those with a value), mean, median and,
@@ -248,8 +254,8 @@ def run_backtests(df: Any, by: Any, value: Any, time: Any, options: Dict[str, An
 def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "unique_id",
                   value: Any = "y", time: Any = None, order: Tuple[int, int, int] = (0, 0, 0),
                   select: Optional[Tuple[int, int]] = None, auto: bool = False,
-                  level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
-                  drift: bool = False, quadratic: bool = False,
+                  level: Union[float, Sequence[float]] = (80, 95), mean: Optional[bool] = None,
+                  drift: Optional[bool] = None, quadratic: bool = False,
                   criterion: Optional[str] = None, allow_inadmissible: bool = False,
                   polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
                   max_diff: int = 2,
@@ -260,12 +266,14 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
     """armafit.backtest for every key of the long-format DataFrame df (by, value and time
     as armafit.fit_many reads them), on n_jobs C++ worker threads (-1: every core); the
     results do not depend on n_jobs. A key too short for the origins gets its error in the
-    accuracy frame and the other keys go on. period (the same for every key; 0: none),
-    seasonal_diff, deseason, log, search and method as armafit.fit_many has them. Returns a
+    accuracy frame and the other keys go on. The model's options, period (the same for
+    every key; 0: none), seasonal_diff, deseason, log, search and method as
+    armafit.fit_many has them. Returns a
     ManyBacktest."""
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                period, seasonal_diff, deseason, log, search, method)
+                                period, seasonal_diff, deseason, log, search, method,
+                                horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     accuracy, forecasts = run_backtests(df, by, value, time, options, options["h"], origins, step,

@@ -59,17 +59,37 @@ def _values(column, argument):
     return column.to_numpy(dtype=numpy.float64, na_value=numpy.nan)
 
 
+def _refuse_with_auto(order: Tuple[int, int, int], mean: Any, drift: Any, quadratic: bool,
+                      allow_inadmissible: bool) -> None:
+    # What the search chooses itself may not be given, as the tool refuses --ar, --ma, --diff,
+    # --mean, --drift, --quadratic or --allow-inadmissible with --auto: it would be ignored.
+    given = (f"order={order!r}" if order != (0, 0, 0)
+             else f"mean={mean!r}" if mean is not None
+             else f"drift={drift!r}" if drift is not None
+             else "quadratic=True" if quadratic
+             else "allow_inadmissible=True" if allow_inadmissible
+             else "")
+    if given:
+        raise ValueError("auto=True chooses the differencing, the constant and the orders itself "
+                         f"(admissible models only): drop {given}")
+
+
 def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, drift: Any,
                 quadratic: Any, criterion: Any, allow_inadmissible: Any, polish: Any,
                 scale: Any, auto: Any = False, max_diff: Any = 2,
                 max_order: Any = (5, 5, 5), period: Any = 0, seasonal_diff: Any = None,
                 deseason: Any = None, log: Any = None, search: Any = "fast",
-                method: Any = None) -> Dict[str, Any]:
-    """The request of every key, checked once."""
-    options = request(order, mean, drift, quadratic, None, polish, scale, method)
+                method: Any = None, horizon_name: str = "forecast") -> Dict[str, Any]:
+    """The request of every key, checked once; mean and drift None are True and False
+    (given at all, they are refused with auto); forecast is named horizon_name in errors."""
+    options = request(order, True if mean is None else mean, False if drift is None else drift,
+                      quadratic, None, polish, scale, method)
+    allow_inadmissible = _arguments.flag(allow_inadmissible, "allow_inadmissible")
     if _arguments.flag(auto, "auto"):
         if select is not None:
             raise ValueError("auto chooses the orders itself: give select=None")
+        _refuse_with_auto((options["p"], options["d"], options["q"]), mean, drift,
+                          options["quadratic"], allow_inadmissible)
         if criterion is None:
             criterion = "aicc"
         _auto.auto_options(options, max_diff, max_order, search)
@@ -85,13 +105,12 @@ def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, d
                              "and q, so order may set only d, as (0, d, 0)")
         options.update(select=True, max_p=_arguments.lag_order(max_p, "select[0] (max_p)"),
                        max_q=_arguments.lag_order(max_q, "select[1] (max_q)"))
-    options.update(criterion=_arguments.criterion(criterion),
-                   allow_inadmissible=_arguments.flag(allow_inadmissible, "allow_inadmissible"))
+    options.update(criterion=_arguments.criterion(criterion), allow_inadmissible=allow_inadmissible)
     # A long frame has no index per key: the period is given, 0 for none.
     options.update(_season.seasonal_options(_season.period(period, None), seasonal_diff,
                                             deseason, log, automatic=options.get("automatic", False)))
     if forecast is not None:
-        options.update(h=_arguments.horizon(forecast, "forecast"),
+        options.update(h=_arguments.horizon(forecast, horizon_name),
                        level=_arguments.levels(level))
     return options
 
@@ -234,8 +253,8 @@ def _frames_of(by: Any, keys: Any, counts: Any, columns: Dict[str, Any]) -> Tupl
 def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              order: Tuple[int, int, int] = (0, 0, 0),
              select: Optional[Tuple[int, int]] = None, forecast: Optional[int] = None,
-             level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
-             drift: bool = False, quadratic: bool = False, criterion: Optional[str] = None,
+             level: Union[float, Sequence[float]] = (80, 95), mean: Optional[bool] = None,
+             drift: Optional[bool] = None, quadratic: bool = False, criterion: Optional[str] = None,
              allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
              n_jobs: Optional[int] = -1, auto: bool = False, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
@@ -247,10 +266,12 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     interleaved with other keys' and keep their order. With time (a column), each key's
     times must increase.
 
-    Every key gets what armafit.fit (order, ...) or, with select=(max_p, max_q),
-    armafit.select gives it (criterion None: "bic"), or with auto=True what armafit.auto
-    gives it (max_diff, max_order, search; criterion None: "aicc"; order and the terms are then
-    not read), with the season of period (observations per cycle, the same for every
+    Every key gets what armafit.fit (order, ...; mean None is True, drift None False) or,
+    with select=(max_p, max_q), armafit.select gives it (criterion None: "bic"), or with
+    auto=True what armafit.auto gives it (max_diff, max_order, search; criterion None:
+    "aicc"; the search chooses d, the constant and the orders itself, so order, mean,
+    drift, quadratic=True and allow_inadmissible=True raise ValueError, as the tool
+    refuses them with --auto), with the season of period (observations per cycle, the same for every
     key; 0: none) and seasonal_diff, deseason, log as there (with auto and all three None,
     each key's own choice), fitted on n_jobs C++ worker threads (-1: every core the process may use);
     the results do not depend on n_jobs. With select, order may set only d:
@@ -283,10 +304,12 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
         if forecast is not None:
             raise ValueError("holdout forecasts the values it holds out: give forecast=None")
         from ._backtest import backtest_many
+        # Checked here, so that a fault names the argument given.
+        holdout = _arguments.horizon(holdout, "holdout")
         return backtest_many(df, holdout, 1, 1, by, value, time, order, select, auto, level,
                              mean, drift, quadratic, criterion, allow_inadmissible, polish,
                              scale, n_jobs, max_diff, max_order, period, seasonal_diff,
-                             deseason, log, search)
+                             deseason, log, search, method)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
                           seasonal_diff, deseason, log, search, method)

@@ -51,9 +51,10 @@ def plot_fit(result: Any, h: int, level: Any, ax: Any) -> Any:
 
 
 def plot_holdout(y: Any, index: Any, train_n: int, forecast: Any, bands: Any, model: str,
-                 ax: Any) -> Any:
+                 which: str, ax: Any) -> Any:
     """The training part y[:train_n], the values held out after it, the forecasts of them
-    and one band per level, widest first, on ax or a new figure's Axes; returns the Axes."""
+    and one band per level, widest first, on ax or a new figure's Axes, titled "model:
+    which, h values held out" (which empty or ending in ", "); returns the Axes."""
     import matplotlib.pyplot as pyplot
 
     if ax is None:
@@ -69,7 +70,7 @@ def plot_holdout(y: Any, index: Any, train_n: int, forecast: Any, bands: Any, mo
     for shade, band in zip(numpy.linspace(0.15, 0.35, len(ordered)), ordered):
         ax.fill_between(held, band["lower"], band["upper"], color="tab:red", alpha=shade,
                         linewidth=0, label=f"{_frames.level_label(band['level'])}% interval")
-    ax.set_title(f"{model}: {h} values held out")
+    ax.set_title(f"{model}: {which}{h} values held out")
     ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), borderaxespad=0.0,
               fontsize="small")
     return ax

@@ -68,8 +68,8 @@ def _fit_partition(frame, by, value, time, options, n_jobs):
 def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              order: Tuple[int, int, int] = (0, 0, 0),
              select: Optional[Tuple[int, int]] = None, forecast: Optional[int] = None,
-             level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
-             drift: bool = False, quadratic: bool = False, criterion: Optional[str] = None,
+             level: Union[float, Sequence[float]] = (80, 95), mean: Optional[bool] = None,
+             drift: Optional[bool] = None, quadratic: bool = False, criterion: Optional[str] = None,
              allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
              n_jobs: Optional[int] = -1, npartitions: Optional[int] = None,
              auto: bool = False, max_diff: int = 2,
@@ -115,8 +115,8 @@ def _backtest_partition(frame, by, value, time, options, h, origins, step, n_job
 def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "unique_id",
                   value: Any = "y", time: Any = None, order: Tuple[int, int, int] = (0, 0, 0),
                   select: Optional[Tuple[int, int]] = None, auto: bool = False,
-                  level: Union[float, Sequence[float]] = (80, 95), mean: bool = True,
-                  drift: bool = False, quadratic: bool = False,
+                  level: Union[float, Sequence[float]] = (80, 95), mean: Optional[bool] = None,
+                  drift: Optional[bool] = None, quadratic: bool = False,
                   criterion: Optional[str] = None, allow_inadmissible: bool = False,
                   polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
                   npartitions: Optional[int] = None, max_diff: int = 2,
@@ -132,7 +132,8 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
     options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
                                 allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                period, seasonal_diff, deseason, log, search, method)
+                                period, seasonal_diff, deseason, log, search, method,
+                                horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)

@@ -8,6 +8,7 @@
 #include "analysis/accuracy/accuracy_summary.h"
 #include "analysis/accuracy/backtest.h"
 #include "analysis/analysis_error.h"
+#include "analysis/model_label.h"
 #include "analysis/seasonal/seasonal_adjustment.h"
 #include "batch/available_cores.h"
 #include "batch/backtest_batch.h"
@@ -197,7 +198,7 @@ namespace armafit_python
             });
         const size_t K = b.origins.size();
         std::vector<int64_t> train_n;
-        std::vector<std::string> models, transforms;
+        std::vector<std::string> models, transforms, labels;
         std::vector<double> scale;
         long_forecasts f;
         for (const an::backtest_origin& o : b.origins)
@@ -205,6 +206,7 @@ namespace armafit_python
             train_n.push_back(o.train_n);
             models.push_back(an::model_name(o.analysis.fit.model, o.analysis.diff));
             transforms.push_back(an::transform_name(o.analysis.seasonal));
+            labels.push_back(an::model_label(o.analysis));
             scale.push_back(o.scale);
         }
         f.add(0, b, request.levels.size());
@@ -212,6 +214,7 @@ namespace armafit_python
         d["train_n"] = integers(train_n);
         d["model"] = models;
         d["transforms"] = transforms;
+        d["label"] = labels;
         d["scale"] = owned_array(std::move(scale));
         d["actual"] = rows_of(std::move(f.actual), K);
         d["forecast"] = rows_of(std::move(f.mean), K);
@@ -311,8 +314,7 @@ namespace armafit_python
                             out.measures.push_back(an::measures_of(an::empty_sums({})));
                             return;
                         }
-                        const an::analysis_result& last = o.result.origins.back().analysis;
-                        out.model.push_back(an::model_name(last.fit.model, last.diff));
+                        out.model.push_back(an::model_label(o.result.origins.back().analysis));
                         out.warning_kinds.emplace_back();
                         out.warnings.push_back(origin_warnings(o.result, &out.warning_kinds.back()));
                         out.measures.push_back(o.result.pooled);

@@ -4,6 +4,7 @@
 #include "interruptible_call.h"
 #include "result_record.h"
 
+#include "analysis/model_label.h"
 #include "analysis/model_spec.h"
 #include "analysis/roots.h"
 #include "batch/analyse_batch.h"
@@ -60,8 +61,7 @@ namespace armafit_python
                     warning_kinds[at].push_back(warning_kind_name(w.kind));
                 }
                 // As the tool's batch rows name it: the seasonal transforms after the model.
-                const std::string season = an::transform_name(out.result.seasonal);
-                model[at] = an::model_name(f.model, diff) + (season.empty() ? "" : "; " + season);
+                model[at] = an::model_label(out.result);
                 p[at] = f.model.p;
                 d[at] = diff;
                 q[at] = f.model.q;

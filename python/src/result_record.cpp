@@ -143,12 +143,13 @@ namespace armafit_python
             for (size_t i = 0; i < c.kpss.size(); ++i)
             {
                 py::dict t;
-                t["d"] = static_cast<int>(i);
-                t["n"] = c.kpss[i].n;
+                // The names of the tool's JSON.
+                t["diff"] = static_cast<int>(i);
+                t["observations"] = c.kpss[i].n;
                 t["lags"] = c.kpss[i].lags;
                 t["statistic"] = c.kpss[i].statistic;
-                t["pvalue"] = c.kpss[i].p_value;
-                t["pvalue_bound"] = c.kpss[i].p_below_table ? py::object(py::str("below"))
+                t["p_value"] = c.kpss[i].p_value;
+                t["p_value_bound"] = c.kpss[i].p_below_table ? py::object(py::str("below"))
                                     : c.kpss[i].p_above_table ? py::object(py::str("above"))
                                                               : py::object(py::none());
                 t["stationary"] = c.kpss[i].stationary;
@@ -158,7 +159,7 @@ namespace armafit_python
             d["criterion"] = an::criterion_name(r.rank_by);
             d["max_diff"] = c.max_diff;
             d["kpss"] = tests;
-            d["d"] = r.diff;
+            d["diff"] = r.diff;
             d["constant_tried"] = c.constant_tried;
             d["constant"] = !c.constant_kept ? "none" : r.diff == 0 ? "mean" : "drift";
             d["max_order"] = py::make_tuple(c.wanted.max_p, c.wanted.max_q, c.wanted.max_total);

@@ -41,12 +41,17 @@ def same_as_the_tool(tool, tmp_path, y, keywords, options):
     assert_fit_equals(best, report[0])
     assert_forecast_equals(best.forecast(4), report[0], [80, 95])
     said = report[0]["choice"]
-    assert (choice["d"], choice["constant"], choice["criterion"]) == (said["diff"], said["constant"], said["criterion"])
+    # One set of names: those of the tool's JSON, which a choice holds member for member.
+    assert [k for k in choice if k != "season"] == [k for k in said if k != "season"]
+    assert (choice["diff"], choice["constant"], choice["criterion"]) == (said["diff"], said["constant"], said["criterion"])
     assert list(choice["searched_order"]) == list(said["searched_order"].values())
     assert len(choice["kpss"]) == len(said["kpss"])
     for mine, theirs in zip(choice["kpss"], said["kpss"]):
+        assert list(mine) == list(theirs)
+        assert (mine["diff"], mine["observations"], mine["lags"]) == (theirs["diff"], theirs["observations"], theirs["lags"])
         assert same_number(mine["statistic"], theirs["statistic"])
-        assert same_number(mine["pvalue"], theirs["p_value"])
+        assert same_number(mine["p_value"], theirs["p_value"])
+        assert mine["p_value_bound"] == theirs["p_value_bound"]
         assert mine["stationary"] == theirs["stationary"]
     assert choice["search"] == said["search"]
     assert len(choice["screened"]) == len(said["screened"])
@@ -67,10 +72,22 @@ def test_fit_many_auto_is_auto_on_each_key():
             assert "at least 4 observations" in row.error
             continue
         _, best, choice = armafit.auto(ys[row.unique_id])
-        assert (row.model, row.d) == (best.model, choice["d"])
+        assert (row.model, row.d) == (best.model, choice["diff"])
         for name, value in best.params.items():
             assert same_number(getattr(row, name), value), name
         assert same_number(row.neg_log_likelihood, best.neg_log_likelihood)
+
+
+def test_the_old_names_still_read_with_a_warning():
+    _, _, choice = armafit.auto(trending, max_order=1)
+    test = choice["kpss"][0]
+    for record, old, new in [(choice, "d", "diff"), (test, "d", "diff"), (test, "n", "observations"),
+                             (test, "pvalue", "p_value"), (test, "pvalue_bound", "p_value_bound")]:
+        with pytest.warns(DeprecationWarning, match=f"'{old}' is now '{new}'"):
+            assert record[old] == record[new]
+        assert old not in record and old not in list(record)
+    with pytest.raises(KeyError):
+        choice["pvalue"]
 
 
 def test_wrong_arguments():

@@ -144,6 +144,39 @@ def test_index_labels_and_plot():
         b.plot(origin=3)
 
 
+def all_but_last(frame, h):
+    """Each key's rows but its last h, in the frame's order."""
+    from_end = frame.groupby("unique_id", sort=False).cumcount(ascending=False)
+    return frame[from_end >= h].reset_index(drop=True)
+
+
+@pytest.mark.parametrize("frame, options", [
+    (long_frame([f"k{i}" for i in range(4)], seed=7), dict(order=(1, 0, 0), period=4, seasonal_diff=1)),
+    (pandas.DataFrame({"unique_id": "monthly", "y": monthly_values}), dict(auto=True, max_order=1, period=12)),
+], ids=["seasonal difference", "auto season"])
+def test_models_are_named_as_fit_many_names_them(frame, options):
+    # A key's model is its last origin's: fit_many of each key's training part names it.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", armafit.ArmafitWarning)
+        m = armafit.backtest_many(frame, 3, origins=2, step=2, **options)
+        fits = armafit.fit_many(all_but_last(frame, 3), **options)
+    assert list(m.accuracy["model"]) == list(fits["model"])
+    assert all("; " in model for model in m.accuracy["model"]), list(m.accuracy["model"])
+
+
+def test_plot_titles_name_the_model_and_the_origin():
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", armafit.ArmafitWarning)
+        b = armafit.backtest(MONTHLY, 3, origins=2, step=2, auto=True, max_order=1)
+        holdout = armafit.backtest(MONTHLY, 3, auto=True, max_order=1)
+        for k, train_n in enumerate(b.origins["train_n"]):
+            part = pandas.DataFrame({"unique_id": "m", "y": monthly_values[:train_n]})
+            model = armafit.fit_many(part, auto=True, max_order=1, period=12)["model"][0]
+            assert "; " in model
+            assert b.plot(origin=k).get_title() == f"{model}: origin {k + 1} of 2, 3 values held out"
+        assert holdout.plot().get_title() == f"{model}: 3 values held out"
+
+
 def frame_with_a_short_key():
     frame = long_frame([f"k{i}" for i in range(12)], seed=3)
     short = pandas.DataFrame({"unique_id": "short", "y": [1.0, 2.0, 3.0, 2.5], "t": range(4)})
@@ -177,8 +210,9 @@ def test_many_keys_score_as_each_alone_on_any_threads():
 
 @pytest.mark.parametrize("options", [dict(order=(1, 0, 1)),
                                      dict(order=(1, 0, 0), period=4, seasonal_diff=1),
-                                     dict(auto=True, max_order=1, period=4)],
-                         ids=["ARMA(1,1)", "seasonal difference", "auto season"])
+                                     dict(auto=True, max_order=1, period=4),
+                                     dict(order=(1, 0, 0), method="ml")],
+                         ids=["ARMA(1,1)", "seasonal difference", "auto season", "by ml"])
 def test_fit_many_holdout_is_a_one_origin_backtest(options):
     frame = long_frame([f"k{i}" for i in range(5)], seed=9)
     with warnings.catch_warnings():

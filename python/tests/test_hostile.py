@@ -1,15 +1,18 @@
 """What a hostile caller gets: each meaningless or impossible request refused with the
 documented error, before any long work (every case here takes well under a second)."""
 
+import re
 import resource
 import subprocess
 import time
 
+import dask.dataframe
 import numpy
 import pandas
 import pytest
 
 import armafit
+import armafit.dask
 from conftest import simulated_arma
 
 y = simulated_arma(11, 120, phi=(0.6,), mu=3.0)
@@ -80,6 +83,35 @@ CASES = [
      r"^value: df has more than one column named 'y'$"),
     ("select with p in order", lambda: armafit.fit_many(frame, select=(1, 1), order=(2, 0, 0)),
      ValueError, r"^order = \(2, 0, 0\) with select: the selection chooses p and q"),
+    # What the automatic search chooses itself, given all the same: it would be ignored (a
+    # quadratic term left an all-NaN column), so it is refused as the tool refuses --auto
+    # with --ar, --diff, --mean, --drift, --quadratic or --allow-inadmissible.
+    *[(f"{name} auto=True with {given}", (lambda call=call, keywords=keywords: call(auto=True, **keywords)),
+       ValueError, "^auto=True chooses the differencing, the constant and the orders itself "
+                   r"\(admissible models only\): drop " + re.escape(given) + "$")
+      for name, call in [("fit_many", lambda **k: armafit.fit_many(frame, **k)),
+                         ("fit_many holdout", lambda **k: armafit.fit_many(frame, holdout=3, **k)),
+                         ("backtest", lambda **k: armafit.backtest(y, 3, **k)),
+                         ("backtest_many", lambda **k: armafit.backtest_many(frame, 3, **k)),
+                         ("dask fit_many", lambda **k: armafit.dask.fit_many(
+                             dask.dataframe.from_pandas(frame, npartitions=1), **k)),
+                         ("dask backtest_many", lambda **k: armafit.dask.backtest_many(
+                             dask.dataframe.from_pandas(frame, npartitions=1), 3, **k))]
+      for keywords, given in [(dict(order=(1, 0, 0)), "order=(1, 0, 0)"),
+                              (dict(order=(0, 1, 0)), "order=(0, 1, 0)"),
+                              (dict(mean=True), "mean=True"), (dict(mean=False), "mean=False"),
+                              (dict(drift=True), "drift=True"), (dict(drift=False), "drift=False"),
+                              (dict(quadratic=True), "quadratic=True"),
+                              (dict(allow_inadmissible=True), "allow_inadmissible=True")]],
+    # A horizon's fault names the argument it was given as.
+    ("fit_many holdout of 0", lambda: armafit.fit_many(frame, holdout=0), ValueError,
+     r"^holdout must be at least 1, got 0$"),
+    ("fit_many holdout of 2.5", lambda: armafit.fit_many(frame, holdout=2.5), TypeError,
+     r"^holdout must be an integer, got 2.5$"),
+    ("backtest h of 7.5", lambda: armafit.backtest(y, 7.5), TypeError, r"^h must be an integer, got 7.5$"),
+    ("backtest_many h of 0", lambda: armafit.backtest_many(frame, 0), ValueError, r"^h must be at least 1, got 0$"),
+    ("dask backtest_many h of 0", lambda: armafit.dask.backtest_many(
+        dask.dataframe.from_pandas(frame, npartitions=1), 0), ValueError, r"^h must be at least 1, got 0$"),
     # Arguments of the statistics.
     ("alpha of 0", lambda: fitted.conf_int(0.0), ValueError, r"^alpha must lie strictly between 0 and 1"),
     ("alpha of 5", lambda: fitted.conf_int(5), ValueError, r"^alpha must lie strictly between 0 and 1"),

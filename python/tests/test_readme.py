@@ -1,12 +1,15 @@
 """The README's Python examples print what the module prints now: each quoted output block
 is compared, line for line, with the output of the code it follows."""
 
+import json
 import pathlib
+import subprocess
 
 import numpy
 import pandas
 
 import armafit
+from conftest import same_number
 
 root = pathlib.Path(__file__).resolve().parents[2]
 readme = (root / "README.md").read_text()
@@ -59,22 +62,43 @@ def test_selection():
 def test_auto():
     v = numpy.loadtxt(root / "examples" / "data" / "visitors.txt")
     ranking, best, choice = armafit.auto(v)
-    said = 'print(best.model, "d =", choice["d"], "constant:", choice["constant"])'
-    assert commented(said) == ["%s d = %d constant: %s" % (best.model, choice["d"], choice["constant"])]
-    tests = '[(t["d"], t["statistic"], t["pvalue"], t["stationary"]) for t in choice["kpss"]]'
-    assert commented(tests) == [repr([(t["d"], t["statistic"], t["pvalue"], t["stationary"])
+    said = 'print(best.model, "d =", choice["diff"], "constant:", choice["constant"])'
+    assert commented(said) == ["%s d = %d constant: %s" % (best.model, choice["diff"], choice["constant"])]
+    tests = '[(t["diff"], t["statistic"], t["p_value"], t["stationary"]) for t in choice["kpss"]]'
+    assert commented(tests) == [repr([(t["diff"], t["statistic"], t["p_value"], t["stationary"])
                                       for t in choice["kpss"]])]
     shown = 'ranking[["rank", "p", "q", "mean", "score", "start"]].head(3)'
     assert commented(shown) == lines(str(ranking[["rank", "p", "q", "mean", "score", "start"]].head(3)))
 
 
 def test_many_series():
-    df = pandas.read_csv(root / "examples" / "data" / "stores.csv")
+    df = pandas.read_csv(root / "examples" / "data" / "stores.csv",
+                         float_precision="round_trip")
     fits, forecasts = armafit.fit_many(df, by="store", value="sales", time="date",
                                        order=(1, 0, 1), forecast=3)
     shown = 'fits[["store", "model", "n", "sigma", "aic", "error"]]'
     assert commented(shown) == lines(str(fits[["store", "model", "n", "sigma", "aic", "error"]]))
     assert commented("forecasts.head(2)") == lines(str(forecasts.head(2)))
+
+
+def test_round_trip_reading_gives_the_tools_bits(tool, tmp_path):
+    # Values of 17 significant digits, as the tool and numpy print doubles: read back by
+    # read_csv's round-trip parser they are the doubles written, and a fit of them is the
+    # tool's, bit for bit.
+    y = 100.0 + numpy.cumsum(numpy.random.default_rng(4).normal(size=400)) / 3.0
+    path = tmp_path / "long.csv"
+    path.write_text("unique_id,y\n" + "".join("a,%.17g\n" % v for v in y))
+    default = pandas.read_csv(path)["y"].to_numpy()
+    assert (default != y).any(), "the premise: the default parser misses some"
+    df = pandas.read_csv(path, float_precision="round_trip")
+    assert (df["y"].to_numpy() == y).all()
+    fits = armafit.fit_many(df, order=(1, 0, 0))
+    done = subprocess.run([tool.path, "--by", "unique_id", "--column", "y", "--ar", "1", "--mean",
+                           "--format", "jsonl", str(path)], capture_output=True, text=True, check=True)
+    row = json.loads(done.stdout.splitlines()[0])
+    for name in ("ar1", "mean"):
+        assert same_number(fits[name][0], row["parameters"][name]), name
+    assert same_number(fits["sigma"][0], row["sigma"])
 
 
 def test_season():

@@ -97,9 +97,10 @@ namespace armafit
                 if (r.automatic && (r.max_order.max_p < 0 || r.max_order.max_q < 0 ||
                                     r.max_order.max_total < 0))
                     throw analysis_error("negative order");
-                if (r.automatic && n < 4)
-                    throw analysis_error("the automatic search needs at least 4 observations, not " +
-                                         std::to_string(n));
+                if (r.automatic && n < min_automatic_length)
+                    throw analysis_error("the automatic search needs at least " +
+                                         std::to_string(min_automatic_length) +
+                                         " observations, not " + std::to_string(n));
                 if (exact)
                     for (double v : r.start)
                         if (!std::isfinite(v))
@@ -334,7 +335,7 @@ namespace armafit
                     start = observed_default_start(m, ws, nw);
                 fit_result f = fit_exact(m, ws, nw, start);
                 f.method = request.method;
-                f.start = kind;
+                f.start = reported_start(m, kind);
                 out.fit = on_original_scale(f, f.observed, e);
             }
 

@@ -34,6 +34,9 @@ namespace armafit
         // The most differences an automatic search tries unless told otherwise.
         const int32_t max_diff_default = 2;
 
+        // The fewest observations an automatic search takes (after any seasonal step).
+        const int64_t min_automatic_length = 4;
+
         // What to do with one series.
         struct analysis_request
         {

@@ -55,6 +55,11 @@ namespace armafit
             }
         }
 
+        start_kind reported_start(const model_spec& m, start_kind kind)
+        {
+            return free_parameters(m) == 0 ? start_kind::default_start : kind;
+        }
+
         bool start_is_searched(const std::vector<double>& start)
         {
             // The library's own rule, which its driver applies before handing dlib a start.

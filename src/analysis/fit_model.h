@@ -22,8 +22,13 @@ namespace armafit
             conditional      // the polished conditional fit, for the exact likelihood
         };
 
-        // "default", "given", "hannan_rissanen" or "nested".
+        // "default", "given", "hannan_rissanen", "nested", "least_squares" or "conditional".
         const char* start_kind_name(start_kind kind);
+
+        // The start that a fit of m from one labelled kind reports: kind, but default_start
+        // for a model without parameters, whose one start (no values) no least-squares
+        // step, regression or earlier fit has made.
+        start_kind reported_start(const model_spec& m, start_kind kind);
 
         // One fitted model as min_wrapper reported it, after polishing.
         struct fit_result

@@ -292,3 +292,65 @@ namespace
         }
     }
 }
+
+namespace
+{
+    using namespace armafit::analysis;
+
+    // A model without parameters has one start, of no values: nothing made it but the
+    // default, whatever the search labels the starts of the other candidates.
+    TEST(start_choice, a_model_without_parameters_reports_its_one_default_start)
+    {
+        std::vector<double> y = analysis_test::lcg(60, 7);
+        const int64_t n = static_cast<int64_t>(y.size());
+        struct
+        {
+            const char* name;
+            bool automatic;
+            search_kind search;
+            bool select;
+            bool allow_inadmissible; // a selection's four starts per candidate
+            estimation_method method;
+        } cases[] = {
+            {"fast css", true, search_kind::fast, false, false, estimation_method::css},
+            {"fast css-ml", true, search_kind::fast, false, false, estimation_method::css_ml},
+            {"fast ml", true, search_kind::fast, false, false, estimation_method::ml},
+            {"exhaustive css", true, search_kind::exhaustive, false, false, estimation_method::css},
+            {"exhaustive css-ml", true, search_kind::exhaustive, false, false, estimation_method::css_ml},
+            {"select, lowest objective", false, search_kind::fast, true, true, estimation_method::css},
+            {"select css-ml", false, search_kind::fast, true, false, estimation_method::css_ml},
+            {"fit css", false, search_kind::fast, false, false, estimation_method::css},
+            {"fit css-ml", false, search_kind::fast, false, false, estimation_method::css_ml},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            analysis_request request;
+            request.method = c.method;
+            if (c.automatic)
+            {
+                // d = 0 and orders 0: the candidates are ARMA(0,0) with and without a mean.
+                request.automatic = true;
+                request.max_diff = 0;
+                request.max_order = {0, 0, 0};
+                request.search = c.search;
+            }
+            else if (c.select)
+            {
+                request.select = true;
+                request.max_p = 1;
+                request.allow_inadmissible = c.allow_inadmissible;
+            }
+            const analysis_result r = analyse_series(y.data(), n, request);
+            const fitted_model* bare = nullptr;
+            if (r.candidates.empty())
+                bare = &r.fit;
+            for (const candidate& k : r.candidates)
+                if (free_parameters(k.fit.model) == 0)
+                    bare = &k.fit;
+            ASSERT_NE(bare, nullptr) << "the fixture's premise: a candidate without parameters";
+            EXPECT_EQ(bare->starts, 1);
+            EXPECT_EQ(start_kind_name(bare->start), std::string("default"));
+        }
+    }
+}

@@ -200,6 +200,7 @@ class Batch(unittest.TestCase):
                     self.assertEqual(row["pooled"], alone["pooled"])
                     self.assertEqual(row["by_horizon"], alone["by_horizon"])
                     self.assertEqual(row["model"], alone["origins"][-1]["model"])
+                    self.assertEqual(row["transforms"], alone["origins"][-1]["transforms"])
             s = summary["summary"]
             self.assertEqual((s["keys"], s["failed"], s["count"]), (4, 1, 4 * 21))
             maes = [float(r["pooled"]["mae"]) for r in rows[:-1]]
@@ -207,6 +208,40 @@ class Batch(unittest.TestCase):
             self.assertAlmostEqual(float(s["mae"]["mean"]), statistics.fmean(maes), delta=1e-12 * max(maes))
             covered = sum(r["pooled"]["intervals"][1]["covered"] for r in rows[:-1])
             self.assertEqual(float(s["coverage95"]["pooled"]), covered / 84)
+
+    def test_model_cells_name_the_fit_as_fit_rows_do(self):
+        # A row's model is its last origin's; a batch fit of each key's first n - H values
+        # names that fit in its own row, seasonal steps and all.
+        air = ["date,store,sales"] + ["%d,air,%s" % (t, v) for t, v in enumerate(values_of(AIRPASS))]
+        cases = [  # series, model, backtest, H, every key with a seasonal step
+            (None, ["--ar", "1", "--period", "7", "--seasonal-diff", "1", "--log"], ["--holdout", "7"], 7, True),
+            (None, ["--auto", "--max-order", "1", "--period", "7"],
+             ["--backtest", "3", "--origins", "4", "--step", "2"], 3, False),
+            (air, ["--auto", "--period", "12"], ["--holdout", "12"], 12, True),
+            (air, ["--auto", "--period", "12"], ["--backtest", "3", "--origins", "4", "--step", "2"], 3, True),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            for lines, model, backtest, H, seasonal in cases:
+                with self.subTest(model=model, backtest=backtest, series="airpass" if lines else "stores"):
+                    if lines is None:
+                        with open(STORES) as f:
+                            lines = [line.rstrip("\n") for line in f if not line.startswith("#")]
+                    whole = write_values(tmp, "whole.csv", lines)
+                    rows = list(csv.DictReader(io.StringIO(run(BATCH + model + backtest + ["--format", "csv", whole])[0])))
+                    keys = [row["key"] for row in rows]
+                    parsed = list(csv.reader(lines[1:]))
+                    counts = {key: sum(1 for r in parsed if r[1] == key) for key in keys}
+                    seen = {key: 0 for key in keys}
+                    kept = [lines[0]]
+                    for line, r in zip(lines[1:], parsed):
+                        seen[r[1]] += 1
+                        if seen[r[1]] <= counts[r[1]] - H:
+                            kept.append(line)
+                    part = write_values(tmp, "part.csv", kept)
+                    fits = list(csv.DictReader(io.StringIO(run(BATCH + model + ["--format", "csv", part])[0])))
+                    self.assertEqual([row["model"] for row in rows], [fit["model"] for fit in fits])
+                    if seasonal:
+                        self.assertTrue(all("; " in row["model"] for row in rows), [row["model"] for row in rows])
 
     def test_same_bytes_for_any_jobs(self):
         args = BATCH + ["--auto", "--max-order", "2", "--holdout", "10"]

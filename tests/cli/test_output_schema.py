@@ -291,10 +291,29 @@ class Documented(unittest.TestCase):
                     fitted = sorted((s["ar"], s["ma"], s["constant"] != "none")
                                     for s in choice["screened"] if s["fitted"])
                     self.assertEqual(fitted, sorted((c["ar"], c["ma"], c["mean"]) for c in ranked))
+                    self.assertEqual(self.fitted_as_documented(choice["screened"], exact="css" not in args),
+                                     [s["fitted"] for s in choice["screened"]])
                 for c in ranked:
                     self.check_fit(c, context(c["ar"], c["ma"], mean=c["mean"], forecast="--forecast" in args,
                                               exact="css" not in args),
                                    "%s: %s" % (name, c["model"]), select=True)
+
+    @staticmethod
+    def fitted_as_documented(screened, exact):
+        """The `fitted` flags as the screened items' table says: the 3 best (admissible
+        first, then by screen_criterion, a null last, ties in list order), those of
+        p + q <= 1 when fewer than 3 are admissible; with an exact method every one when
+        none of those fits is admissible, which the list cannot show, so that case is
+        recognised by every flag being set."""
+        if exact and all(s["fitted"] for s in screened):
+            return [True] * len(screened)
+        def rank(i):
+            s = screened[i]
+            score = s["screen_criterion"]
+            return (not s["screen_admissible"], score is None, float(score) if score is not None else 0.0, i)
+        best = set(sorted(range(len(screened)), key=rank)[:3])
+        few = sum(s["screen_admissible"] for s in screened) < 3
+        return [i in best or (few and s["ar"] + s["ma"] <= 1) for i, s in enumerate(screened)]
 
     def test_auto_with_a_season(self):
         ranked = json.loads(run(["--auto", "--period", "12", "--max-order", "1", "--forecast", "2",

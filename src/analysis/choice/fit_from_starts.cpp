@@ -98,7 +98,7 @@ namespace armafit
                 fit_result f = fit_one_start(m, y, n, starts[i].values, polish, choice,
                                              ran > 0 && best_admissible ? &best : nullptr,
                                              is_admissible, same);
-                f.start = starts[i].kind;
+                f.start = reported_start(m, starts[i].kind);
                 const bool better =
                     ran == 0 || (!same && beats(f.value, is_admissible, best.value, best_admissible));
                 agreed = agreed || same ||

@@ -214,7 +214,7 @@ namespace armafit
                 const model_spec& m = models[static_cast<size_t>(i)];
                 fit_result x = fit_exact(m, y, n, start);
                 x.method = method;
-                x.start = kind;
+                x.start = reported_start(m, kind);
                 candidate& c = all[static_cast<size_t>(i)];
                 c.fit = on_original_scale(x, x.observed, e);
                 c.score = rank_by == criterion::aic    ? c.fit.aic

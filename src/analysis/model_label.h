@@ -1,0 +1,20 @@
+#ifndef ARMAFIT_ANALYSIS_MODEL_LABEL_H
+#define ARMAFIT_ANALYSIS_MODEL_LABEL_H
+
+#include "analyse_series.h"
+
+#include <string>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // What r fitted, in one cell: model_name of its model and d, then, after seasonal
+        // transforms, "; " and their transform_name, e.g. "ARMA(2,0) with mean; log,
+        // seasonal difference at lag 12". Every row or title that names a fit in one
+        // string takes it from here, so none can drop the seasonal steps.
+        std::string model_label(const analysis_result& r);
+    }
+}
+
+#endif
