@@ -587,6 +587,9 @@ Season
                        decomposition by loess (seasonal span 13 cycles, the other spans
                        their defaults, no robustness passes); forecasts and bounds get
                        back the seasonal value of the same phase in the last cycle.
+                       Needs three cycles: its smoother fits a line to each phase's
+                       values, and a line through two leaves no remainder to measure
+                       the noise of the intervals by.
   --log                fit log y (every value must be positive), before the seasonal
                        step: forecasts are exp of the forecasts of log y, so medians of
                        y, not means; the bounds are exp of the bounds, which keeps their

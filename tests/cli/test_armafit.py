@@ -814,6 +814,11 @@ class Errors(unittest.TestCase):
                  "--period: a cycle has at least 2 observations, not 1"),
                 ("unknown seasonal adjustment", ["--period", "4", "--deseason", "loess", good],
                  '--deseason: expected stl, not "loess"'),
+                # Two cycles of 30: every phase's line passes through both its values.
+                ("seasonal adjustment of two cycles", ["--period", "30", "--deseason", "stl", sixty],
+                 "the seasonal adjustment needs at least three cycles (90 observations), not 60: "
+                 "its smoother fits a line to each phase's values, and a line through two of "
+                 "them leaves no remainder to measure the noise by"),
                 ("seasonal difference of one cycle", ["--period", "4", "--seasonal-diff", "1", good],
                  "a seasonal difference at lag 4 needs more than 4 observations, not 4"),
                 ("log of a zero", ["--log", "sixty.txt"],
