@@ -124,6 +124,39 @@ namespace
         }
     }
 
+    // The STL adjustment takes three whole cycles: a strong season of three to four
+    // cycles gets the seasonal difference, nothing held out; from four on, the options
+    // are scored on a training part of three or more, the STL ones too.
+    TEST(choose_season, scores_the_adjustment_only_on_three_cycles_or_more)
+    {
+        const std::vector<double> y = season_growing_as(0.0);
+        const struct
+        {
+            int n;
+            bool held_out;
+        } cases[] = {{36, false}, {47, false}, {48, true}, {53, true}};
+        for (const auto& c : cases)
+        {
+            const std::vector<double> part(y.begin(), y.begin() + c.n);
+            const analysis_result a = analyse_series(part, automatic_with_period(12));
+            ASSERT_TRUE(a.season.seasonal) << c.n;
+            EXPECT_EQ(a.season.held_out, c.held_out) << c.n;
+            if (!c.held_out)
+            {
+                EXPECT_EQ(a.seasonal.seasonal_diff, 1) << c.n;
+                EXPECT_EQ(a.seasonal.deseason, deseason_method::none) << c.n;
+                continue;
+            }
+            bool stl_scored = false;
+            for (const season_option& o : a.season.options)
+            {
+                EXPECT_TRUE(o.scored) << c.n << ": " << o.failure;
+                stl_scored = stl_scored || (o.scored && o.treatment.deseason == deseason_method::stl);
+            }
+            EXPECT_TRUE(stl_scored) << c.n;
+        }
+    }
+
     TEST(choose_season, keeps_the_best_scored_option_and_reports_its_fit)
     {
         // A season of amplitude 20 growing with the level to the power 0.4, and
