@@ -601,20 +601,25 @@ Season
                        decomposition by loess (seasonal span 13 cycles, the other spans
                        their defaults, no robustness passes); forecasts and bounds get
                        back the seasonal value of the same phase in the last cycle.
+                       Needs three cycles: its smoother fits a line to each phase's
+                       values, and a line through two leaves no remainder to measure
+                       the noise of the intervals by.
   --log                fit log y (every value must be positive), before the seasonal
                        step: forecasts are exp of the forecasts of log y, so medians of
                        y, not means; the bounds are exp of the bounds, which keeps their
                        coverage. For a season whose swing grows with the level.
   With --auto and --period and none of the three, --auto chooses: the seasonal strength
-  max(0, 1 - var(remainder) / var(seasonal + remainder)) of the decomposition; below 0.64
-  no season; at or above, the seasonal difference or the adjustment, each with and
-  without log, whichever forecasts the last S observations best (MASE) when fitted to
-  the ones before them by --auto with orders up to 2,2,2 (within --max-order). The
-  log is tried only where the series leaves it open: over its whole cycles, if the
+  max(0, 1 - var(remainder) / var(seasonal + remainder)) of the decomposition, and the F
+  test of the S - 1 phase means beyond a continuous trend of linear pieces about a trend
+  span long (exact on such a trend plus white noise); with a strength below 0.64 or a
+  p-value of 0.05 or more, no season; else the seasonal difference or the adjustment,
+  each with and without log, whichever forecasts the last S observations best (MASE)
+  when fitted to the ones before them by --auto with orders up to 2,2,2 (within
+  --max-order). The log is tried only where the series leaves it open: over its whole cycles, if the
   spread (coefficient of variation) of the cycles' standard deviations is 1.5 times or
   more that of their standard deviations over their means, the swing grows with the
   level and only log is tried; 1.5 times or more lower, only no log. The output gives
-  the strength, the spreads and the scores.
+  the strength, the test, the spreads and the scores.
   Every key of --by gets its own choice.
 
 Order selection

@@ -462,6 +462,19 @@ namespace armafit_cli
             out += in + "\"strength\": " +
                    (c.measured ? checked_json(c.strength, prefix + "seasonal strength", non_finite)
                                : std::string("null")) + ",\n";
+            const bool tested = c.measured && c.phase_means.measured;
+            out += in + "\"phase_means_trend_pieces\": " +
+                   (c.measured ? std::to_string(c.phase_means.trend_pieces) : std::string("null")) + ",\n";
+            out += in + "\"phase_means_df\": " +
+                   (tested ? "[" + std::to_string(c.phase_means.df_season) + ", " +
+                                 std::to_string(c.phase_means.df_residual) + "]"
+                           : std::string("null")) + ",\n";
+            out += in + "\"phase_means_f\": " +
+                   (tested ? checked_json(c.phase_means.statistic, prefix + "phase means F", non_finite)
+                           : std::string("null")) + ",\n";
+            out += in + "\"phase_means_p_value\": " +
+                   (tested ? checked_json(c.phase_means.p_value, prefix + "phase means p-value", non_finite)
+                           : std::string("null")) + ",\n";
             out += in + "\"seasonal\": " + json_bool(c.seasonal) + ",\n";
             out += in + "\"held_out\": " + json_bool(c.held_out) + ",\n";
             out += in + "\"level_cv\": " +
@@ -501,6 +514,19 @@ namespace armafit_cli
                    std::to_string(min_automatic_length) + "): no seasonal step";
         }
 
+        // The F test of the phase means, as the season line gives it.
+        std::string phase_means_text(const seasonal_means_f& f)
+        {
+            const std::string trend = "beyond a trend of " + std::to_string(f.trend_pieces) +
+                                      (f.trend_pieces == 1 ? " line" : " linear pieces");
+            if (!f.measured)
+                return "phase means: no degree of freedom left " + trend;
+            return "phase means " + trend + ": F(" + std::to_string(f.df_season) + ", " +
+                   std::to_string(f.df_residual) + ") " + table_number(f.statistic) + ", p-value " +
+                   table_number(f.p_value) + " (" + (f.p_value < phase_means_level ? "below " : "at least ") +
+                   table_number(phase_means_level) + ")";
+        }
+
         std::string season_table(const analysis_result& r)
         {
             const season_choice& c = r.season;
@@ -509,7 +535,8 @@ namespace armafit_cli
             if (!c.measured)
                 return out + "fewer than two cycles, no seasonal strength: no seasonal step\n\n";
             out += "seasonal strength " + table_number(c.strength) + " (" +
-                   (c.seasonal ? "at least " : "below ") + table_number(seasonal_strength_level) + ")";
+                   (c.strength >= seasonal_strength_level ? "at least " : "below ") +
+                   table_number(seasonal_strength_level) + "); " + phase_means_text(c.phase_means);
             if (!c.seasonal)
                 return out + ": no seasonal step\n\n";
             if (!c.held_out)

@@ -104,12 +104,13 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     frequency when None (monthly 12, quarterly 4, weekly 52, daily 7, business daily 5,
     hourly 24); 0 means no season. With a period and seasonal_diff, deseason and log all
     None, the search chooses them as `armafit --auto --period S` does: no season below a
-    seasonal strength of 0.64, else the seasonal difference or the STL adjustment, each
-    with and without log, by the MASE of each one's automatic fit to all but the last
-    cycle forecasting it; the log only where the cycles' spreads leave it open, as the
-    tool's --help says (choice["season"] says how: strength, level_cv, log_cv,
-    log_decision, the options scored). Given, they are used as armafit.fit
-    uses them.
+    seasonal strength of 0.64 or where the F test of the phase means beyond a piecewise
+    linear trend does not reject at 5%, else the seasonal difference or the STL
+    adjustment, each with and without log, by the MASE of each one's automatic fit to all
+    but the last cycle forecasting it; the log only where the cycles' spreads leave it
+    open, as the tool's --help says (choice["season"] says how: strength, the phase
+    means' test, level_cv, log_cv, log_decision, the options scored). Given, they are
+    used as armafit.fit uses them.
 
     Returns (ranking, best, choice): every candidate in ranking order (a DataFrame, a list
     of dicts without pandas; rank None for one not ranked), the best one's FitResult,

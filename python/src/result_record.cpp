@@ -117,6 +117,14 @@ namespace armafit_python
             py::dict d;
             d["period"] = c.chosen.period;
             d["strength"] = c.measured ? c.strength : not_available;
+            const bool tested = c.measured && c.phase_means.measured;
+            d["phase_means_trend_pieces"] = c.measured ? py::object(py::int_(c.phase_means.trend_pieces))
+                                                       : py::object(py::none());
+            d["phase_means_df"] = tested ? py::object(py::make_tuple(c.phase_means.df_season,
+                                                                     c.phase_means.df_residual))
+                                         : py::object(py::none());
+            d["phase_means_f"] = tested ? c.phase_means.statistic : not_available;
+            d["phase_means_p_value"] = tested ? c.phase_means.p_value : not_available;
             d["seasonal"] = c.seasonal;
             d["held_out"] = c.held_out;
             d["level_cv"] = c.spread.measured ? c.spread.level_cv : not_available;

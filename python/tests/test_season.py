@@ -71,6 +71,9 @@ def test_auto_chooses_the_season_as_the_tool_does(tool, tmp_path):
                   tmp_path=tmp_path)
     season = report[0]["choice"]["season"]
     assert choice["season"]["strength"] == season["strength"]
+    for name in ("phase_means_trend_pieces", "phase_means_f", "phase_means_p_value"):
+        assert choice["season"][name] == season[name], name
+    assert list(choice["season"]["phase_means_df"]) == season["phase_means_df"]
     assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
         [o["holdout_mase"] for o in season["options"]]
     assert best.seasonal["log"] == report[0]["log"]

@@ -3,6 +3,7 @@
 // series' forecasts plus the last cycle's seasonal values, their bounds widened by the
 // variance of reusing that season.
 #include "analysis/analyse_series.h"
+#include "analysis/analysis_error.h"
 #include "analysis/seasonal/reused_season_variance.h"
 #include "analysis/seasonal/stl.h"
 #include "model/cr_log.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace armafit::analysis;
@@ -75,6 +77,42 @@ namespace
                 // The season is estimated, never known: every bound moves out.
                 EXPECT_LT(a.intervals[b].lower[h], plain.intervals[b].lower[h] + season);
                 EXPECT_GT(a.intervals[b].upper[h], plain.intervals[b].upper[h] + season);
+            }
+        }
+    }
+
+    // Below three cycles some phase has two values, which its line fits exactly: the
+    // adjustment is refused there, from three whole cycles on it runs.
+    TEST(stl_forecasts, need_three_whole_cycles)
+    {
+        const std::vector<double> y = monthly_series();
+        analysis_request r = ar1_with_mean(12);
+        r.period = 12;
+        r.deseason = deseason_method::stl;
+        const struct
+        {
+            int64_t n;
+            bool refused;
+        } cases[] = {{24, true}, {30, true}, {35, true}, {36, false}, {37, false}};
+        for (const auto& c : cases)
+        {
+            const std::vector<double> part(y.begin(), y.begin() + c.n);
+            if (!c.refused)
+            {
+                EXPECT_EQ(analyse_series(part, r).forecast.size(), 12u) << c.n;
+                continue;
+            }
+            try
+            {
+                analyse_series(part, r);
+                ADD_FAILURE() << c.n << " observations were adjusted";
+            }
+            catch (const analysis_error& e)
+            {
+                EXPECT_EQ(std::string(e.what()),
+                          "the seasonal adjustment needs at least three cycles (36 observations), not " +
+                              std::to_string(c.n) + ": its smoother fits a line to each phase's values, "
+                              "and a line through two of them leaves no remainder to measure the noise by");
             }
         }
     }

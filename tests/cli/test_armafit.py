@@ -561,6 +561,37 @@ class Diagnostics(unittest.TestCase):
         self.assertEqual(table_block(out)["terms_of"],
                          "the series after seasonal difference at lag 4, then differenced once (19 values)")
 
+    def test_auto_season_asks_the_phase_means_test(self):
+        # numpy's default_rng(5).standard_normal(30) + 10: white noise of two and a half
+        # monthly cycles, whose decomposition's strength passes 0.64 and whose phase means
+        # do not differ beyond a line. F and p by R 4.2.2: anova(lm(y ~ t), lm(y ~ t +
+        # factor(t %% 12))), t = 0:29; R solves by QR, the tool by the normal equations, so
+        # they agree to rounding, far inside 1e-12 relative.
+        noise = [9.198068574746552, 8.675641004371855, 9.75163837790475, 10.420445238065522,
+                 11.136046532489642, 10.109706399321809, 9.447352679463767, 9.215219644655722,
+                 10.74874577073459, 11.634783042958578, 10.272768775844721, 8.766671335969228,
+                 9.041734794563911, 11.600019088999112, 10.202882440508608, 8.267865157560415,
+                 9.916303807182974, 8.83677402655525, 9.370711905938446, 9.511994176723142,
+                 9.286686628367756, 10.55337847035329, 9.93691402807471, 9.410568741967396,
+                 10.409637826557116, 10.829855307061324, 8.356976628594323, 9.743269873634507,
+                 9.019252643955987, 9.826844775137968]
+        text = "".join("%r\n" % v for v in noise)
+        record = fit_json(self, ["--auto", "--period", "12", "-"], stdin=text)[0]  # the best
+        season = record["choice"]["season"]
+        self.assertGreaterEqual(season["strength"], 0.64)
+        self.assertEqual((season["phase_means_trend_pieces"], season["phase_means_df"]), (1, [11, 17]))
+        self.assertAlmostEqual(season["phase_means_f"], 0.78159918118752947, delta=1e-12)
+        self.assertAlmostEqual(season["phase_means_p_value"], 0.65481684394787731, delta=1e-12)
+        self.assertEqual((season["seasonal"], season["chosen"]), (False, "none"))
+        self.assertEqual((record["seasonal_diff"], record["deseason"]), (0, "none"))
+        status, out, err = run(["--auto", "--period", "12", "-"], stdin=text)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(
+            out.splitlines()[0],
+            "automatic season, period 12: seasonal strength %r (at least 0.64); phase means beyond a "
+            "trend of 1 line: F(11, 17) %r, p-value %r (at least 0.05): no seasonal step"
+            % (season["strength"], season["phase_means_f"], season["phase_means_p_value"]))
+
     def test_log_forecasts_are_exp_of_the_log_series_forecasts(self):
         y = [100 + 10 * ((7 * t) % 5) + t for t in range(40)]
         logged = "".join("%r\n" % exact_log(v) for v in y)
@@ -818,6 +849,11 @@ class Errors(unittest.TestCase):
                  "--period: a cycle has at least 2 observations, not 1"),
                 ("unknown seasonal adjustment", ["--period", "4", "--deseason", "loess", good],
                  '--deseason: expected stl, not "loess"'),
+                # Two cycles of 30: every phase's line passes through both its values.
+                ("seasonal adjustment of two cycles", ["--period", "30", "--deseason", "stl", sixty],
+                 "the seasonal adjustment needs at least three cycles (90 observations), not 60: "
+                 "its smoother fits a line to each phase's values, and a line through two of "
+                 "them leaves no remainder to measure the noise by"),
                 ("seasonal difference of one cycle", ["--period", "4", "--seasonal-diff", "1", good],
                  "a seasonal difference at lag 4 needs more than 4 observations, not 4"),
                 ("log of a zero", ["--log", "sixty.txt"],

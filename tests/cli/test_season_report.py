@@ -30,12 +30,12 @@ def values(numbers):
 
 class NotHeldOut(unittest.TestCase):
     def test_the_line_says_why_and_what_was_taken(self):
-        start = "; "
+        start = " (below 0.05); "  # the phase means test passed too
         cases = [  # name, series, S, after the strength, the transforms chosen
             ("period 2, 3 left", [1, 9, 2, 8, 1], 2,
              "too short to hold out a cycle, and a seasonal difference at lag 2 would leave 3 "
              "observations (--auto needs 4): no seasonal step", "none"),
-            ("period 3, 3 left", [1, 9, 2, 8, 1, 7], 3,
+            ("period 3, 3 left", [1, 9, 5, 1.2, 8.9, 5.1], 3,
              "too short to hold out a cycle, and a seasonal difference at lag 3 would leave 3 "
              "observations (--auto needs 4): no seasonal step", "none"),
             ("period 2, 4 left", [1, 9, 2, 8, 1, 9], 2,
@@ -49,7 +49,8 @@ class NotHeldOut(unittest.TestCase):
                 args = ["--auto", "--period", str(S)]
                 first = run(args, values(series)).splitlines()[0]
                 self.assertTrue(first.startswith("automatic season, period %d: seasonal strength " % S), first)
-                self.assertTrue(first.endswith("(at least 0.64)" + start + said), first)
+                self.assertIn("(at least 0.64); phase means ", first)
+                self.assertTrue(first.endswith(start + said), first)
                 best = json.loads(run(args + ["--json"], values(series)))[0]
                 season = best["choice"]["season"]
                 self.assertEqual((season["seasonal"], season["held_out"], season["chosen"]), (True, False, chosen))

@@ -56,10 +56,14 @@ namespace armafit
             if (s.seasonal_diff > 0 && stl)
                 return "a seasonal difference and a seasonal adjustment both take the season "
                        "out: choose one";
-            if (stl && n < 2 * int64_t{s.period})
-                return "the seasonal adjustment needs at least two cycles (" +
-                       std::to_string(2 * int64_t{s.period}) + " observations), not " +
-                       std::to_string(n);
+            // A phase with two values has its line through both: no remainder is left to
+            // measure the noise by, and the intervals, widened by that measure, are void.
+            if (stl && n < min_adjustment_cycles * int64_t{s.period})
+                return "the seasonal adjustment needs at least three cycles (" +
+                       std::to_string(min_adjustment_cycles * int64_t{s.period}) +
+                       " observations), not " + std::to_string(n) +
+                       ": its smoother fits a line to each phase's values, and a line through "
+                       "two of them leaves no remainder to measure the noise by";
             if (n <= seasonal_lost(s))
                 return "a seasonal difference at lag " + std::to_string(s.period) +
                        " needs more than " + std::to_string(seasonal_lost(s)) +

@@ -36,6 +36,11 @@ namespace armafit
         // one odd year moves it little.
         const int32_t adjustment_seasonal_span = 13;
 
+        // The fewest whole cycles the seasonal adjustment takes: its cycle-subseries smoother
+        // fits a line, which through two values of a phase leaves no remainder, and the
+        // remainder is what its intervals measure the noise by.
+        const int64_t min_adjustment_cycles = 3;
+
         // The decomposition's options for the seasonal adjustment of a series of period S:
         // the seasonal span above, the other spans their defaults, no robustness passes.
         stl_options adjustment_options(int32_t S);
@@ -52,7 +57,8 @@ namespace armafit
 
         // An empty string, or why s cannot be applied to n observations (a period below 2
         // with a seasonal step, D out of range, both a seasonal difference and an
-        // adjustment, a series too short for the decomposition or the difference).
+        // adjustment, fewer than min_adjustment_cycles cycles for the adjustment, or too few
+        // observations for the difference).
         std::string seasonal_fault(const seasonal_treatment& s, int64_t n);
 
         // The series after the seasonal transforms, and what undoing them needs.

@@ -113,7 +113,9 @@ namespace armafit
             // measures are ratios, so any ordinary series gives the same bits as unscaled.
             const std::vector<double> scaled = exactly_scaled(y, n);
             c.strength = seasonal_strength(stl(scaled.data(), n, adjustment_options(S)));
-            c.seasonal = c.strength >= seasonal_strength_level;
+            c.phase_means = seasonal_means_test(scaled.data(), n, S, trend_span(adjustment_options(S)));
+            c.seasonal = c.strength >= seasonal_strength_level && c.phase_means.measured &&
+                         c.phase_means.p_value < phase_means_level;
             if (!c.seasonal)
                 return c;
             // The automatic search needs 4 observations after the seasonal difference.

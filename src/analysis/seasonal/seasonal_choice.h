@@ -4,6 +4,7 @@
 #include "cycle_spread.h"
 #include "seasonal_adjustment.h"
 
+#include "analysis/choice/seasonal_means.h"
 #include "analysis/choice/select_order.h"
 
 #include <cstdint>
@@ -18,6 +19,15 @@ namespace armafit
 
         // A seasonal strength at or above this is a season worth taking out.
         const double seasonal_strength_level = 0.64;
+
+        // The level of the F test of the phase means that a season must also pass. The
+        // strength alone cannot say how likely it is by chance: its decomposition follows
+        // the noise the more closely the fewer the cycles (on white noise of two to three
+        // cycles it is above 0.64 on three series in four or more), and on few cycles nothing else
+        // checks the choice. The test's size is exact at any length, so on white noise,
+        // or any trend the test allows plus white noise, a seasonal step is taken on at
+        // most this share of series.
+        const double phase_means_level = 0.05;
 
         // The orders searched when an option is scored on the held-out cycle: the choice
         // is of the transforms, and small models rank them as the full search does at a
@@ -57,9 +67,11 @@ namespace armafit
         // How the automatic search decided the seasonal transforms.
         struct season_choice
         {
-            bool measured = false;   // false: fewer than two cycles, no strength
+            bool measured = false;   // false: fewer than two cycles, no strength or test
             double strength = 0.0;   // seasonal_strength of the decomposition of y
-            bool seasonal = false;   // strength >= seasonal_strength_level
+            seasonal_means_f phase_means; // of y, its trend's pieces a trend span long
+            bool seasonal = false;   // strength >= seasonal_strength_level and the phase
+                                     // means' p-value below phase_means_level
             bool held_out = false;   // the options were scored on a held-out cycle
             cycle_spread spread;     // of y, measured where held out
             log_decision log = log_decision::none; // set where held out
@@ -69,8 +81,9 @@ namespace armafit
 
         // The seasonal transforms for the automatic search of y with request.period = S:
         // none unless the seasonal strength of the decomposition of y (adjustment_options)
-        // is at least seasonal_strength_level; then the seasonal difference (D = 1) or the
-        // STL adjustment, each without and (every value positive) with log, unless the
+        // is at least seasonal_strength_level and seasonal_means_test of y, with the
+        // decomposition's trend span, rejects at phase_means_level; then the seasonal
+        // difference (D = 1) or the STL adjustment, each without and (every value positive) with log, unless the
         // cycle spread of y decides the log by log_spread_ratio, whichever forecasts
         // y[n-S .. n-1] with the lowest MASE when analyse_series, automatic with request's
         // limits cut to holdout_order, fits y[0 .. n-S-1] with it; ties go to the earlier
