@@ -902,6 +902,24 @@ class Errors(unittest.TestCase):
         self.assertEqual(status, 0, err)
 
 
+    def test_a_difference_that_overflows_is_refused(self):
+        # 1.7e308 - (-1.7e308) is beyond the largest double: each path that differences the
+        # series refuses it as bad input, naming the observation and the difference.
+        alternating = "".join("%r\n" % (1.7e308 * (-1) ** t) for t in range(40))
+        tail = " overflows (is not a finite number), so the series cannot be differenced\n"
+        cases = [
+            (["--diff", "1", "--ar", "1"], "observation 2: its difference at lag 1"),
+            (["--diff", "1", "--method", "ml"], "observation 2: its difference at lag 1"),
+            (["--auto"], "observation 2: its difference at lag 1"),
+            (["--diff", "1", "--holdout", "4"], "observation 2: its difference at lag 1"),
+            (["--period", "3", "--seasonal-diff", "1"], "observation 4: its seasonal difference at lag 3"),
+        ]
+        for args, says in cases:
+            with self.subTest(args=args):
+                status, out, err = run(args + ["-"], stdin=alternating)
+                self.assertEqual((status, out, err), (2, "", "armafit: " + says + tail))
+
+
 class Input(unittest.TestCase):
     """The same numbers give the same fit whatever the file looks like."""
 
