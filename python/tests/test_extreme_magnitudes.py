@@ -1,11 +1,14 @@
 """Series at the ends of the doubles' range: a difference that overflows is refused as the
-tool refuses it."""
+tool refuses it, and a backtest's measures neither under- nor overflow."""
+
+import math
 
 import numpy
 import pandas
 import pytest
 
 import armafit
+from conftest import simulated_arma
 
 # 1.7e308 - (-1.7e308) is beyond the largest double.
 alternating = [1.7e308 * (-1) ** t for t in range(40)]
@@ -33,3 +36,28 @@ def test_in_fit_many_it_is_that_key_s_error():
     assert errors["apart"] == overflow
     assert errors["line"] is None
     assert numpy.isfinite(m.loc[m["unique_id"] == "line", "sigma"]).all()
+
+
+y = simulated_arma(5, 80, phi=(0.5,), mu=10.0)
+unit_measures = ["mae", "rmse", "bias", "winkler_80", "winkler_95"]
+ratio_measures = ["mape", "smape", "mase", "coverage_80", "coverage_95"]
+
+
+@pytest.mark.parametrize("k", [-997, 997], ids=["2^-997", "2^997"])
+def test_backtest_measures_scale_with_a_power_of_two(k):
+    # y 2^k is fitted and forecast as y times 2^k exactly, so each measure with a unit is
+    # 2^k times that of y, bit for bit, and each ratio the same; the squares of the errors
+    # at 2^-997 (about 1e-600) and 2^997 would under- and overflow.
+    plain = armafit.backtest(y, 3, origins=2, order=(1, 0, 0)).pooled
+    scaled = armafit.backtest(numpy.ldexp(y, k), 3, origins=2, order=(1, 0, 0)).pooled
+    for name in unit_measures:
+        assert scaled[name] == math.ldexp(plain[name], k), name
+    for name in ratio_measures:
+        assert scaled[name] == plain[name], name
+
+
+@pytest.mark.parametrize("scale", [1e-300, 1e300])
+def test_rmse_is_finite_and_not_below_mae(scale):
+    b = armafit.backtest(y * scale, 3, origins=2, order=(1, 0, 0))
+    for part in [b.pooled] + [row for _, row in b.measures.iterrows()]:
+        assert 0 < part["mae"] <= part["rmse"] < math.inf
