@@ -1,5 +1,6 @@
-"""Series at the ends of the doubles' range: a difference that overflows is refused as the
-tool refuses it, and a backtest's measures neither under- nor overflow."""
+"""Series at the ends of what the doubles hold: a difference that overflows is refused as the
+tool refuses it, a backtest's measures neither under- nor overflow, and a training part
+whose naive errors are all 0 (a scale of 0 for MASE) is warned about."""
 
 import math
 
@@ -61,3 +62,12 @@ def test_rmse_is_finite_and_not_below_mae(scale):
     b = armafit.backtest(y * scale, 3, origins=2, order=(1, 0, 0))
     for part in [b.pooled] + [row for _, row in b.measures.iterrows()]:
         assert 0 < part["mae"] <= part["rmse"] < math.inf
+
+
+def test_a_constant_training_part_warns_that_mase_is_undefined():
+    with pytest.warns(armafit.MaseUndefinedWarning) as caught:
+        b = armafit.backtest([5.0] * 10 + [5.0], 1, order=(0, 0, 0))
+    said = ("origin 1 (10 observations): MASE is undefined: the in-sample errors of the naive "
+            "forecast (lag 1) on the training part are all 0, so its scale is 0")
+    assert [str(w.message) for w in caught if w.category is armafit.MaseUndefinedWarning] == [said]
+    assert math.isnan(b.pooled["mase"])

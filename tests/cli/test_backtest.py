@@ -201,6 +201,25 @@ class ByHand(unittest.TestCase):
         close(p["intervals"][0]["winkler"],
               sum(hi - lo + 20 * max(lo - a, 0) + 20 * max(a - hi, 0) for e, a, f, s, lo, hi in rows) / count)
 
+    def test_a_constant_training_part_warns_that_mase_is_undefined(self):
+        # The naive forecast errs nowhere on 5, 5, ..., 5: MASE divides by 0, 0 / 0 where the
+        # forecast is exact too (null, no other warning) and 1 / 0 where it misses a 6.
+        undefined = ("armafit: warning: origin 1 (10 observations): MASE is undefined: the "
+                     "in-sample errors of the naive forecast (lag 1) on the training part are "
+                     "all 0, so its scale is 0\n")
+        with tempfile.TemporaryDirectory() as tmp:
+            for last, mase, also in [("5", None, ""),
+                                     ("6", None, "armafit: warning: values are not finite "
+                                                 "(h1 mase, pooled mase); printed as null\n")]:
+                with self.subTest(last=last):
+                    path = write_values(tmp, "flat.txt", ["5"] * 10 + [last])
+                    out, err = run(["--mean", "--holdout", "1", "--json", path])
+                    self.assertEqual(json.loads(out)["pooled"]["mase"], mase)
+                    self.assertEqual(err, undefined + also)
+            # An ordinary training part has no such warning.
+            path = write_values(tmp, "moving.txt", ["5", "6"] * 5 + ["5"])
+            self.assertEqual(run(["--mean", "--holdout", "1", path])[1], "")
+
     def test_a_zero_actual_is_left_out_of_mape(self):
         with tempfile.TemporaryDirectory() as tmp:
             values = values_of(ARMA11)[:60] + ["0", "10.5"]
@@ -278,6 +297,24 @@ class Batch(unittest.TestCase):
                 mean = sum(figures) / len(figures)
                 got = Fraction(float(summary[measure]["mean"]))
                 self.assertLessEqual(abs(got - mean), Fraction(1, 10 ** 15) * abs(mean))
+
+    def test_a_constant_key_warns_that_mase_is_undefined(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "flat.csv")
+            with open(path, "w") as f:
+                f.write("date,store,sales\n")
+                for t in range(12):
+                    f.write("%d,flat,5\n%d,moving,%d\n" % (t, t, (t * t) % 7))
+            out, err = run(BATCH + ["--mean", "--holdout", "2", "--format", "csv", path])
+            rows = {r["key"]: r for r in csv.DictReader(io.StringIO(out))}
+        self.assertEqual(rows["flat"]["mase"], "nan")
+        self.assertEqual(rows["flat"]["warnings"],
+                         "origin 1 (10 observations): MASE is undefined: the in-sample errors "
+                         "of the naive forecast (lag 1) on the training part are all 0, so its "
+                         "scale is 0")
+        self.assertEqual(rows["moving"]["warnings"], "")
+        self.assertIn('armafit: warning: 1 key: MASE undefined, a training part\'s naive errors '
+                      'all 0 ("flat")\n', err)
 
     def test_same_bytes_for_any_jobs(self):
         args = BATCH + ["--auto", "--max-order", "2", "--holdout", "10"]

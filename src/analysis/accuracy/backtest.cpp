@@ -33,6 +33,22 @@ namespace armafit
 
         namespace
         {
+            // Why MASE divides by zero, or by nothing, when scale is not positive.
+            void warn_about_scale(backtest_origin& o, int32_t period)
+            {
+                if (o.scale > 0.0)
+                    return;
+                const std::string naive = "the naive forecast (lag " + std::to_string(period) + ")";
+                o.warnings.push_back(
+                    {warning_kind::mase_undefined,
+                     o.scale == 0.0
+                         ? "MASE is undefined: the in-sample errors of " + naive +
+                               " on the training part are all 0, so its scale is 0"
+                         : "MASE is undefined: " + naive +
+                               " has no in-sample error on the training part, every pair of "
+                               "values " + std::to_string(period) + " apart having a gap"});
+            }
+
             std::string plan_text(const backtest_plan& plan)
             {
                 return "a backtest of " + std::to_string(plan.origins) +
@@ -137,6 +153,7 @@ namespace armafit
                 scales.push_back(naive_scale(z.data(), train_n, plan.period));
                 o.scale = std::ldexp(scales.back(), e);
                 o.analysis = analyse_series(y, train_n, r, progress_callback(), run_each);
+                warn_about_scale(o, plan.period);
                 out.origins.push_back(std::move(o));
             }
             const size_t H = static_cast<size_t>(plan.horizon);

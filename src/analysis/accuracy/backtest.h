@@ -30,6 +30,9 @@ namespace armafit
             std::vector<double> actual;  // y[train_n .. train_n + H - 1]
             double scale = 0.0;          // naive_scale of the training part
             analysis_result analysis;
+            // The scoring's own, after the analysis' warnings: MASE is undefined where scale
+            // is 0 (or, with gaps, NaN).
+            std::vector<analysis_warning> warnings;
         };
 
         struct backtest_result
