@@ -33,15 +33,16 @@ namespace armafit
 
         namespace
         {
-            // Why MASE divides by zero, or by nothing, when scale is not positive.
-            void warn_about_scale(backtest_origin& o, int32_t period)
+            // Why MASE divides by zero, or by nothing, when the scale it divides by is not
+            // positive.
+            void warn_about_scale(backtest_origin& o, double scale, int32_t period)
             {
-                if (o.scale > 0.0)
+                if (scale > 0.0)
                     return;
                 const std::string naive = "the naive forecast (lag " + std::to_string(period) + ")";
                 o.warnings.push_back(
                     {warning_kind::mase_undefined,
-                     o.scale == 0.0
+                     scale == 0.0
                          ? "MASE is undefined: the in-sample errors of " + naive +
                                " on the training part are all 0, so its scale is 0"
                          : "MASE is undefined: " + naive +
@@ -153,7 +154,7 @@ namespace armafit
                 scales.push_back(naive_scale(z.data(), train_n, plan.period));
                 o.scale = std::ldexp(scales.back(), e);
                 o.analysis = analyse_series(y, train_n, r, progress_callback(), run_each);
-                warn_about_scale(o, plan.period);
+                warn_about_scale(o, scales.back(), plan.period);
                 out.origins.push_back(std::move(o));
             }
             const size_t H = static_cast<size_t>(plan.horizon);
