@@ -34,7 +34,9 @@ R"(Accuracy
     winklerL    the interval score: the mean of the interval's width plus 2 / alpha
                 times the distance of an actual outside it, alpha = 1 - L / 100 (lower
                 is better; it rewards narrow intervals that cover)
-  A mean of no terms (mape with every actual 0) is nan, null in JSON. With --by each key
+  A mean of no terms (mape with every actual 0) is nan, null in JSON. A training part that
+  the naive forecast fits without an error (a constant one) makes MASE undefined (inf, or
+  nan where the forecast is exact too), with a warning naming the origin. With --by each key
   gets one row of its pooled measures, and a key too short for the origins an error row
   while the others go on; the summary gives the mean and median of each measure over the
   keys scored and the coverage pooled over all their forecasts.

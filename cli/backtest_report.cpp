@@ -225,12 +225,14 @@ namespace armafit_cli
     {
         std::vector<analysis_warning> out;
         for (size_t k = 0; k < b.origins.size(); ++k)
-            for (analysis_warning w : b.origins[k].analysis.warnings)
-            {
-                w.text = origin_name(k) + " (" + std::to_string(b.origins[k].train_n) +
-                         " observations): " + w.text;
-                out.push_back(w);
-            }
+            for (const std::vector<analysis_warning>* of :
+                 {&b.origins[k].analysis.warnings, &b.origins[k].warnings})
+                for (analysis_warning w : *of)
+                {
+                    w.text = origin_name(k) + " (" + std::to_string(b.origins[k].train_n) +
+                             " observations): " + w.text;
+                    out.push_back(w);
+                }
         return out;
     }
 

@@ -35,6 +35,8 @@ namespace armafit_cli
                 return "the chosen model has a root of modulus below 1.05";
             case analysis::warning_kind::weak_drift:
                 return "a drift kept with |t| below 2";
+            case analysis::warning_kind::mase_undefined:
+                return "MASE undefined, a training part's naive errors all 0";
             }
             return "warning";
         }

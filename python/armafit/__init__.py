@@ -32,15 +32,15 @@ from ._select import select
 from ._single import fit
 from ._summary import Summary
 from ._warnings import (ArmafitWarning, CandidateNotEstimableWarning, KpssNearLevelWarning,
-                        NearUnitRootWarning, NoneAdmissibleWarning, NoStandardErrorsWarning,
-                        NotInvertibleWarning, NotStationaryWarning, ShortSeriesWarning,
-                        StartNotSearchedWarning, WeakDriftWarning)
+                        MaseUndefinedWarning, NearUnitRootWarning, NoneAdmissibleWarning,
+                        NoStandardErrorsWarning, NotInvertibleWarning, NotStationaryWarning,
+                        ShortSeriesWarning, StartNotSearchedWarning, WeakDriftWarning)
 
 __all__ = ["fit", "select", "auto", "fit_many", "backtest", "backtest_many", "Backtest",
            "ManyBacktest", "accuracy_summary", "FitResult", "fit_result", "Summary",
            "max_horizon", "ArmafitWarning", "StartNotSearchedWarning", "ShortSeriesWarning",
            "NotStationaryWarning", "NotInvertibleWarning", "NoStandardErrorsWarning",
            "NoneAdmissibleWarning", "CandidateNotEstimableWarning", "KpssNearLevelWarning",
-           "NearUnitRootWarning", "WeakDriftWarning"]
+           "NearUnitRootWarning", "WeakDriftWarning", "MaseUndefinedWarning"]
 __version__: str = _core.__version__
 max_horizon: int = _core.max_horizon  # the longest forecast: 1000000 steps

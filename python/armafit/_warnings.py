@@ -57,6 +57,11 @@ class WeakDriftWarning(ArmafitWarning):
     """Automatic search: the chosen model keeps a drift whose |t| is below 2."""
 
 
+class MaseUndefinedWarning(ArmafitWarning):
+    """Backtest: the naive forecast's in-sample errors on an origin's training part are all
+    0 (a constant training part), so its MASE divides by 0 and is inf or NaN."""
+
+
 # The kind names that the compiled layer gives each warning.
 _by_kind: Dict[str, Type[ArmafitWarning]] = {
     "start_not_searched": StartNotSearchedWarning,
@@ -69,6 +74,7 @@ _by_kind: Dict[str, Type[ArmafitWarning]] = {
     "kpss_near_level": KpssNearLevelWarning,
     "near_unit_root": NearUnitRootWarning,
     "weak_drift": WeakDriftWarning,
+    "mase_undefined": MaseUndefinedWarning,
 }
 
 classes: List[Type[ArmafitWarning]] = list(dict.fromkeys(_by_kind.values()))

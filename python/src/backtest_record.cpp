@@ -102,13 +102,16 @@ namespace armafit_python
         {
             std::vector<std::string> out;
             for (size_t k = 0; k < b.origins.size(); ++k)
-                for (const an::analysis_warning& w : b.origins[k].analysis.warnings)
-                {
-                    out.push_back("origin " + std::to_string(k + 1) + " (" +
-                                  std::to_string(b.origins[k].train_n) + " observations): " + w.text);
-                    if (kinds)
-                        kinds->push_back(warning_kind_name(w.kind));
-                }
+                for (const std::vector<an::analysis_warning>* of :
+                     {&b.origins[k].analysis.warnings, &b.origins[k].warnings})
+                    for (const an::analysis_warning& w : *of)
+                    {
+                        out.push_back("origin " + std::to_string(k + 1) + " (" +
+                                      std::to_string(b.origins[k].train_n) +
+                                      " observations): " + w.text);
+                        if (kinds)
+                            kinds->push_back(warning_kind_name(w.kind));
+                    }
             return out;
         }
 

@@ -40,6 +40,7 @@ namespace armafit_python
             case an::warning_kind::kpss_near_level: return "kpss_near_level";
             case an::warning_kind::near_unit_root: return "near_unit_root";
             case an::warning_kind::weak_drift: return "weak_drift";
+            case an::warning_kind::mase_undefined: return "mase_undefined";
         }
         return "other";
     }

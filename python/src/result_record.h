@@ -37,7 +37,7 @@ namespace armafit_python
     // The name of a warning's kind as the armafit package picks its warning class by it:
     // "start_not_searched", "too_short", "not_stationary", "not_invertible",
     // "no_standard_errors", "none_admissible", "candidate_not_estimable", "kpss_near_level",
-    // "near_unit_root", "weak_drift".
+    // "near_unit_root", "weak_drift", "mase_undefined".
     const char* warning_kind_name(armafit::analysis::warning_kind kind);
 
     // A NumPy array that owns v's storage.

@@ -82,25 +82,26 @@ namespace armafit
             }
         }
 
-        accuracy_measures measures_of(const accuracy_sums& s)
+        accuracy_measures measures_of(const accuracy_sums& s, int e)
         {
             accuracy_measures m;
             m.count = s.count;
-            m.mae = mean(s.abs_error, s.count);
-            m.rmse = std::sqrt(mean(s.squared_error, s.count));
+            // The root of a mean of squares at 2^-2e is the root at 2^-e: 2^e takes it back.
+            m.mae = std::ldexp(mean(s.abs_error, s.count), e);
+            m.rmse = std::ldexp(std::sqrt(mean(s.squared_error, s.count)), e);
             m.mape = mean(s.percentage_error, s.mape_count);
             m.mape_count = s.mape_count;
             m.smape = mean(s.symmetric_error, s.smape_count);
             m.smape_count = s.smape_count;
             m.mase = mean(s.scaled_abs_error, s.count);
-            m.bias = mean(s.error, s.count);
+            m.bias = std::ldexp(mean(s.error, s.count), e);
             for (size_t i = 0; i < s.levels.size(); ++i)
             {
                 interval_accuracy a;
                 a.level = s.levels[i];
                 a.covered = s.covered[i];
                 a.coverage = mean(static_cast<double>(s.covered[i]), s.count);
-                a.winkler = mean(s.winkler[i], s.count);
+                a.winkler = std::ldexp(mean(s.winkler[i], s.count), e);
                 m.intervals.push_back(a);
             }
             return m;

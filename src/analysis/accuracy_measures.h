@@ -60,7 +60,8 @@ namespace armafit
         accuracy_sums empty_sums(const std::vector<double>& levels);
 
         // Adds one forecast: its actual, its value, the scale of its MASE, and one lower and
-        // one upper bound per level of s (lower and upper may be null when s has no levels).
+        // one upper bound per level of s (lower and upper may be null when s has no levels),
+        // all in one unit: the series' own, or the series' times 2^-e for measures_of(s, e).
         //   requires: lower and upper hold s.levels.size() values each
         void add_forecast(accuracy_sums& s, double actual, double forecast, double scale,
                           const double* lower, const double* upper);
@@ -69,9 +70,13 @@ namespace armafit
         //   requires: a and b have the same levels
         void add_sums(accuracy_sums& a, const accuracy_sums& b);
 
-        // The measures of the forecasts added. Means of no terms (no forecasts, no actual
-        // that is not 0) are NaN; a scale of 0 makes MASE infinite or NaN.
-        accuracy_measures measures_of(const accuracy_sums& s);
+        // The measures of the forecasts added, which were the series' values times 2^-e, in
+        // the series' units: MAE, RMSE, bias and the interval scores times 2^e, the ratios
+        // (MAPE, sMAPE, MASE, coverage) as they are. Scored at a scale where the errors are
+        // of order one, no square or sum over- or underflows, and an exact scale gives the
+        // unscaled bits. Means of no terms (no forecasts, no actual that is not 0) are NaN;
+        // a scale of 0 makes MASE infinite or NaN.
+        accuracy_measures measures_of(const accuracy_sums& s, int e = 0);
 
         // The in-sample mean absolute error of the naive forecast of y, y_t - y_{t-period}
         // for t = period .. n - 1: with period 1 the last value, with a season's length the

@@ -460,7 +460,8 @@ namespace armafit
                         throw analysis_error("the automatic search needs at least 4 values "
                                              "without a gap between them, not " +
                                              std::to_string(run.length));
-                    out.choice = choose_differencing(u + run.start, run.length, request.max_diff);
+                    out.choice = choose_differencing(u + run.start, run.length, request.max_diff,
+                                                     seasonal_lost(out.seasonal) + run.start);
                     out.diff = out.choice.diff;
                 }
                 const int32_t d = out.diff;
@@ -471,7 +472,7 @@ namespace armafit
                 const int64_t nw = nu - d;
                 if (d > 0)
                 {
-                    differenced = difference(u, nu, d);
+                    differenced = difference(u, nu, d, seasonal_lost(out.seasonal));
                     w = writable = differenced.data();
                 }
                 out.fitted_n = nw;

@@ -21,7 +21,8 @@ namespace armafit
             candidate_not_estimable, // selection: a candidate's criterion is not a number
             kpss_near_level,         // automatic: a KPSS p-value within 0.01 of 0.05
             near_unit_root,          // automatic: the chosen model has a root below 1.05
-            weak_drift               // automatic: a drift kept with |t| < 2
+            weak_drift,              // automatic: a drift kept with |t| < 2
+            mase_undefined           // backtest: a training part's naive errors are all 0
         };
 
         // One warning about an analysis: its kind and one line for the user.

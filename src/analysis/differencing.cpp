@@ -1,18 +1,36 @@
 #include "differencing.h"
 
+#include "analysis_error.h"
+
 #include <cstddef>
+#include <string>
 
 namespace armafit
 {
     namespace analysis
     {
-        std::vector<double> difference(const double* y, int64_t n, int32_t d)
+        void refuse_difference(int64_t observation, const char* which, int64_t lag)
+        {
+            throw analysis_error("observation " + std::to_string(observation) + ": its " + which +
+                                 " at lag " + std::to_string(lag) +
+                                 " overflows (is not a finite number), so the series cannot be "
+                                 "differenced");
+        }
+
+        std::vector<double> difference(const double* y, int64_t n, int32_t d, int64_t first)
         {
             std::vector<double> w(y, y + n);
             for (int32_t level = 0; level < d; ++level)
             {
+                const char* which = level == 0 ? "difference" : "second difference";
                 for (std::size_t s = 0; s + 1 < w.size(); ++s)
-                    w[s] = w[s + 1] - w[s];
+                {
+                    const double later = w[s + 1], earlier = w[s];
+                    w[s] = later - earlier;
+                    // w[s] now reaches from y[s] to y[s + level + 1].
+                    check_difference(w[s], later, earlier,
+                                     first + static_cast<int64_t>(s) + level + 2, which, 1);
+                }
                 w.pop_back();
             }
             return w;

@@ -64,7 +64,8 @@ namespace armafit
             const double* w = u;
             if (r.diff > 0)
             {
-                differenced = difference(u, r.n - seasonal_lost(r.seasonal), r.diff);
+                differenced = difference(u, r.n - seasonal_lost(r.seasonal), r.diff,
+                                         seasonal_lost(r.seasonal));
                 w = differenced.data();
             }
             // The kept residuals start at observation 0; the M pre-sample ones before them

@@ -404,6 +404,23 @@ class Forecast(unittest.TestCase):
 class Select(unittest.TestCase):
     """--select ranks every ARMA(p, q) on the common sample of observations P .. n-1."""
 
+    def test_a_series_fitted_exactly_ranks_its_minus_infinite_criteria(self):
+        # Zeros: every candidate has sigma 0 and the criterion -inf, a number, so it is
+        # estimable and ranked, the fewest terms first; JSON prints the criterion null and
+        # the warning names it.
+        for args, model in [(["--auto"], "ARMA(0,0)"), (["--select", "1,1"], "ARMA(0,0)"),
+                            (["--auto", "--method", "css"], "ARMA(0,0)")]:
+            with self.subTest(args=args, model=model):
+                status, out, err = run(args + ["--json", "-"], stdin="0\n" * 20)
+                self.assertEqual(status, 0, err)
+                ranked = json.loads(out)
+                self.assertEqual(ranked[0]["model"], model)
+                self.assertEqual([c["rank"] for c in ranked], list(range(1, len(ranked) + 1)))
+                for c in ranked:
+                    self.assertEqual((c["estimable"], c["ranking_criterion"], c["sigma"]),
+                                     (True, None, 0))
+                self.assertIn(model + " ranking_criterion", err)
+
     def test_picks_the_true_order_by_bic(self):
         truths = [(["--ar", "0.7"], (1, 0)), (["--ma", "0.6"], (0, 1)),
                   (["--ar", "0.5", "--ma", "0.4"], (1, 1)), (["--ar", "0.5,-0.3"], (2, 0)),
@@ -955,6 +972,24 @@ class Errors(unittest.TestCase):
                                             "(2 parameters with sigma need n - 1 > 2)\n"))
         status, out, err = run(["--ar", "2", "--mean", "-"], stdin="1\n2\n3\n5\n4\n")
         self.assertEqual(status, 0, err)
+
+
+    def test_a_difference_that_overflows_is_refused(self):
+        # 1.7e308 - (-1.7e308) is beyond the largest double: each path that differences the
+        # series refuses it as bad input, naming the observation and the difference.
+        alternating = "".join("%r\n" % (1.7e308 * (-1) ** t) for t in range(40))
+        tail = " overflows (is not a finite number), so the series cannot be differenced\n"
+        cases = [
+            (["--diff", "1", "--ar", "1"], "observation 2: its difference at lag 1"),
+            (["--diff", "1", "--method", "ml"], "observation 2: its difference at lag 1"),
+            (["--auto"], "observation 2: its difference at lag 1"),
+            (["--diff", "1", "--holdout", "4"], "observation 2: its difference at lag 1"),
+            (["--period", "3", "--seasonal-diff", "1"], "observation 4: its seasonal difference at lag 3"),
+        ]
+        for args, says in cases:
+            with self.subTest(args=args):
+                status, out, err = run(args + ["-"], stdin=alternating)
+                self.assertEqual((status, out, err), (2, "", "armafit: " + says + tail))
 
 
 class Input(unittest.TestCase):

@@ -156,6 +156,70 @@ class ByHand(unittest.TestCase):
             winkler = sum(e[6] - e[5] + 20 * max(e[5] - e[2], 0) + 20 * max(e[2] - e[6], 0) for e in rows) / count
             close(part["intervals"][0]["winkler"], winkler)
 
+    def test_measures_at_extreme_magnitudes(self):
+        # The series times 1e-300 and 1e300: the squared errors of doubles under- and
+        # overflow, so the measures are worked here exactly in rationals and decimals of 40
+        # digits. The tool's figures are a handful of roundings of doubles away, as at an
+        # ordinary magnitude, hence the same relative 1e-12.
+        base = [float(v) for v in values_of(ARMA11)[:80]]
+        with tempfile.TemporaryDirectory() as tmp:
+            for scale in (1e-300, 1.0, 1e300):
+                with self.subTest(scale=scale):
+                    path = write_values(tmp, "scaled.txt", [repr(v * scale) for v in base])
+                    out, err = run(["--ar", "1", "--mean", "--backtest", "3", "--origins", "2",
+                                    "--level", "90", "--json", path])
+                    self.assertEqual(err, "")
+                    self.check_exactly(json.loads(out), [v * scale for v in base])
+
+    def check_exactly(self, b, values):
+        from decimal import Decimal, localcontext
+        from fractions import Fraction
+        rows = []
+        for o in b["origins"]:
+            train = [Fraction(v) for v in values[:o["train_n"]]]
+            scale = sum(abs(train[t] - train[t - 1]) for t in range(1, len(train))) / (len(train) - 1)
+            band = o["intervals"][0]
+            for h in range(3):
+                a, f = Fraction(o["actual"][h]), Fraction(o["forecast"][h])
+                rows.append((a - f, a, f, scale, Fraction(band["lower"][h]), Fraction(band["upper"][h])))
+        def close(got, want):
+            self.assertIsNotNone(got)
+            self.assertLessEqual(abs(Fraction(got) - want), Fraction(1, 10 ** 12) * abs(want))
+        p, count = b["pooled"], len(rows)
+        self.assertEqual(p["count"], count)
+        close(p["mae"], sum(abs(e) for e, *_ in rows) / count)
+        with localcontext() as c:
+            c.prec = 40
+            mean_square = sum(e * e for e, *_ in rows) / count
+            root = (Decimal(mean_square.numerator) / Decimal(mean_square.denominator)).sqrt()
+        close(p["rmse"], Fraction(root))
+        close(p["bias"], sum(e for e, *_ in rows) / count)
+        close(p["mape"], sum(100 * abs(e) / abs(a) for e, a, *_ in rows) / count)
+        close(p["smape"], sum(200 * abs(e) / (abs(a) + abs(f)) for e, a, f, *_ in rows) / count)
+        close(p["mase"], sum(abs(e) / s for e, a, f, s, *_ in rows) / count)
+        self.assertEqual(p["intervals"][0]["covered"], sum(1 for e, a, f, s, lo, hi in rows if lo <= a <= hi))
+        close(p["intervals"][0]["winkler"],
+              sum(hi - lo + 20 * max(lo - a, 0) + 20 * max(a - hi, 0) for e, a, f, s, lo, hi in rows) / count)
+
+    def test_a_constant_training_part_warns_that_mase_is_undefined(self):
+        # The naive forecast errs nowhere on 5, 5, ..., 5: MASE divides by 0, 0 / 0 where the
+        # forecast is exact too (null, no other warning) and 1 / 0 where it misses a 6.
+        undefined = ("armafit: warning: origin 1 (10 observations): MASE is undefined: the "
+                     "in-sample errors of the naive forecast (lag 1) on the training part are "
+                     "all 0, so its scale is 0\n")
+        with tempfile.TemporaryDirectory() as tmp:
+            for last, mase, also in [("5", None, ""),
+                                     ("6", None, "armafit: warning: values are not finite "
+                                                 "(h1 mase, pooled mase); printed as null\n")]:
+                with self.subTest(last=last):
+                    path = write_values(tmp, "flat.txt", ["5"] * 10 + [last])
+                    out, err = run(["--mean", "--holdout", "1", "--json", path])
+                    self.assertEqual(json.loads(out)["pooled"]["mase"], mase)
+                    self.assertEqual(err, undefined + also)
+            # An ordinary training part has no such warning.
+            path = write_values(tmp, "moving.txt", ["5", "6"] * 5 + ["5"])
+            self.assertEqual(run(["--mean", "--holdout", "1", path])[1], "")
+
     def test_a_zero_actual_is_left_out_of_mape(self):
         with tempfile.TemporaryDirectory() as tmp:
             values = values_of(ARMA11)[:60] + ["0", "10.5"]
@@ -242,6 +306,50 @@ class Batch(unittest.TestCase):
                     self.assertEqual([row["model"] for row in rows], [fit["model"] for fit in fits])
                     if seasonal:
                         self.assertTrue(all("; " in row["model"] for row in rows), [row["model"] for row in rows])
+
+    def test_the_summary_of_keys_near_1e300(self):
+        # Every key's values times 1e300: its RMSE is finite, and so is the mean over keys,
+        # that of the rows' figures up to the four roundings of its sum (relative 1e-15).
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "huge.csv")
+            with open(path, "w", newline="") as f:
+                w = csv.writer(f, lineterminator="\n")
+                w.writerow(["date", "store", "sales"])
+                for key, values in store_series().items():
+                    for t, v in enumerate(values):
+                        w.writerow([t, key, repr(float(v) * 1e300)])
+            accuracy = os.path.join(tmp, "accuracy.csv")
+            out, err = run(BATCH + ["--ar", "1", "--mean", "--backtest", "7", "--origins", "2",
+                                    "--format", "csv", "--accuracy-file", accuracy, path])
+            self.assertEqual(err, "")
+            rows = list(csv.DictReader(io.StringIO(out)))
+            with open(accuracy) as f:
+                summary = {r["measure"]: r for r in csv.DictReader(f)}
+        from fractions import Fraction
+        for measure in ("mae", "rmse", "bias", "winkler95"):
+            with self.subTest(measure=measure):
+                figures = [Fraction(float(r[measure])) for r in rows]
+                mean = sum(figures) / len(figures)
+                got = Fraction(float(summary[measure]["mean"]))
+                self.assertLessEqual(abs(got - mean), Fraction(1, 10 ** 15) * abs(mean))
+
+    def test_a_constant_key_warns_that_mase_is_undefined(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "flat.csv")
+            with open(path, "w") as f:
+                f.write("date,store,sales\n")
+                for t in range(12):
+                    f.write("%d,flat,5\n%d,moving,%d\n" % (t, t, (t * t) % 7))
+            out, err = run(BATCH + ["--mean", "--holdout", "2", "--format", "csv", path])
+            rows = {r["key"]: r for r in csv.DictReader(io.StringIO(out))}
+        self.assertEqual(rows["flat"]["mase"], "nan")
+        self.assertEqual(rows["flat"]["warnings"],
+                         "origin 1 (10 observations): MASE is undefined: the in-sample errors "
+                         "of the naive forecast (lag 1) on the training part are all 0, so its "
+                         "scale is 0")
+        self.assertEqual(rows["moving"]["warnings"], "")
+        self.assertIn('armafit: warning: 1 key: MASE undefined, a training part\'s naive errors '
+                      'all 0 ("flat")\n', err)
 
     def test_same_bytes_for_any_jobs(self):
         args = BATCH + ["--auto", "--max-order", "2", "--holdout", "10"]

@@ -337,6 +337,22 @@ class Failures(Fixture):
                                  [f'armafit: key "too short": {errors["too short"]}',
                                   f'armafit: key "has inf": {errors["has inf"]}'])
 
+    def test_a_key_whose_difference_overflows(self):
+        # Its error row and one line on standard error; the other keys as without it.
+        d = self.tmp.name
+        bad = ("too far apart", [1.7e308 * (-1) ** t for t in range(30)])
+        path = write_long(d, "apart.csv", self.series[:2] + [bad] + self.series[2:], order_seed=4)
+        model = ["--ar", "1", "--diff", "1", "--format", "csv"]
+        out, err = self.batch(model, path, expect=3)
+        good, _ = self.batch(model)
+        rows = list(csv.DictReader(io.StringIO(out)))
+        error = ("observation 2: its difference at lag 1 overflows (is not a finite number), "
+                 "so the series cannot be differenced")
+        self.assertEqual({r["key"]: r["error"] for r in rows if r["error"]}, {bad[0]: error})
+        self.assertEqual([line for line in out.splitlines() if not line.startswith(bad[0])],
+                         good.splitlines())
+        self.assertEqual(err, f'armafit: key "{bad[0]}": {error}\n')
+
     def test_file_faults_stop_the_whole_run_before_any_output(self):
         d = self.tmp.name
         backwards = os.path.join(d, "backwards.csv")

@@ -1,5 +1,7 @@
 #include "accuracy_summary.h"
 
+#include "analysis/scaling.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -30,13 +32,20 @@ namespace armafit
                     s.mean = s.median = nan;
                     return s;
                 }
+                // The sums at the values' own scale, where they cannot overflow; the scale is
+                // exact, so ordinary values give the unscaled bits.
+                const int64_t count = static_cast<int64_t>(values.size());
+                const int e = exact_scale_exponent(values.data(), count);
+                scale_in_place(values.data(), count, e);
                 double sum = 0.0;
                 for (double v : values)
                     sum += v;
-                s.mean = sum / static_cast<double>(values.size());
+                s.mean = std::ldexp(sum / static_cast<double>(count), e);
                 std::sort(values.begin(), values.end());
                 const size_t half = values.size() / 2;
-                s.median = values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
+                s.median = std::ldexp(values.size() % 2 ? values[half]
+                                                        : (values[half - 1] + values[half]) / 2.0,
+                                      e);
                 return s;
             }
         }

@@ -1,6 +1,7 @@
 #include "backtest.h"
 
 #include "analysis/analysis_error.h"
+#include "analysis/scaling.h"
 #include "analysis/series_length.h"
 
 #include <cmath>
@@ -32,6 +33,23 @@ namespace armafit
 
         namespace
         {
+            // Why MASE divides by zero, or by nothing, when the scale it divides by is not
+            // positive.
+            void warn_about_scale(backtest_origin& o, double scale, int32_t period)
+            {
+                if (scale > 0.0)
+                    return;
+                const std::string naive = "the naive forecast (lag " + std::to_string(period) + ")";
+                o.warnings.push_back(
+                    {warning_kind::mase_undefined,
+                     scale == 0.0
+                         ? "MASE is undefined: the in-sample errors of " + naive +
+                               " on the training part are all 0, so its scale is 0"
+                         : "MASE is undefined: " + naive +
+                               " has no in-sample error on the training part, every pair of "
+                               "values " + std::to_string(period) + " apart having a gap"});
+            }
+
             std::string plan_text(const backtest_plan& plan)
             {
                 return "a backtest of " + std::to_string(plan.origins) +
@@ -86,7 +104,10 @@ namespace armafit
 
         namespace
         {
-            void add_origin(accuracy_sums& s, const backtest_origin& o, size_t h)
+            // Forecast h of origin o scored at the scale 2^-e, z being the series there and
+            // scale the origin's naive scale there.
+            void add_origin(accuracy_sums& s, const backtest_origin& o, size_t h, const double* z,
+                            double scale, int e)
             {
                 std::vector<double> lower, upper;
                 for (const interval_band& band : o.analysis.intervals)
@@ -94,8 +115,12 @@ namespace armafit
                     lower.push_back(band.lower[h]);
                     upper.push_back(band.upper[h]);
                 }
-                add_forecast(s, o.actual[h], o.analysis.forecast[h], o.scale, lower.data(),
-                             upper.data());
+                double forecast = o.analysis.forecast[h];
+                scale_in_place(&forecast, 1, e);
+                scale_in_place(lower.data(), static_cast<int64_t>(lower.size()), e);
+                scale_in_place(upper.data(), static_cast<int64_t>(upper.size()), e);
+                add_forecast(s, z[o.train_n + static_cast<int64_t>(h)], forecast, scale,
+                             lower.data(), upper.data());
             }
         }
 
@@ -113,6 +138,12 @@ namespace armafit
             backtest_result out;
             out.n = n;
             out.plan = plan;
+            // Scored at the series' scale, as it is fitted, where no square or sum of the
+            // errors over- or underflows; the scale is exact, so an ordinary series' measures
+            // are the unscaled bits.
+            const int e = exact_scale_exponent(y, n);
+            const std::vector<double> z = scaled_series(y, n, e);
+            std::vector<double> scales; // each origin's naive scale at that scale
             // The shortest training part first: a request that fails for length fails there,
             // before anything is fitted.
             for (int64_t train_n : training_lengths(n, plan))
@@ -120,22 +151,24 @@ namespace armafit
                 backtest_origin o;
                 o.train_n = train_n;
                 o.actual.assign(y + train_n, y + train_n + plan.horizon);
-                o.scale = naive_scale(y, train_n, plan.period);
+                scales.push_back(naive_scale(z.data(), train_n, plan.period));
+                o.scale = std::ldexp(scales.back(), e);
                 o.analysis = analyse_series(y, train_n, r, progress_callback(), run_each);
+                warn_about_scale(o, scales.back(), plan.period);
                 out.origins.push_back(std::move(o));
             }
             const size_t H = static_cast<size_t>(plan.horizon);
             accuracy_sums pooled = empty_sums(r.levels);
-            for (const backtest_origin& o : out.origins)
+            for (size_t k = 0; k < out.origins.size(); ++k)
                 for (size_t h = 0; h < H; ++h)
-                    add_origin(pooled, o, h);
-            out.pooled = measures_of(pooled);
+                    add_origin(pooled, out.origins[k], h, z.data(), scales[k], e);
+            out.pooled = measures_of(pooled, e);
             for (size_t h = 0; h < H; ++h)
             {
                 accuracy_sums at_h = empty_sums(r.levels);
-                for (const backtest_origin& o : out.origins)
-                    add_origin(at_h, o, h);
-                out.by_horizon.push_back(measures_of(at_h));
+                for (size_t k = 0; k < out.origins.size(); ++k)
+                    add_origin(at_h, out.origins[k], h, z.data(), scales[k], e);
+                out.by_horizon.push_back(measures_of(at_h, e));
             }
             return out;
         }

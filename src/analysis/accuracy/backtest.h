@@ -30,6 +30,9 @@ namespace armafit
             std::vector<double> actual;  // y[train_n .. train_n + H - 1]
             double scale = 0.0;          // naive_scale of the training part
             analysis_result analysis;
+            // The scoring's own, after the analysis' warnings: MASE is undefined where scale
+            // is 0 (or, with gaps, NaN).
+            std::vector<analysis_warning> warnings;
         };
 
         struct backtest_result
@@ -64,7 +67,9 @@ namespace armafit
         // training part with request (horizon set to H; every other option, automatic or
         // not, applies afresh at each origin), so origin k's forecasts are bit for bit those
         // of analysing y[0 .. train_n - 1] alone; then the forecasts scored against the
-        // actuals per horizon and pooled, in order of origin, then of h.
+        // actuals per horizon and pooled, in order of origin, then of h, at y's exact
+        // power-of-two scale (exact_scale_exponent) and given back in y's units. An origin
+        // whose naive scale is not positive gets a mase_undefined warning.
         //   requires: y holds n doubles
         //   throws:   analysis_error from check_backtest, or for an observation that is not
         //             finite, before any fit; otherwise what analyse_series throws

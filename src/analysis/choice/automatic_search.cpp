@@ -14,7 +14,8 @@ namespace armafit
             return kind == search_kind::fast ? "fast" : "exhaustive";
         }
 
-        automatic_choice choose_differencing(const double* y, int64_t n, int32_t max_diff)
+        automatic_choice choose_differencing(const double* y, int64_t n, int32_t max_diff,
+                                             int64_t first)
         {
             automatic_choice c;
             c.max_diff = max_diff;
@@ -31,7 +32,9 @@ namespace armafit
                 c.diff = d;
                 if (c.kpss.back().stationary || d == max_diff)
                     return c;
-                w = difference(w.data(), m, 1);
+                // From y each time (the same bits), so that an overflow is named as the
+                // difference it is.
+                w = difference(y, n, d + 1, first);
             }
         }
 

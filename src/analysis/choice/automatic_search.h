@@ -51,8 +51,11 @@ namespace armafit
         // d: the fewest differences, at most max_diff, after which the KPSS test does not
         // reject level stationarity at kpss_level; the tests made, in order, go in kpss.
         // Stops early where the differenced series is too short (below 3) to test.
-        //   requires: y holds n > max_diff finite doubles, 0 <= max_diff <= 2
-        automatic_choice choose_differencing(const double* y, int64_t n, int32_t max_diff);
+        //   requires: y holds n > max_diff finite doubles, 0 <= max_diff <= 2; y[0] is
+        //             observation first + 1 of the series as given
+        //   throws:   analysis_error from difference when a difference overflows
+        automatic_choice choose_differencing(const double* y, int64_t n, int32_t max_diff,
+                                             int64_t first = 0);
 
         // The constant choices at d: without and with a mean (d = 0: the level; d = 1: the
         // mean of the differences, a drift), only without at d = 2.

@@ -106,7 +106,9 @@ namespace armafit
                 std::vector<double> u(b, b + nb);
                 if (D > 0)
                     u = seasonal_difference(b, nb, S, D);
-                return d > 0 ? difference(u.data(), static_cast<int64_t>(u.size()), d) : u;
+                return d > 0 ? difference(u.data(), static_cast<int64_t>(u.size()), d,
+                                          D > 0 ? int64_t{S} * D : 0)
+                             : u;
             }
         }
 

@@ -1,5 +1,7 @@
 #include "seasonal_differencing.h"
 
+#include "analysis/differencing.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -14,7 +16,14 @@ namespace armafit
             for (int32_t level = 0; level < D; ++level)
             {
                 for (std::size_t s = 0; s + lag < u.size(); ++s)
-                    u[s] = u[s + lag] - u[s];
+                {
+                    const double later = u[s + lag], earlier = u[s];
+                    u[s] = later - earlier;
+                    // u[s] now reaches from y[s] to y[s + (level + 1) S].
+                    check_difference(u[s], later, earlier,
+                                     static_cast<int64_t>(s) + (int64_t{level} + 1) * S + 1,
+                                     "seasonal difference", S);
+                }
                 u.resize(u.size() - lag);
             }
             return u;

@@ -14,6 +14,8 @@ namespace armafit
         // y differenced D times at lag S: u[s] = y[s+S] - y[s], applied D times; n - S D
         // values.
         //   requires: S >= 1, D >= 0, S D < n
+        //   throws:   analysis_error from check_difference when a difference of two finite
+        //             values overflows
         std::vector<double> seasonal_difference(const double* y, int64_t n, int32_t S, int32_t D);
 
         // Forecasts of the D-times seasonally differenced series turned into forecasts of y:
