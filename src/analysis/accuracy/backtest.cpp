@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace armafit
@@ -113,17 +114,25 @@ namespace armafit
             backtest_result out;
             out.n = n;
             out.plan = plan;
-            // The shortest training part first: a request that fails for length fails there,
-            // before anything is fitted.
-            for (int64_t train_n : training_lengths(n, plan))
-            {
-                backtest_origin o;
-                o.train_n = train_n;
-                o.actual.assign(y + train_n, y + train_n + plan.horizon);
-                o.scale = naive_scale(y, train_n, plan.period);
-                o.analysis = analyse_series(y, train_n, r, progress_callback(), run_each);
-                out.origins.push_back(std::move(o));
-            }
+            // Each origin is fitted on its own, so they run through run_each side by side
+            // and land in their places: the same origins, in order, on any thread count.
+            // Where a request fails for length, the shortest training part, the first,
+            // fails, and its exception is the one thrown.
+            const std::vector<int64_t> lengths = training_lengths(n, plan);
+            out.origins.resize(lengths.size());
+            const std::function<void(int64_t)> fit_origin = [&](int64_t k) {
+                backtest_origin& o = out.origins[static_cast<size_t>(k)];
+                o.train_n = lengths[static_cast<size_t>(k)];
+                o.actual.assign(y + o.train_n, y + o.train_n + plan.horizon);
+                o.scale = naive_scale(y, o.train_n, plan.period);
+                o.analysis = analyse_series(y, o.train_n, r, progress_callback(), run_each);
+            };
+            const int64_t K = static_cast<int64_t>(lengths.size());
+            if (run_each)
+                run_each(K, fit_origin);
+            else
+                for (int64_t k = 0; k < K; ++k)
+                    fit_origin(k);
             const size_t H = static_cast<size_t>(plan.horizon);
             accuracy_sums pooled = empty_sums(r.levels);
             for (const backtest_origin& o : out.origins)
