@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +120,11 @@ namespace
         search_kind search;
     };
 
+    void PrintTo(const screen_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
     class screen_on_the_pool : public testing::TestWithParam<screen_case>
     {
     };
@@ -175,6 +181,11 @@ namespace
         const char* name;
         analysis_request request;
     };
+
+    void PrintTo(const backtest_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     analysis_request plain_arma11()
     {
