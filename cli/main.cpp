@@ -18,6 +18,7 @@
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 #include "batch/available_cores.h"
+#include "batch/pool_runner.h"
 #include "batch/worker_pool.h"
 
 #include <cerrno>
@@ -77,8 +78,8 @@ namespace
     std::string run(const options& o)
     {
         refuse_same_file(o.file, output_paths(o));
-        // A long file's parts and the candidates of a selection spread over --jobs
-        // threads: this one and the pool's.
+        // A long file's parts and the candidates of a selection or of the automatic
+        // search (its screen too) spread over --jobs threads: this one and the pool's.
         const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         std::unique_ptr<armafit::batch::worker_pool> pool;
         if (threads > 1)
@@ -86,13 +87,7 @@ namespace
         // Not const: the analysis may scale it in place for the fit, and gives it back.
         std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get(), 0,
                                             analysis::is_exact(o.method));
-        analysis::index_runner run_each;
-        if ((o.select || o.automatic) && pool)
-        {
-            run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {
-                armafit::batch::parallel_for(*pool, count, body);
-            };
-        }
+        const analysis::index_runner run_each = armafit::batch::pool_runner(pool.get());
         progress_line bar = start_progress("fits");
         analysis::analysis_result r;
         try

@@ -662,7 +662,10 @@ Automatic choice
                        0.01 of 0.05 and a drift kept with |t| < 2.   e.g. --auto
   --max-diff D         the most differences --auto tries (default 2). e.g. --max-diff 1
   --max-order N|P,Q,T  the orders --auto searches: p <= P, q <= Q, p + q <= T (N: all
-                       three; default 5,5,5), cut where the series is too short.
+                       three; default 5,5,5), cut where the series is too short: T
+                       (and P, Q with it) to at most trunc(10 log10 n) (34 for
+                       n = 3000), then until the largest candidate has fewer
+                       parameters than the common sample has observations.
                                                                     e.g. --max-order 3
   --auto-search fast|exhaustive
                        which candidates --auto fits in full: fast (the default) judges
@@ -697,9 +700,9 @@ Many series
                                                                     e.g. --time date
   --jobs N             worker threads (default: the cores this process may use); each
                        fit runs on one thread, and the output is the same for any N.
-                       A single series' --select fits its candidates in parallel too,
-                       and a long file of one number a line, or a --by file, is read in
-                       parts on them.
+                       A single series' --select and --auto fit their candidates in
+                       parallel too, its --backtest its origins, and a long file of
+                       one number a line, or a --by file, is read in parts on them.
                                                                     e.g. --jobs 4
   --format F           table (aligned, printed at the end), csv (one row per key) or
                        jsonl (one JSON object per key and line, each written as soon

@@ -19,6 +19,7 @@
 #include "analysis/analysis_error.h"
 #include "batch/available_cores.h"
 #include "batch/backtest_batch.h"
+#include "batch/pool_runner.h"
 #include "batch/worker_pool.h"
 
 #include <cstdio>
@@ -112,11 +113,8 @@ namespace armafit_cli
             pool.reset(new armafit::batch::worker_pool(threads - 1));
         const std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get(), 0,
                                                   analysis::is_exact(o.method));
-        analysis::index_runner run_each;
-        if ((o.select || o.automatic) && pool)
-            run_each = [&pool](int64_t count, const std::function<void(int64_t)>& body) {
-                armafit::batch::parallel_for(*pool, count, body);
-            };
+        // The origins, and the candidates of each, spread over this thread and the pool's.
+        const analysis::index_runner run_each = armafit::batch::pool_runner(pool.get());
         analysis::backtest_result b;
         try
         {

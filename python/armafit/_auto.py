@@ -83,7 +83,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     """Chooses and fits the model of y as `armafit --auto` does: d (0 .. max_diff) by
     repeated KPSS tests of level stationarity at 5%; the constant (a mean at d = 0, a drift
     at d = 1, none at d = 2) fitted with and without; every ARMA(p, q) with p <= max_p,
-    q <= max_q and p + q <= max_total (max_order, cut where the series is short), each
+    q <= max_q and p + q <= max_total (max_order, cut where the series is short: p + q
+    to at most trunc(10 log10 n), then to what the common sample can estimate), each
     from several starts, ranked on the common sample by criterion ("aicc", "aic" or
     "bic"), admissible candidates only. search="fast" (as `--auto-search fast`, the
     default) first judges every candidate by the criterion at a least-squares estimate

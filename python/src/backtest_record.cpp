@@ -12,6 +12,7 @@
 #include "analysis/seasonal/seasonal_adjustment.h"
 #include "batch/available_cores.h"
 #include "batch/backtest_batch.h"
+#include "batch/pool_runner.h"
 #include "batch/worker_pool.h"
 
 #include <pybind11/stl.h>
@@ -190,14 +191,14 @@ namespace armafit_python
         an::backtest_result b = interruptible_call(
             [series, request, plan](const an::cancel_check& stop) mutable {
                 request.cancel = stop;
+                // The origins, and the candidates of each, over this thread and a pool of
+                // the other cores, as the tool's; the same result on any number.
                 const int threads = batch::available_cores();
-                if (!(request.select || request.automatic) || threads < 2)
+                if (threads < 2)
                     return an::backtest(series->data(), static_cast<int64_t>(series->size()), request, plan);
                 batch::worker_pool pool(threads - 1);
                 return an::backtest(series->data(), static_cast<int64_t>(series->size()), request, plan,
-                                    [&pool](int64_t count, const std::function<void(int64_t)>& body) {
-                                        batch::parallel_for(pool, count, body);
-                                    });
+                                    batch::pool_runner(&pool));
             });
         const size_t K = b.origins.size();
         std::vector<int64_t> train_n;

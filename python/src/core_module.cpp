@@ -13,6 +13,7 @@
 #include "analysis/series_length.h"
 #include "analysis/model_spec.h"
 #include "batch/available_cores.h"
+#include "batch/pool_runner.h"
 #include "batch/worker_pool.h"
 
 #include <pybind11/pybind11.h>
@@ -46,21 +47,19 @@ namespace
                                   std::to_string(request.model.q) + "): " + short_by);
     }
 
-    // The analysis of one series; a selection's candidates spread over the cores, as the
-    // tool's do: this thread and a pool of the others. The ranking is the same on any number.
+    // The analysis of one series; the candidates of a selection or of the automatic search
+    // spread over the cores, as the tool's do: this thread and a pool of the others. The
+    // result is the same on any number.
     an::analysis_result analyse_on_cores(const std::vector<double>& y,
                                          const an::analysis_request& request)
     {
         const int64_t n = static_cast<int64_t>(y.size());
         const int threads = batch::available_cores();
-        if (!request.select || threads < 2)
+        if (!(request.select || request.automatic) || threads < 2)
             return an::analyse_series(y.data(), n, request);
         batch::worker_pool pool(threads - 1);
-        return an::analyse_series(
-            y.data(), n, request, an::progress_callback(),
-            [&pool](int64_t count, const std::function<void(int64_t)>& body) {
-                batch::parallel_for(pool, count, body);
-            });
+        return an::analyse_series(y.data(), n, request, an::progress_callback(),
+                                  batch::pool_runner(&pool));
     }
 
     // One series through the whole pipeline; the fits run without the interpreter lock, so

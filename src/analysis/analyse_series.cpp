@@ -266,7 +266,8 @@ namespace armafit
                 else
                 {
                     c.screen = screen_candidates(sets, c.searched, ws + complete.start,
-                                                 complete.length, e, request.rank_by, screen_keep);
+                                                 complete.length, e, request.rank_by, screen_keep,
+                                                 run);
                     // Each candidate the screen sends to a fit is fitted from its estimate.
                     partial_selection partial;
                     for (const screened_candidate& s : c.screen)

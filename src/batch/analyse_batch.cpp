@@ -1,5 +1,6 @@
 #include "analyse_batch.h"
 #include "outcomes_in_order.h"
+#include "pool_runner.h"
 
 #include "analysis/analysis_error.h"
 #include "analysis/series_length.h"
@@ -38,13 +39,8 @@ namespace armafit
                     out.error = short_by;
                     return out;
                 }
-                analysis::index_runner run_each;
-                if (pool)
-                    run_each = [pool](int64_t count, const std::function<void(int64_t)>& body) {
-                        parallel_for(*pool, count, body);
-                    };
                 out.result = analysis::analyse_series(y, n, request, analysis::progress_callback(),
-                                                      run_each);
+                                                      pool_runner(pool));
             }
             catch (const std::bad_alloc&)
             {

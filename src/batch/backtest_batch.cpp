@@ -1,5 +1,6 @@
 #include "backtest_batch.h"
 #include "outcomes_in_order.h"
+#include "pool_runner.h"
 
 #include <new>
 
@@ -15,12 +16,7 @@ namespace armafit
             out.n = n;
             try
             {
-                analysis::index_runner run_each;
-                if (pool)
-                    run_each = [pool](int64_t count, const std::function<void(int64_t)>& body) {
-                        parallel_for(*pool, count, body);
-                    };
-                out.result = analysis::backtest(y, n, request, plan, run_each);
+                out.result = analysis::backtest(y, n, request, plan, pool_runner(pool));
             }
             catch (const std::bad_alloc&)
             {

@@ -23,8 +23,8 @@ namespace armafit
         };
 
         // One series through analysis::backtest, exactly as it would be backtested alone,
-        // with the candidates of a selection spread over pool's threads (none: one after
-        // another). Nothing is thrown: a series too short for the plan, a request that the
+        // with its origins and the candidates of a selection spread over pool's threads
+        // (none: one after another). Nothing is thrown: a series too short for the plan, a request that the
         // analysis refuses or memory running out become error.
         //   requires: y holds n doubles
         backtest_outcome backtest_one(const double* y, int64_t n,

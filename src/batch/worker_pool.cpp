@@ -23,6 +23,7 @@ namespace armafit
             // run_in_order: no index at or beyond this starts, so that results waiting for
             // their delivery stay few however slow the delivery is.
             int64_t window_end = INT64_MAX;
+            int64_t order = 0; // of its adding, among all the pool's ranges
         };
 
         namespace
@@ -114,6 +115,7 @@ namespace armafit
             void add_range(worker_pool& pool, std::deque<std::shared_ptr<task_range>>& queue,
                            const std::shared_ptr<task_range>& r)
             {
+                r->order = pool.ranges_added++;
                 queue.push_back(r);
                 pool.work_ready.notify_all();
                 // A thread waiting for its own subtasks may help with these.
@@ -188,8 +190,18 @@ namespace armafit
             add_range(pool, pool.subtasks, r);
             while (r->finished < count)
             {
-                if (!pool.subtasks.empty())
-                    run_one(pool, pool.subtasks, pool.subtasks.front(), l);
+                // Its own first, then those added since: an older range holds the siblings
+                // of the task that waits here, and taking one would put a whole sibling on
+                // this thread's stack until it ends, however soon its own subtasks end.
+                std::shared_ptr<task_range> next;
+                for (const std::shared_ptr<task_range>& s : pool.subtasks)
+                    if (s == r || s->order > r->order)
+                    {
+                        next = s;
+                        break;
+                    }
+                if (next)
+                    run_one(pool, pool.subtasks, next, l);
                 else
                     pool.task_done.wait(l);
             }

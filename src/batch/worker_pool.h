@@ -43,15 +43,19 @@ namespace armafit
             std::condition_variable delivery_ready; // a job failed, or its range ran dry
             std::deque<std::shared_ptr<task_range>> subtasks;
             std::deque<std::shared_ptr<task_range>> jobs;
+            int64_t ranges_added = 0; // numbers the ranges in the order they came
             bool stopping = false;
             std::vector<std::thread> workers;
         };
 
         // Runs body(i) for every i in [0, count) as subtasks of pool and returns when all
-        // have finished; the calling thread (a worker or any other) runs some of them too.
-        // While jobs of the pool wait to start, the calling thread runs them all itself,
-        // one after another: the other threads are better used on those jobs. Safe to call
-        // from inside a task of the same pool.
+        // have finished; the calling thread (a worker or any other) runs some of them too,
+        // and while it waits only subtasks of this call or of calls made after it, so a
+        // subtask that fans out again (the origins of a backtest, each with its candidates)
+        // never has its thread take up a sibling while it waits for its own. While jobs of
+        // the pool wait to start, the calling thread runs them all itself, one after
+        // another: the other threads are better used on those jobs. Safe to call from
+        // inside a task of the same pool.
         //   throws: the exception of the lowest index whose body threw, after every body
         //           has finished (the others still run)
         void parallel_for(worker_pool& pool, int64_t count, const std::function<void(int64_t)>& body);

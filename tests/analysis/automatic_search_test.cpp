@@ -116,6 +116,56 @@ namespace
             }
     }
 
+    // The orders searched are cut to p + q <= trunc(10 log10 n) before the length rule:
+    // log10 3000 = 3.477 gives 34, log10 60 = 1.778 gives 17, log10 100 = 2 exactly gives
+    // 20 and log10 99 = 1.9956 gives 19 (all by hand). Where that cut binds, max_p and
+    // max_q come down to it; where it does not, the orders are as the length rule leaves
+    // them (for n = 20 the common sample binds first: 2 P + 2 < 20 at P = p + q = 8).
+    TEST(automatic_search, orders_are_cut_to_ten_log10_n)
+    {
+        struct
+        {
+            const char* name;
+            order_limits wanted;
+            int64_t n;
+            order_limits searched;
+        } cases[] = {
+            {"1000 on n = 3000", {1000, 1000, 1000}, 3000, {34, 34, 34}},
+            {"50 on n = 3000", {50, 50, 50}, 3000, {34, 34, 34}},
+            {"p up to 3, q up to 60", {3, 60, 60}, 3000, {3, 34, 34}},
+            {"34 on n = 3000 stays", {34, 34, 34}, 3000, {34, 34, 34}},
+            {"a total below the cut keeps p and q", {50, 50, 30}, 3000, {50, 50, 30}},
+            {"20 on n = 100 stays", {20, 20, 20}, 100, {20, 20, 20}},
+            {"20 on n = 99", {20, 20, 20}, 99, {19, 19, 19}},
+            {"1000 on n = 60", {1000, 1000, 1000}, 60, {17, 17, 17}},
+            {"the default on n = 20", {5, 5, 5}, 20, {5, 5, 5}},
+            {"13 on n = 20, the length rule first", {13, 13, 13}, 20, {8, 8, 8}},
+        };
+        for (const auto& c : cases)
+        {
+            const order_limits l = limits_for_length(c.wanted, true, c.n);
+            EXPECT_EQ(l.max_p, c.searched.max_p) << c.name;
+            EXPECT_EQ(l.max_q, c.searched.max_q) << c.name;
+            EXPECT_EQ(l.max_total, c.searched.max_total) << c.name;
+        }
+    }
+
+    // The search as a caller meets it: --max-order 1000 on 60 values of noise (d = 0,
+    // so the constant is tried) searches p + q <= 17 and says so.
+    TEST(automatic_search, a_huge_max_order_is_cut_where_the_series_ends_it)
+    {
+        analysis_request r = automatic(1000);
+        r.method = estimation_method::css;
+        const analysis_result a = analyse_series(analysis_test::lcg(60, 3), r);
+        ASSERT_EQ(a.diff, 0);
+        EXPECT_EQ(a.choice.wanted.max_total, 1000);
+        EXPECT_EQ(a.choice.searched.max_p, 17);
+        EXPECT_EQ(a.choice.searched.max_q, 17);
+        EXPECT_EQ(a.choice.searched.max_total, 17);
+        // Both constant choices of every p + q <= 17: 2 (18 * 19 / 2).
+        EXPECT_EQ(a.choice.screen.size(), 342u);
+    }
+
     // The fast search fits in rounds; its count of fits must still only go up, end at the
     // number of candidates fitted, and never pass its total.
     TEST(automatic_search, counts_its_fits_upwards_across_the_rounds)

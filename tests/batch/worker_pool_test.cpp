@@ -258,4 +258,31 @@ namespace
                 ASSERT_EQ(ran[static_cast<size_t>(i)], 1) << "round " << round << ", index " << i;
         }
     }
+
+    // Outer subtasks that each fan out again, as the origins of a backtest fan out their
+    // candidates: a thread waiting for its own inner subtasks must not take up another
+    // outer one, which would stack outer tasks on it (and hold the first one's result back
+    // until all of them end). Each inner subtask sleeps, so the outer range still has
+    // tasks to start while the first threads wait.
+    TEST(worker_pool, a_thread_waiting_for_its_subtasks_takes_up_no_sibling)
+    {
+        worker_pool pool(4);
+        static thread_local int outer_depth = 0;
+        std::atomic<int> deepest{0};
+        std::atomic<int64_t> inner_runs{0};
+        parallel_for(pool, 64, [&](int64_t) {
+            ++outer_depth;
+            int seen = deepest.load();
+            while (outer_depth > seen && !deepest.compare_exchange_weak(seen, outer_depth))
+            {
+            }
+            parallel_for(pool, 6, [&](int64_t j) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200 + 100 * j));
+                ++inner_runs;
+            });
+            --outer_depth;
+        });
+        EXPECT_EQ(inner_runs.load(), 64 * 6);
+        EXPECT_EQ(deepest.load(), 1);
+    }
 }

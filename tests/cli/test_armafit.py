@@ -491,6 +491,39 @@ class Select(unittest.TestCase):
                              [(None, None)] * (len(ranked) - 1))
 
 
+class Automatic(unittest.TestCase):
+    """--auto on one series: its screen and fits on any number of threads, its orders cut
+    where the series cannot carry them."""
+
+    def test_same_bytes_for_any_jobs(self):
+        # 500 values, orders up to 6: 56 candidates screened in seven waves of p + q on
+        # the threads, finishing in whatever order the machine gives.
+        for form in ([], ["--json"]):
+            outs = []
+            for jobs in ("1", "2", "4", "8"):
+                status, out, err = run(["--auto", "--max-order", "6", "--forecast", "3",
+                                        "--jobs", jobs] + form + [ARMA11])
+                self.assertEqual(status, 0, err)
+                outs.append(out)
+            with self.subTest(form=form):
+                self.assertEqual(outs[1:], [outs[0]] * 3)
+
+    def test_a_huge_max_order_is_cut_to_ten_log10_n(self):
+        # 60 values: trunc(10 log10 60) = trunc(17.78) = 17 (59 or 58 values after
+        # differencing give 17 too), which leaves the common sample 43 observations for at
+        # most 19 parameters. Before the cut, p + q <= 28 was searched: 2 * 435 candidates
+        # of up to 30 parameters each.
+        with tempfile.TemporaryDirectory() as tmp:
+            path = simulate(tmp, "short.txt", ["--ar", "0.5", "--n", "60", "--seed", "3"])
+            ranked = fit_json(self, ["--auto", "--max-order", "1000", path])
+            choice = ranked[0]["choice"]
+            self.assertEqual(choice["max_order"], {"max_p": 1000, "max_q": 1000, "max_total": 1000})
+            self.assertEqual(choice["searched_order"], {"max_p": 17, "max_q": 17, "max_total": 17})
+            status, out, err = run(["--auto", "--max-order", "1000", path])
+            self.assertEqual(status, 0, err)
+            self.assertIn("p <= 17, q <= 17, p + q <= 17", out)
+
+
 def psi_weights(phi, theta, d, H):
     """psi_0 .. psi_{H-1} of the ARIMA(p, d, q): phi(B) (1 - B)^d multiplied out."""
     a = [1.0] + [-v for v in phi]  # the AR operator's coefficients, lag 0 first

@@ -231,6 +231,25 @@ class ByHand(unittest.TestCase):
         self.assertAlmostEqual(p["mape"], 100 * abs(10.5 - f[1]) / 10.5, delta=1e-12 * p["mape"])
 
 
+class SingleSeriesJobs(unittest.TestCase):
+    """One series' origins are fitted on the --jobs threads, each kept in its place."""
+
+    def test_same_bytes_for_any_jobs(self):
+        cases = [  # name, series, options: many cheap origins, and a few searched ones
+            ("a given model", ARMA11, ["--ar", "1", "--ma", "1", "--mean", "--backtest", "2",
+                                      "--origins", "60"]),
+            ("a selection", ARMA11, ["--select", "1,1", "--mean", "--backtest", "3", "--origins", "12",
+                                     "--step", "2"]),
+            ("the automatic search", VISITORS, ["--auto", "--max-order", "2", "--backtest", "3",
+                                                "--origins", "5"]),
+        ]
+        for name, path, options in cases:
+            for form in ([], ["--json"]):
+                with self.subTest(name, form=form):
+                    outs = [run(options + ["--jobs", jobs] + form + [path])[0] for jobs in ("1", "3", "8")]
+                    self.assertEqual(outs[1:], [outs[0]] * 2)
+
+
 class Batch(unittest.TestCase):
     """Per key as alone, the same bytes on any number of threads, failures kept to their key."""
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace armafit
@@ -143,20 +144,29 @@ namespace armafit
             // are the unscaled bits.
             const int e = exact_scale_exponent(y, n);
             const std::vector<double> z = scaled_series(y, n, e);
-            std::vector<double> scales; // each origin's naive scale at that scale
-            // The shortest training part first: a request that fails for length fails there,
-            // before anything is fitted.
-            for (int64_t train_n : training_lengths(n, plan))
-            {
-                backtest_origin o;
-                o.train_n = train_n;
-                o.actual.assign(y + train_n, y + train_n + plan.horizon);
-                scales.push_back(naive_scale(z.data(), train_n, plan.period));
-                o.scale = std::ldexp(scales.back(), e);
-                o.analysis = analyse_series(y, train_n, r, progress_callback(), run_each);
-                warn_about_scale(o, scales.back(), plan.period);
-                out.origins.push_back(std::move(o));
-            }
+            // Each origin is fitted on its own, so they run through run_each side by side
+            // and land in their places: the same origins, in order, on any thread count.
+            // Where a request fails for length, the shortest training part, the first,
+            // fails, and its exception is the one thrown.
+            const std::vector<int64_t> lengths = training_lengths(n, plan);
+            out.origins.resize(lengths.size());
+            std::vector<double> scales(lengths.size()); // each origin's naive scale at e
+            const std::function<void(int64_t)> fit_origin = [&](int64_t k) {
+                const size_t i = static_cast<size_t>(k);
+                backtest_origin& o = out.origins[i];
+                o.train_n = lengths[i];
+                o.actual.assign(y + o.train_n, y + o.train_n + plan.horizon);
+                scales[i] = naive_scale(z.data(), o.train_n, plan.period);
+                o.scale = std::ldexp(scales[i], e);
+                o.analysis = analyse_series(y, o.train_n, r, progress_callback(), run_each);
+                warn_about_scale(o, scales[i], plan.period);
+            };
+            const int64_t K = static_cast<int64_t>(lengths.size());
+            if (run_each)
+                run_each(K, fit_origin);
+            else
+                for (int64_t k = 0; k < K; ++k)
+                    fit_origin(k);
             const size_t H = static_cast<size_t>(plan.horizon);
             accuracy_sums pooled = empty_sums(r.levels);
             for (size_t k = 0; k < out.origins.size(); ++k)

@@ -63,16 +63,20 @@ namespace armafit
         //   throws: analysis_error saying which
         void check_backtest(int64_t n, const analysis_request& request, const backtest_plan& plan);
 
-        // A rolling-origin backtest: for each origin, oldest first, analyse_series on the
-        // training part with request (horizon set to H; every other option, automatic or
-        // not, applies afresh at each origin), so origin k's forecasts are bit for bit those
-        // of analysing y[0 .. train_n - 1] alone; then the forecasts scored against the
-        // actuals per horizon and pooled, in order of origin, then of h, at y's exact
-        // power-of-two scale (exact_scale_exponent) and given back in y's units. An origin
-        // whose naive scale is not positive gets a mase_undefined warning.
-        //   requires: y holds n doubles
+        // A rolling-origin backtest: for each origin analyse_series on the training part
+        // with request (horizon set to H; every other option, automatic or not, applies
+        // afresh at each origin), so origin k's forecasts are bit for bit those of
+        // analysing y[0 .. train_n - 1] alone; then the forecasts scored against the actuals
+        // per horizon and pooled, in order of origin, then of h, at y's exact power-of-two
+        // scale (exact_scale_exponent) and given back in y's units. An origin whose naive
+        // scale is not positive gets a mase_undefined warning. The origins go through
+        // run_each, each wholly on one thread, and so do the candidates of each origin's
+        // selection: the result is the same on any number of threads.
+        //   requires: y holds n doubles; run_each takes calls from inside its own bodies
+        //             (parallel_for does)
         //   throws:   analysis_error from check_backtest, or for an observation that is not
-        //             finite, before any fit; otherwise what analyse_series throws
+        //             finite, before any fit; otherwise what analyse_series throws (for
+        //             the oldest origin whose analysis threw)
         backtest_result backtest(const double* y, int64_t n, const analysis_request& request,
                                  const backtest_plan& plan,
                                  const index_runner& run_each = index_runner());

@@ -1,5 +1,7 @@
 #include "automatic_search.h"
 
+#include "hannan_rissanen.h"
+
 #include "analysis/differencing.h"
 #include "analysis/scaling.h"
 
@@ -54,6 +56,15 @@ namespace armafit
         {
             order_limits l = wanted;
             l.max_total = std::min(l.max_total, l.max_p + l.max_q);
+            // Beyond it the screen's long autoregression is no longer than the candidate it
+            // approximates, and the candidates, their parameters and the work grow as its
+            // cube: an order of hundreds would not finish.
+            if (n >= 1 && l.max_total > long_autoregression_order(n))
+            {
+                l.max_total = static_cast<int32_t>(long_autoregression_order(n));
+                l.max_p = std::min(l.max_p, l.max_total);
+                l.max_q = std::min(l.max_q, l.max_total);
+            }
             auto fits = [&]() {
                 const int64_t parameters = int64_t{l.max_total} + (with_constant ? 1 : 0) + 1;
                 return parameters < n - l.max_p;

@@ -61,9 +61,11 @@ namespace armafit
         // mean of the differences, a drift), only without at d = 2.
         std::vector<model_spec> constant_choices(int32_t d);
 
-        // wanted cut (p + q first, then the larger of max_p, max_q) until the largest
-        // candidate, with the constant when with_constant and sigma, has fewer parameters
-        // than the n - max_p observations of the common sample.
+        // wanted cut to p + q <= long_autoregression_order(n) = trunc(10 log10 n) (34 for
+        // n = 3000), then further (p + q first, then the larger of max_p, max_q) until the
+        // largest candidate, with the constant when with_constant and sigma, has fewer
+        // parameters than the n - max_p observations of the common sample; a cut brings
+        // max_p and max_q down to the new max_total.
         //   ensures: max_p = max_q = 0 when even that does not fit; the caller then checks
         order_limits limits_for_length(const order_limits& wanted, bool with_constant, int64_t n);
     }

@@ -3,8 +3,8 @@
 #include "fit_from_starts.h"
 #include "hannan_rissanen.h"
 #include "least_squares_refine.h"
+#include "run_after_nested.h"
 
-#include "analysis/cancellation.h"
 #include "analysis/default_start.h"
 #include "analysis/roots.h"
 #include "model/evaluation.h"
@@ -36,29 +36,51 @@ namespace armafit
                 s.score = criterion_value(c, rank_by);
             }
 
-            // The starts of m's estimate: default, Hannan-Rissanen, and the better admissible
-            // estimate of the two smaller candidates among those screened so far.
-            std::vector<std::vector<double>> screen_starts(const model_spec& m, const double* y,
-                                                           int64_t n,
-                                                           const std::vector<screened_candidate>& so_far,
-                                                           long_autoregressions& shared)
+            // The starts of m's estimate that need no other candidate: default and
+            // Hannan-Rissanen.
+            std::vector<std::vector<double>> own_starts(const model_spec& m, const double* y,
+                                                        int64_t n, long_autoregressions& shared)
             {
                 std::vector<std::vector<double>> starts{default_start(m, y, n)};
                 std::vector<double> hr = hannan_rissanen_start(m, y, n, shared);
                 if (!hr.empty())
                     starts.push_back(hr);
-                const screened_candidate* smaller = nullptr;
-                for (const screened_candidate& o : so_far)
-                {
-                    const bool one_less = (o.model.p == m.p - 1 && o.model.q == m.q) ||
-                                          (o.model.p == m.p && o.model.q == m.q - 1);
-                    if (one_less && o.model.mean == m.mean && o.admissible &&
-                        (!smaller || o.value < smaller->value))
-                        smaller = &o;
-                }
-                if (smaller)
-                    starts.push_back(nested_start(smaller->model, smaller->estimate, m));
                 return starts;
+            }
+
+            // The better (lower objective, ties to the first) admissible estimate among
+            // the smaller candidates, or null.
+            const screened_candidate* better_smaller(const std::vector<screened_candidate>& all,
+                                                     const std::vector<int64_t>& smaller)
+            {
+                const screened_candidate* best = nullptr;
+                for (int64_t j : smaller)
+                {
+                    const screened_candidate& o = all[static_cast<size_t>(j)];
+                    if (o.admissible && (!best || o.value < best->value))
+                        best = &o;
+                }
+                return best;
+            }
+
+            // The candidates of the same term set one AR or one MA order smaller than
+            // candidate i of models (term set, p, then q), in that order: the earlier first.
+            std::vector<std::vector<int64_t>> smaller_candidates(const std::vector<model_spec>& models,
+                                                                 int64_t per_set)
+            {
+                std::vector<std::vector<int64_t>> smaller(models.size());
+                for (size_t i = 0; i < models.size(); ++i)
+                {
+                    const size_t set_start = i / static_cast<size_t>(per_set) * static_cast<size_t>(per_set);
+                    const model_spec& m = models[i];
+                    for (size_t j = set_start; j < i; ++j)
+                    {
+                        const model_spec& o = models[j];
+                        if ((o.p == m.p - 1 && o.q == m.q) || (o.p == m.p && o.q == m.q - 1))
+                            smaller[i].push_back(static_cast<int64_t>(j));
+                    }
+                }
+                return smaller;
             }
 
             // m judged from its starts: a few least-squares steps from each, then the rest of
@@ -127,31 +149,62 @@ namespace armafit
         std::vector<screened_candidate> screen_candidates(const std::vector<model_spec>& term_sets,
                                                           const order_limits& limits,
                                                           const double* y, int64_t n, int e,
-                                                          criterion rank_by, int64_t keep)
+                                                          criterion rank_by, int64_t keep,
+                                                          const index_runner& run_each)
         {
-            std::vector<screened_candidate> all;
+            const std::vector<model_spec> models = candidate_models(term_sets, limits);
+            const int64_t count = static_cast<int64_t>(models.size());
+            const std::vector<std::vector<int64_t>> smaller =
+                smaller_candidates(models, candidate_count(limits));
+            // By p + q, so that the two a candidate waits for come a wave before it and
+            // the candidates of one wave (of every term set) run side by side.
+            std::vector<int64_t> wave_order(models.size());
+            for (size_t i = 0; i < wave_order.size(); ++i)
+                wave_order[i] = static_cast<int64_t>(i);
+            std::stable_sort(wave_order.begin(), wave_order.end(), [&](int64_t a, int64_t b) {
+                const model_spec& x = models[static_cast<size_t>(a)];
+                const model_spec& z = models[static_cast<size_t>(b)];
+                return x.p + x.q < z.p + z.q;
+            });
+            std::vector<int64_t> place(models.size());
+            for (size_t k = 0; k < wave_order.size(); ++k)
+                place[static_cast<size_t>(wave_order[k])] = static_cast<int64_t>(k);
+            std::vector<screened_candidate> all(models.size());
             long_autoregressions shared;
+            run_after_nested(
+                count,
+                [&](int64_t k) {
+                    std::vector<int64_t> before;
+                    for (int64_t j : smaller[static_cast<size_t>(wave_order[static_cast<size_t>(k)])])
+                        before.push_back(place[static_cast<size_t>(j)]);
+                    return before;
+                },
+                [&](int64_t k, const std::function<void()>& wait) {
+                    const size_t i = static_cast<size_t>(wave_order[static_cast<size_t>(k)]);
+                    const model_spec& m = models[i];
+                    const std::vector<double> regression =
+                        solved_by_regression(m) ? hannan_rissanen_start(m, y, n, shared)
+                                                : std::vector<double>();
+                    screened_candidate s;
+                    if (!regression.empty())
+                        s = at_regression(m, regression);
+                    else
+                    {
+                        std::vector<std::vector<double>> starts = own_starts(m, y, n, shared);
+                        // Asked for last, so that the other starts are made while the
+                        // smaller candidates are screened.
+                        wait();
+                        if (const screened_candidate* o = better_smaller(all, smaller[i]))
+                            starts.push_back(nested_start(o->model, o->estimate, m));
+                        s = screen_one(m, y, n, starts);
+                    }
+                    judge_at_estimate(s, y, n, limits.max_p, e, rank_by);
+                    all[i] = std::move(s);
+                },
+                run_each);
             int64_t admissible_count = 0;
-            for (const model_spec& terms : term_sets)
-                for (int32_t p = 0; p <= limits.max_p; ++p)
-                    for (int32_t q = 0; q <= limits.max_q; ++q)
-                        if (p + q <= limits.max_total)
-                        {
-                            check_cancel();
-                            model_spec m = terms;
-                            m.p = p;
-                            m.q = q;
-                            const std::vector<double> regression =
-                                solved_by_regression(m) ? hannan_rissanen_start(m, y, n, shared)
-                                                        : std::vector<double>();
-                            screened_candidate s =
-                                !regression.empty()
-                                    ? at_regression(m, regression)
-                                    : screen_one(m, y, n, screen_starts(m, y, n, all, shared));
-                            judge_at_estimate(s, y, n, limits.max_p, e, rank_by);
-                            admissible_count += s.admissible ? 1 : 0;
-                            all.push_back(s);
-                        }
+            for (const screened_candidate& s : all)
+                admissible_count += s.admissible ? 1 : 0;
             std::vector<size_t> order(all.size());
             for (size_t i = 0; i < order.size(); ++i)
                 order[i] = i;

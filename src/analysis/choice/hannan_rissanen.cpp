@@ -144,11 +144,7 @@ namespace armafit
                 int64_t first = p; // the first observation with all its lags
                 if (q > 0)
                 {
-                    // 10 log10 n is an integer only at powers of ten, where log10 is exact,
-                    // and elsewhere lies far from one beside a rounding error: any libm
-                    // truncates alike.
-                    int64_t L = static_cast<int64_t>(std::trunc(10.0 * std::log10(static_cast<double>(n))));
-                    L = std::max(L, p + q);
+                    int64_t L = std::max(long_autoregression_order(n), p + q);
                     // Rows to spare for the second regression after the long one's lags.
                     L = std::min(L, (n - 2 * (p + q + 3) - q) / 2);
                     if (L < std::max(p, q))
@@ -176,6 +172,13 @@ namespace armafit
                         return std::vector<double>();
                 return start;
             }
+        }
+
+        int64_t long_autoregression_order(int64_t n)
+        {
+            // 10 log10 n is an integer only at powers of ten, where log10 is exact, and
+            // elsewhere lies far from one beside a rounding error: any libm truncates alike.
+            return static_cast<int64_t>(std::trunc(10.0 * std::log10(static_cast<double>(n))));
         }
 
         std::vector<double> hannan_rissanen_start(const model_spec& m, const double* y, int64_t n)

@@ -25,6 +25,11 @@ namespace armafit
         //             finite; else free_parameters(m) values in slot order
         std::vector<double> hannan_rissanen_start(const model_spec& m, const double* y, int64_t n);
 
+        // trunc(10 log10 n): the long autoregression's order for a model of p + q up to
+        // it, and so the most p + q that n observations give a start of its own.
+        //   requires: n >= 1
+        int64_t long_autoregression_order(int64_t n);
+
         // The long autoregressions already run on one series, for the starts of many
         // candidates on it: on a long series every candidate's has the same order, so only
         // the deterministic terms (and, for a trend, where its time index starts) tell them

@@ -5,6 +5,7 @@
 #include "fit_from_starts.h"
 #include "hannan_rissanen.h"
 #include "least_squares_refine.h"
+#include "run_after_nested.h"
 
 #include "analysis/analysis_error.h"
 #include "analysis/cancellation.h"
@@ -12,82 +13,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 
 namespace armafit
 {
     namespace analysis
     {
-        namespace
+        std::vector<model_spec> candidate_models(const std::vector<model_spec>& term_sets,
+                                                 const order_limits& limits)
         {
-            // Candidate i: term set i / candidate_count(limits), then the order p, then q.
-            std::vector<model_spec> candidate_models(const std::vector<model_spec>& term_sets,
-                                                     const order_limits& limits)
-            {
-                std::vector<model_spec> models;
-                for (const model_spec& terms : term_sets)
-                    for (int32_t p = 0; p <= limits.max_p; ++p)
-                        for (int32_t q = 0; q <= limits.max_q; ++q)
-                            if (p + q <= limits.max_total)
-                            {
-                                model_spec m = terms;
-                                m.p = p;
-                                m.q = q;
-                                models.push_back(m);
-                            }
-                return models;
-            }
-
-            // fit(i, wait) for every candidate through run_each at once; wait() returns once
-            // the candidates before(i) (earlier indices) are done. run_each starts indices
-            // in ascending order, so whatever a candidate waits for has started on a thread
-            // of its own and ends; a candidate waits only when it needs their fits.
-            void run_after_nested(int64_t count, const std::function<std::vector<int64_t>(int64_t)>& before,
-                                  const std::function<void(int64_t, const std::function<void()>&)>& fit,
-                                  const index_runner& run_each)
-            {
-                std::mutex lock;
-                std::condition_variable finished;
-                std::vector<char> done(static_cast<size_t>(count), 0);
-                auto body = [&](int64_t i) {
-                    // Done however the body ends, so that a cancelled candidate holds up no
-                    // other.
-                    struct mark
-                    {
-                        std::mutex& lock;
-                        std::condition_variable& finished;
-                        char& done;
-                        ~mark()
+            std::vector<model_spec> models;
+            for (const model_spec& terms : term_sets)
+                for (int32_t p = 0; p <= limits.max_p; ++p)
+                    for (int32_t q = 0; q <= limits.max_q; ++q)
+                        if (p + q <= limits.max_total)
                         {
-                            std::lock_guard<std::mutex> l(lock);
-                            done = 1;
-                            finished.notify_all();
+                            model_spec m = terms;
+                            m.p = p;
+                            m.q = q;
+                            models.push_back(m);
                         }
-                    } on_exit{lock, finished, done[static_cast<size_t>(i)]};
-                    const std::function<void()> wait = [&] {
-                        std::unique_lock<std::mutex> l(lock);
-                        for (int64_t j : before(i))
-                            while (!done[static_cast<size_t>(j)])
-                                // A candidate whose cancel check threw before its body began
-                                // is never marked; the check, asked again, stops this one too.
-                                if (finished.wait_for(l, std::chrono::milliseconds(10)) ==
-                                    std::cv_status::timeout)
-                                {
-                                    l.unlock();
-                                    check_cancel();
-                                    l.lock();
-                                }
-                    };
-                    fit(i, wait);
-                };
-                if (run_each)
-                    run_each(count, body);
-                else
-                    for (int64_t i = 0; i < count; ++i)
-                        body(i);
-            }
+            return models;
         }
 
         void check_selection_limits(const model_spec& terms, int32_t P, int32_t Q, int64_t n)

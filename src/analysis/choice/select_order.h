@@ -98,6 +98,10 @@ namespace armafit
                                             partial_selection* partial = nullptr,
                                             estimation_method method = estimation_method::css);
 
+        // The candidates of select_order in its order: term set, then p, then q.
+        std::vector<model_spec> candidate_models(const std::vector<model_spec>& term_sets,
+                                                 const order_limits& limits);
+
         // The number of candidates of select_order for one term set.
         int64_t candidate_count(const order_limits& limits);
     }
