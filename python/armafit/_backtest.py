@@ -4,7 +4,8 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _frames, _many, _season, _single, _warnings
+from . import _arguments, _core, _frames, _long_frame, _season, _single, _warnings
+from ._batch_request import options_for
 
 # The measures of each forecast set, in the order of the frames' columns; coverage_L and
 # winkler_L follow for each level L.
@@ -149,11 +150,11 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     seasonal naive forecast (the value a season before). Returns a Backtest; each origin's
     warnings are issued with warnings.warn. Raises ValueError when y is too short for the
     origins (nothing is fitted) and as fit does for bad arguments; Ctrl-C stops it."""
-    _many._require_pandas()
-    options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
-                                allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                _season.period(period, y), seasonal_diff, deseason, log, search,
-                                method, horizon_name="h")
+    _long_frame.require_pandas()
+    options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
+                          allow_inadmissible, polish, scale, auto, max_diff, max_order,
+                          _season.period(period, y), seasonal_diff, deseason, log, search,
+                          method, horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     # With an exact method a gap is fitted across and a held-out one is not scored.
@@ -223,17 +224,17 @@ def _check_key_name(by: Any, levels: Sequence[float]) -> None:
 def run_backtests(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any], h: int,
                   origins: int, step: int, n_jobs: Any, warn: bool = False) -> Tuple[Any, Any]:
     """(accuracy, forecasts) frames of every key of df backtested under options."""
-    pandas = _many._require_pandas()
+    pandas = _long_frame.require_pandas()
     if not isinstance(df, pandas.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
     threads = _arguments.jobs(n_jobs)
-    keys, uniques, values, rows, offsets, by_key = _many.grouped(
+    keys, uniques, values, rows, offsets, by_key = _long_frame.grouped(
         df, by, value, time, lambda: _check_key_name(by, options["level"]))
     columns = _core.backtest_many(by_key, offsets, options, h, origins, step, threads)
-    for key, error in _many._value_errors(df, keys, values, rows, offsets).items():
+    for key, error in _long_frame.value_errors(df, keys, values, rows, offsets).items():
         columns["error"][key] = error
     if warn:
-        _many._warn_once_per_kind(uniques, columns, stacklevel=3)
+        _warnings.issue_once_per_kind(uniques, columns["warning_kinds"], stacklevel=3)
     keys = pandas.Series(uniques).reset_index(drop=True)
     table: Dict[Any, Any] = {by: keys, "n": numpy.diff(offsets).astype(numpy.int64),
                              "model": pandas.Series(columns["model"], dtype=object)}
@@ -270,10 +271,10 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
     every key; 0: none), seasonal_diff, deseason, log, search and method as
     armafit.fit_many has them. Returns a
     ManyBacktest."""
-    options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
-                                allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                period, seasonal_diff, deseason, log, search, method,
-                                horizon_name="h")
+    options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
+                          allow_inadmissible, polish, scale, auto, max_diff, max_order,
+                          period, seasonal_diff, deseason, log, search, method,
+                          horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     accuracy, forecasts = run_backtests(df, by, value, time, options, options["h"], origins, step,

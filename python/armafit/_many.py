@@ -1,35 +1,18 @@
 """armafit.fit_many: every series of a long-format DataFrame, on C++ worker threads."""
 
-import warnings
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _auto, _core, _frames, _season, _warnings
-from ._single import request
+from . import _arguments, _core, _frames, _long_frame, _warnings
+from ._backtest import backtest_many
+from ._batch_request import options_for
 
 # The columns of the frames that fit_many returns besides the key and the parameters; a key
 # column of one of these names would be overwritten, so it is refused.
 _fit_columns = ["model", "p", "d", "q", "n", "sigma", "neg_log_likelihood", "aic", "bic",
                 "refits", "admissible", "error", "warnings"]
 _forecast_columns = ["h", "mean"]
-
-
-def _require_pandas() -> Any:
-    if _frames.pandas is None:
-        raise ImportError("armafit.fit_many needs pandas (Debian's python3-pandas)")
-    return _frames.pandas
-
-
-def _column(df: Any, name: Any, argument: str) -> Any:
-    if not isinstance(name, str) and not numpy.isscalar(name):
-        raise TypeError(f"{argument} must be a column name, got {name!r}")
-    if name not in df.columns:
-        raise ValueError(f"{argument}: df has no column {name!r} (its columns: "
-                         f"{', '.join(map(str, df.columns))})")
-    if (df.columns == name).sum() > 1:
-        raise ValueError(f"{argument}: df has more than one column named {name!r}")
-    return df[name]
 
 
 def _check_key_name(by: Any, options: Dict[str, Any]) -> None:
@@ -52,158 +35,23 @@ def _check_key_name(by: Any, options: Dict[str, Any]) -> None:
                          f"rename it first, e.g. df.rename(columns={{{by!r}: \"key\"}})")
 
 
-def _values(column, argument):
-    pandas = _frames.pandas
-    if not (pandas.api.types.is_numeric_dtype(column) and not pandas.api.types.is_bool_dtype(column)):
-        raise TypeError(f"{argument} column {column.name!r} must hold numbers, got dtype {column.dtype}")
-    return column.to_numpy(dtype=numpy.float64, na_value=numpy.nan)
-
-
-def _refuse_with_auto(order: Tuple[int, int, int], mean: Any, drift: Any, quadratic: bool,
-                      allow_inadmissible: bool) -> None:
-    # What the search chooses itself may not be given, as the tool refuses --ar, --ma, --diff,
-    # --mean, --drift, --quadratic or --allow-inadmissible with --auto: it would be ignored.
-    given = (f"order={order!r}" if order != (0, 0, 0)
-             else f"mean={mean!r}" if mean is not None
-             else f"drift={drift!r}" if drift is not None
-             else "quadratic=True" if quadratic
-             else "allow_inadmissible=True" if allow_inadmissible
-             else "")
-    if given:
-        raise ValueError("auto=True chooses the differencing, the constant and the orders itself "
-                         f"(admissible models only): drop {given}")
-
-
-def options_for(order: Any, select: Any, forecast: Any, level: Any, mean: Any, drift: Any,
-                quadratic: Any, criterion: Any, allow_inadmissible: Any, polish: Any,
-                scale: Any, auto: Any = False, max_diff: Any = 2,
-                max_order: Any = (5, 5, 5), period: Any = 0, seasonal_diff: Any = None,
-                deseason: Any = None, log: Any = None, search: Any = "fast",
-                method: Any = None, horizon_name: str = "forecast") -> Dict[str, Any]:
-    """The request of every key, checked once; mean and drift None are True and False
-    (given at all, they are refused with auto); forecast is named horizon_name in errors."""
-    options = request(order, True if mean is None else mean, False if drift is None else drift,
-                      quadratic, None, polish, scale, method)
-    allow_inadmissible = _arguments.flag(allow_inadmissible, "allow_inadmissible")
-    if _arguments.flag(auto, "auto"):
-        if select is not None:
-            raise ValueError("auto chooses the orders itself: give select=None")
-        _refuse_with_auto((options["p"], options["d"], options["q"]), mean, drift,
-                          options["quadratic"], allow_inadmissible)
-        if criterion is None:
-            criterion = "aicc"
-        _auto.auto_options(options, max_diff, max_order, search)
-    elif criterion is None:
-        criterion = "bic"
-    if select is not None:
-        try:
-            max_p, max_q = select
-        except (TypeError, ValueError):
-            raise TypeError(f"select must be None or (max_p, max_q), got {select!r}") from None
-        if options["p"] or options["q"]:
-            raise ValueError(f"order = {tuple(order)!r} with select: the selection chooses p "
-                             "and q, so order may set only d, as (0, d, 0)")
-        options.update(select=True, max_p=_arguments.lag_order(max_p, "select[0] (max_p)"),
-                       max_q=_arguments.lag_order(max_q, "select[1] (max_q)"))
-    options.update(criterion=_arguments.criterion(criterion), allow_inadmissible=allow_inadmissible)
-    # A long frame has no index per key: the period is given, 0 for none.
-    options.update(_season.seasonal_options(_season.period(period, None), seasonal_diff,
-                                            deseason, log, automatic=options.get("automatic", False)))
-    if forecast is not None:
-        options.update(h=_arguments.horizon(forecast, horizon_name),
-                       level=_arguments.levels(level))
-    return options
-
-
-def _check_time(df: Any, keys: Any, time: Any, rows: Any, codes: Any, name: Any) -> None:
-    # Within each key the times must increase, so that the rows' order is the time order.
-    # rows: the row numbers grouped by key (codes[rows] ascending), each key's in row order.
-    t = time.to_numpy()[rows]
-    same_key = codes[rows][1:] == codes[rows][:-1]
-    bad = numpy.flatnonzero(same_key & ~(t[1:] > t[:-1]))
-    if bad.size:
-        before, row = rows[bad[0]], rows[bad[0] + 1]
-        raise ValueError(f"time: column {name!r} does not increase within key {keys.iloc[row]!r}: "
-                         f"row {df.index[row]!r} has {time.iloc[row]!r}, after row "
-                         f"{df.index[before]!r} with {time.iloc[before]!r}")
-
-
-def _value_errors(df: Any, keys: Any, values: Any, rows: Any, offsets: Any,
-                  gaps: bool = False) -> Dict[int, str]:
-    # Each key with a value that is not a number (with gaps, not finite and not missing),
-    # by the key's number: the error that fit gives a Series of that key, its position
-    # within the key and its row's label.
-    errors: Dict[int, str] = {}
-    grouped = values[rows]
-    bad = numpy.isinf(grouped) if gaps else ~numpy.isfinite(grouped)
-    for at in numpy.flatnonzero(bad):
-        key = int(numpy.searchsorted(offsets, at, side="right")) - 1
-        if key in errors:
-            continue
-        row = rows[at]
-        errors[key] = (f"value at position {int(at - offsets[key])} of key {keys.iloc[row]!r} "
-                       f"(row label {df.index[row]}) is {float(grouped[at])!r}; every value "
-                       "must be a finite number")
-    return errors
-
-
-def grouped(df: Any, by: Any, value: Any, time: Any,
-            check_key: Callable[[], None]) -> Tuple[Any, Any, Any, Any, Any, Any]:
-    """(keys, uniques, values, rows, offsets, grouped values) of df: each key's rows together
-    in the rows' order, key i's values grouped[offsets[i]:offsets[i + 1]]; check_key runs
-    once the key column is found."""
-    pandas = _require_pandas()
-    if not isinstance(df, pandas.DataFrame):
-        raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
-    keys = _column(df, by, "by")
-    check_key()
-    values = _values(_column(df, value, "value"), "value")
-    codes, uniques = pandas.factorize(keys, sort=False)
-    if (codes < 0).any():
-        row = int(numpy.flatnonzero(codes < 0)[0])
-        raise ValueError(f"by: column {by!r} has no key at row {df.index[row]!r}")
-    # Each key's rows together, in the order of the rows (a stable sort), read in place.
-    rows = numpy.argsort(codes, kind="stable")
-    if time is not None:
-        _check_time(df, keys, _column(df, time, "time"), rows, codes, time)
-    by_key = numpy.ascontiguousarray(values[rows])
-    offsets = numpy.zeros(len(uniques) + 1, dtype=numpy.int64)
-    numpy.cumsum(numpy.bincount(codes, minlength=len(uniques)), out=offsets[1:])
-    return keys, uniques, values, rows, offsets, by_key
-
-
 def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
              n_jobs: Any, warn: bool = False) -> Tuple[Any, Any]:
     """(fits, forecasts) frames of every key of df under options (forecasts None without h);
     with warn, each kind of warning issued once for the caller of the caller."""
-    _require_pandas()
+    _long_frame.require_pandas()
     if not isinstance(df, _frames.pandas.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
     threads = _arguments.jobs(n_jobs)
-    keys, uniques, values, rows, offsets, values_by_key = grouped(
+    keys, uniques, values, rows, offsets, values_by_key = _long_frame.grouped(
         df, by, value, time, lambda: _check_key_name(by, options))
     columns = _core.analyse_many(values_by_key, offsets, options, threads)
-    for key, error in _value_errors(df, keys, values, rows, offsets, _arguments.exact(options)).items():
+    for key, error in _long_frame.value_errors(df, keys, values, rows, offsets,
+                                               _arguments.exact(options)).items():
         columns["error"][key] = error
     if warn:
-        _warn_once_per_kind(uniques, columns, stacklevel=3)
+        _warnings.issue_once_per_kind(uniques, columns["warning_kinds"], stacklevel=3)
     return _frames_of(by, uniques, numpy.diff(offsets), columns)
-
-
-def _warn_once_per_kind(keys: Any, columns: Dict[str, Any], stacklevel: int) -> None:
-    # One warning per kind for the whole batch, naming how many keys and the first three:
-    # a warning per key would bury the caller under thousands; each key's own are in the
-    # warnings column.
-    found: Dict[str, List[Any]] = {}
-    for key, kinds in zip(keys, columns["warning_kinds"]):
-        for kind in dict.fromkeys(kinds):
-            found.setdefault(kind, []).append(key)
-    for kind, which in found.items():
-        shown = ", ".join(repr(k) for k in which[:3]) + (", ..." if len(which) > 3 else "")
-        category = _warnings.category(kind)
-        warnings.warn(f"{len(which)} key{'s' if len(which) > 1 else ''}: "
-                      f"{kind.replace('_', ' ')} ({shown}); see the warnings column",
-                      category, stacklevel=stacklevel + 1)
 
 
 def _frames_of(by: Any, keys: Any, counts: Any, columns: Dict[str, Any]) -> Tuple[Any, Any]:
@@ -303,7 +151,6 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     if holdout is not None:
         if forecast is not None:
             raise ValueError("holdout forecasts the values it holds out: give forecast=None")
-        from ._backtest import backtest_many
         # Checked here, so that a fault names the argument given.
         holdout = _arguments.horizon(holdout, "holdout")
         return backtest_many(df, holdout, 1, 1, by, value, time, order, select, auto, level,

@@ -6,7 +6,7 @@ callers can filter, silence or raise them as they do others:
     warnings.simplefilter("error", armafit.NotStationaryWarning)
 """
 
-from typing import Dict, Iterable, List, Type
+from typing import Any, Dict, Iterable, List, Type
 import warnings
 
 
@@ -90,3 +90,20 @@ def issue(texts: Iterable[str], kinds: Iterable[str], stacklevel: int) -> None:
     caller of issue."""
     for text, kind in zip(texts, kinds):
         warnings.warn(text, category(kind), stacklevel=stacklevel + 1)
+
+
+def issue_once_per_kind(keys: Iterable[Any], kinds_of_keys: Iterable[Iterable[str]],
+                        stacklevel: int) -> None:
+    """warnings.warn once for each kind that some key's warnings have, naming how many keys
+    and the first three; stacklevel counts from the caller of issue_once_per_kind."""
+    # A warning per key would bury the caller under thousands; each key's own are in the
+    # warnings column.
+    found: Dict[str, List[Any]] = {}
+    for key, kinds in zip(keys, kinds_of_keys):
+        for kind in dict.fromkeys(kinds):
+            found.setdefault(kind, []).append(key)
+    for kind, which in found.items():
+        shown = ", ".join(repr(k) for k in which[:3]) + (", ..." if len(which) > 3 else "")
+        warnings.warn(f"{len(which)} key{'s' if len(which) > 1 else ''}: "
+                      f"{kind.replace('_', ' ')} ({shown}); see the warnings column",
+                      category(kind), stacklevel=stacklevel + 1)

@@ -15,7 +15,8 @@ import dask
 import dask.dataframe
 import numpy
 
-from . import _arguments, _backtest, _many
+from . import _arguments, _backtest, _long_frame, _many
+from ._batch_request import options_for
 
 # The row's place in the input, carried through the shuffle so each key's rows can be put
 # back in their order.
@@ -86,12 +87,12 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
     appearance within each partition, partitions in turn), or with forecast=h a pair of
     Dask DataFrames (fits, forecasts) computed together by dask.compute(fits, forecasts).
     """
-    _many._require_pandas()
+    _long_frame.require_pandas()
     if not isinstance(ddf, dask.dataframe.DataFrame):
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
-    options = _many.options_for(order, select, forecast, level, mean, drift, quadratic,
-                                criterion, allow_inadmissible, polish, scale, auto, max_diff,
-                                max_order, period, seasonal_diff, deseason, log, search, method)
+    options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
+                          allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
+                          seasonal_diff, deseason, log, search, method)
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)
 
     # The frames' schema, from the same code on an empty partition.
@@ -127,13 +128,13 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
     """armafit.backtest_many on the Dask DataFrame ddf, shuffled on by as fit_many does it.
     Returns a pair of Dask DataFrames (accuracy, forecasts); the summary over keys is
     armafit.accuracy_summary(accuracy.compute())."""
-    _many._require_pandas()
+    _long_frame.require_pandas()
     if not isinstance(ddf, dask.dataframe.DataFrame):
         raise TypeError(f"ddf must be a Dask DataFrame, got {type(ddf).__name__}")
-    options = _many.options_for(order, select, h, level, mean, drift, quadratic, criterion,
-                                allow_inadmissible, polish, scale, auto, max_diff, max_order,
-                                period, seasonal_diff, deseason, log, search, method,
-                                horizon_name="h")
+    options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
+                          allow_inadmissible, polish, scale, auto, max_diff, max_order,
+                          period, seasonal_diff, deseason, log, search, method,
+                          horizon_name="h")
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)

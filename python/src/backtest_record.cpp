@@ -2,6 +2,7 @@
 
 #include "analysis_request.h"
 #include "interruptible_call.h"
+#include "many_input.h"
 #include "result_record.h"
 #include "series_input.h"
 
@@ -17,7 +18,6 @@
 
 #include <pybind11/stl.h>
 
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -285,29 +285,16 @@ namespace armafit_python
     {
         an::analysis_request request = read_request(options);
         request.keep_residuals = false;
-        const int64_t count = static_cast<int64_t>(offsets.shape(0)) - 1;
-        const double* y = values.data();
-        const int64_t* at = offsets.data();
-        if (count < 0 || at[0] != 0 || at[count] != static_cast<int64_t>(values.shape(0)) ||
-            !std::is_sorted(at, at + count + 1))
-            throw py::value_error("offsets must rise from 0 to the number of values");
+        const many_input input = read_many_input(values, offsets, threads);
         const an::backtest_plan plan = an::plan_for(request, h, origins, step);
-        auto series = std::make_shared<const std::vector<double>>(y, y + at[count]);
-        auto starts = std::make_shared<const std::vector<int64_t>>(at, at + count + 1);
-        const int workers = static_cast<int>(std::min<int64_t>(
-            threads > 0 ? threads : batch::available_cores(), std::max<int64_t>(count, 1)));
         const size_t levels = request.levels.size();
         many_columns c = interruptible_call(
-            [series, starts, request, plan, count, workers, levels](const an::cancel_check& stop) mutable {
+            [input, request, plan, levels](const an::cancel_check& stop) mutable {
                 request.cancel = stop;
                 many_columns out;
-                const double* v = series->data();
-                const int64_t* first = starts->data();
-                batch::worker_pool pool(workers);
+                batch::worker_pool pool(input.workers);
                 batch::backtest_batch(
-                    pool, count,
-                    [&](int64_t i) { return batch::series_view{v + first[i], first[i + 1] - first[i]}; },
-                    request, plan,
+                    pool, input.count, [&](int64_t i) { return input.series(i); }, request, plan,
                     [&](int64_t i, batch::backtest_outcome& o) {
                         out.error.push_back(o.error);
                         if (!o.error.empty())

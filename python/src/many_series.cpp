@@ -2,20 +2,19 @@
 
 #include "analysis_request.h"
 #include "interruptible_call.h"
+#include "many_input.h"
 #include "result_record.h"
 
 #include "analysis/model_label.h"
 #include "analysis/model_spec.h"
 #include "analysis/roots.h"
 #include "batch/analyse_batch.h"
-#include "batch/available_cores.h"
 #include "batch/worker_pool.h"
 
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -119,6 +118,95 @@ namespace armafit_python
         {
             return py::array_t<int64_t>(static_cast<py::ssize_t>(v.size()), v.data());
         }
+
+        // The largest model that any series can get under request: its parameters name the
+        // columns of "params".
+        an::model_spec largest_model(const an::analysis_request& request)
+        {
+            an::model_spec largest = request.model;
+            if (request.select)
+            {
+                largest.p = request.max_p;
+                largest.q = request.max_q;
+            }
+            if (request.automatic)
+            {
+                // Each key chooses its own d, constant and orders: columns for the largest.
+                largest.p = std::min(request.max_order.max_p, request.max_order.max_total);
+                largest.q = std::min(request.max_order.max_q, request.max_order.max_total);
+                largest.mean = true;
+            }
+            return largest;
+        }
+
+        // Every series of input analysed on the pool, without the interpreter lock.
+        columns analysed(const many_input& input, an::analysis_request request,
+                         const std::vector<std::string>& names)
+        {
+            // Ctrl-C is answered while the calling thread waits; the batch then starts no key,
+            // and the fits that run stop at their next check.
+            return interruptible_call(
+                [input, request, names](const an::cancel_check& stop) mutable {
+                    request.cancel = stop;
+                    columns out(input.count, names);
+                    batch::worker_pool pool(input.workers);
+                    batch::analyse_batch(
+                        pool, input.count, [&](int64_t i) { return input.series(i); }, request,
+                        [&](int64_t i, batch::batch_outcome& o) { out.add(i, o, o.result.diff); },
+                        [&stop](int64_t, int64_t) { stop(); }, 50);
+                    return out;
+                });
+        }
+
+        // The columns of the fits, one entry per series, moved out of c.
+        py::dict fit_columns(columns& c, const std::vector<std::string>& names,
+                             const an::analysis_request& request)
+        {
+            py::dict d;
+            d["parameter_names"] = names;
+            d["model"] = texts(c.model);
+            d["error"] = texts(c.error);
+            d["warnings"] = c.warnings;
+            d["warning_kinds"] = c.warning_kinds;
+            d["p"] = integers(c.p);
+            d["d"] = integers(c.d);
+            d["q"] = integers(c.q);
+            d["refits"] = integers(c.refits);
+            d["admissible"] = integers(c.admissible);
+            d["sigma"] = owned_array(std::move(c.sigma));
+            d["neg_log_likelihood"] = owned_array(std::move(c.value));
+            d["aic"] = owned_array(std::move(c.aic));
+            d["bic"] = owned_array(std::move(c.bic));
+            d["aicc"] = owned_array(std::move(c.aicc));
+            d["missing"] = integers(c.missing);
+            d["method"] = an::method_name(request.method);
+            d["params"] = owned_array(std::move(c.params))
+                              .attr("reshape")(static_cast<py::ssize_t>(c.size),
+                                               static_cast<py::ssize_t>(c.width));
+            return d;
+        }
+
+        // The forecasts in long format, one band per level, moved out of c.
+        py::dict forecast_columns(columns& c, const std::vector<double>& levels)
+        {
+            py::dict f;
+            f["series"] = integers(c.forecast_series);
+            f["h"] = integers(c.forecast_h);
+            f["mean"] = owned_array(std::move(c.forecast_mean));
+            py::list bands;
+            for (size_t b = 0; b < levels.size(); ++b)
+            {
+                py::dict band;
+                band["level"] = levels[b];
+                band["lower"] = owned_array(b < c.bands.size() ? std::move(c.bands[b].lower)
+                                                               : std::vector<double>());
+                band["upper"] = owned_array(b < c.bands.size() ? std::move(c.bands[b].upper)
+                                                               : std::vector<double>());
+                bands.append(band);
+            }
+            f["bands"] = bands;
+            return f;
+        }
     }
 
     py::dict analyse_many(const py::array_t<double, py::array::c_style>& values,
@@ -127,93 +215,12 @@ namespace armafit_python
     {
         an::analysis_request request = read_request(options);
         request.keep_residuals = false;
-        const int64_t count = static_cast<int64_t>(offsets.shape(0)) - 1;
-        const double* y = values.data();
-        const int64_t* at = offsets.data();
-        if (count < 0 || at[0] != 0 || at[count] != static_cast<int64_t>(values.shape(0))
-            || !std::is_sorted(at, at + count + 1))
-            throw py::value_error("offsets must rise from 0 to the number of values");
-
-        an::model_spec largest = request.model;
-        if (request.select)
-        {
-            largest.p = request.max_p;
-            largest.q = request.max_q;
-        }
-        if (request.automatic)
-        {
-            // Each key chooses its own d, constant and orders: columns for the largest.
-            largest.p = std::min(request.max_order.max_p, request.max_order.max_total);
-            largest.q = std::min(request.max_order.max_q, request.max_order.max_total);
-            largest.mean = true;
-        }
-        const std::vector<std::string> names = an::parameter_names(largest);
-        // The worker's own copies: after Ctrl-C it may run on while the arrays are freed.
-        auto series = std::make_shared<const std::vector<double>>(y, y + at[count]);
-        auto starts = std::make_shared<const std::vector<int64_t>>(at, at + count + 1);
-        const int workers = static_cast<int>(std::min<int64_t>(
-            threads > 0 ? threads : batch::available_cores(), std::max<int64_t>(count, 1)));
-        // Ctrl-C is answered while the calling thread waits; the batch then starts no key,
-        // and the fits that run stop at their next check.
-        columns c = count == 0 ? columns(count, names) : interruptible_call(
-            [series, starts, request, names, count, workers](const an::cancel_check& stop) mutable {
-                request.cancel = stop;
-                columns out(count, names);
-                const double* values = series->data();
-                const int64_t* first = starts->data();
-                batch::worker_pool pool(workers);
-                batch::analyse_batch(
-                    pool, count,
-                    [&](int64_t i) {
-                        return batch::series_view{values + first[i], first[i + 1] - first[i]};
-                    },
-                    request,
-                    [&](int64_t i, batch::batch_outcome& o) { out.add(i, o, o.result.diff); },
-                    [&stop](int64_t, int64_t) { stop(); }, 50);
-                return out;
-            });
-
-        py::dict d;
-        d["parameter_names"] = names;
-        d["model"] = texts(c.model);
-        d["error"] = texts(c.error);
-        d["warnings"] = c.warnings;
-        d["warning_kinds"] = c.warning_kinds;
-        d["p"] = integers(c.p);
-        d["d"] = integers(c.d);
-        d["q"] = integers(c.q);
-        d["refits"] = integers(c.refits);
-        d["admissible"] = integers(c.admissible);
-        d["sigma"] = owned_array(std::move(c.sigma));
-        d["neg_log_likelihood"] = owned_array(std::move(c.value));
-        d["aic"] = owned_array(std::move(c.aic));
-        d["bic"] = owned_array(std::move(c.bic));
-        d["aicc"] = owned_array(std::move(c.aicc));
-        d["missing"] = integers(c.missing);
-        d["method"] = an::method_name(request.method);
-        d["params"] = owned_array(std::move(c.params))
-                          .attr("reshape")(static_cast<py::ssize_t>(c.size),
-                                           static_cast<py::ssize_t>(c.width));
+        const many_input input = read_many_input(values, offsets, threads);
+        const std::vector<std::string> names = an::parameter_names(largest_model(request));
+        columns c = input.count == 0 ? columns(0, names) : analysed(input, request, names);
+        py::dict d = fit_columns(c, names, request);
         if (request.horizon > 0)
-        {
-            py::dict f;
-            f["series"] = integers(c.forecast_series);
-            f["h"] = integers(c.forecast_h);
-            f["mean"] = owned_array(std::move(c.forecast_mean));
-            py::list bands;
-            for (size_t b = 0; b < request.levels.size(); ++b)
-            {
-                py::dict band;
-                band["level"] = request.levels[b];
-                band["lower"] = owned_array(b < c.bands.size() ? std::move(c.bands[b].lower)
-                                                               : std::vector<double>());
-                band["upper"] = owned_array(b < c.bands.size() ? std::move(c.bands[b].upper)
-                                                               : std::vector<double>());
-                bands.append(band);
-            }
-            f["bands"] = bands;
-            d["forecast"] = f;
-        }
+            d["forecast"] = forecast_columns(c, request.levels);
         return d;
     }
 }

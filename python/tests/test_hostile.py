@@ -13,12 +13,16 @@ import pytest
 
 import armafit
 import armafit.dask
+from armafit import _batch_request, _core
 from conftest import simulated_arma
 
 y = simulated_arma(11, 120, phi=(0.6,), mu=3.0)
 fitted = armafit.fit(y, order=(1, 0, 0))
 frame = pandas.DataFrame({"unique_id": numpy.repeat(["a", "b"], 60), "y": y})
 dates = pandas.date_range("2001-01-01", periods=len(y), freq="MS")
+# The request of every key of a batch, as fit_many gives it to the compiled module.
+batch_options = _batch_request.options_for((1, 0, 0), None, 2, (80, 95), None, None, False,
+                                           None, False, True, True)
 
 
 def masked():
@@ -112,6 +116,15 @@ CASES = [
     ("backtest_many h of 0", lambda: armafit.backtest_many(frame, 0), ValueError, r"^h must be at least 1, got 0$"),
     ("dask backtest_many h of 0", lambda: armafit.dask.backtest_many(
         dask.dataframe.from_pandas(frame, npartitions=1), 0), ValueError, r"^h must be at least 1, got 0$"),
+    # Offsets that do not cut the values into series: the compiled batch refuses them
+    # before it copies or fits anything.
+    *[(f"{name} offsets {offsets}", (lambda run=run, offsets=offsets: run(
+        numpy.arange(3.0), numpy.array(offsets, dtype=numpy.int64))), ValueError,
+       r"^offsets must rise from 0 to the number of values$")
+      for name, run in [("compiled analyse_many", lambda v, o: _core.analyse_many(v, o, batch_options, 1)),
+                        ("compiled backtest_many",
+                         lambda v, o: _core.backtest_many(v, o, batch_options, 2, 1, 1, 1))]
+      for offsets in ([], [1, 3], [0, 2], [0, 4], [0, 3, 2, 3])],
     # Arguments of the statistics.
     ("alpha of 0", lambda: fitted.conf_int(0.0), ValueError, r"^alpha must lie strictly between 0 and 1"),
     ("alpha of 5", lambda: fitted.conf_int(5), ValueError, r"^alpha must lie strictly between 0 and 1"),
