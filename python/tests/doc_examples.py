@@ -122,7 +122,8 @@ def run_example(block, namespace):
                             + "\n".join(shown) + "\nwhere the statement gives\n"
                             + "\n".join(gives))
         printed.write(out.getvalue())
-    if block.printed is not None and trimmed(block.printed) != trimmed(printed.getvalue().splitlines()):
+    prints = trimmed(printed.getvalue().splitlines())
+    if block.printed is not None and trimmed(block.printed) != prints:
         failures.append(f"the block after {where} shows\n" + "\n".join(block.printed)
                         + "\nwhere the code prints\n" + printed.getvalue())
     return failures
