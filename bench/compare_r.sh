@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Side by side with R (not part of CI): installs Debian's r-base-core when missing, builds
 # the bench preset (compare_fits and the armafit tool), and runs bench/compare_r.R, which
-# prints the Markdown table that the README shows. An optional argument gives the series
+# prints the Markdown table that docs/accuracy.md shows. An optional argument gives the series
 # lengths of the simulated series, e.g. "1000,10000" (default 1000,10000,100000).
 set -euo pipefail
 cd "$(dirname "$0")/.."

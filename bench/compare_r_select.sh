@@ -3,7 +3,7 @@
 # Debian's r-base-core, r-cran-forecast and r-cran-jsonlite when missing, builds the armafit
 # tool (bench preset) and runs bench/compare_r_select.R, which exports twelve series from
 # R's datasets, compares the tool's --select with forecast::auto.arima and its prediction
-# intervals with R's predict(), and prints the Markdown tables that the README shows.
+# intervals with R's predict(), and prints the Markdown tables that docs/accuracy.md shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the JSON output of armafit_bench into the Markdown tables of the README:
+"""Turns the JSON output of armafit_bench into the Markdown tables of docs/performance.md:
 one evaluation against its chain, whole fits, and throughput on threads with its scaling."""
 import json
 import os

@@ -1,5 +1,6 @@
-"""The README's Python examples print what the module prints now: each quoted output block
-is compared, line for line, with the output of the code it follows."""
+"""The Python guide's examples (docs/python.md; the README's first one is its first) print
+what the module prints now: each quoted output block is compared, line for line, with the
+output of the same calls made here. doc_examples.py runs the examples' own code."""
 
 import json
 import pathlib
@@ -12,8 +13,7 @@ import armafit
 from conftest import same_number
 
 root = pathlib.Path(__file__).resolve().parents[2]
-readme = (root / "README.md").read_text()
-python_section = readme[readme.index("## From Python"):readme.index("## Building by hand")]
+python_section = (root / "docs" / "python.md").read_text()
 
 
 def lines(text):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The README's command-line examples print what the tool prints now.
 
-    test_readme_tool.py ARMAFIT README [unittest arguments]
+    test_readme_tool.py ARMAFIT README [--host FIT_SERIES LIBRARY] [unittest arguments]
 
 Every fenced block of README holding lines that start with "$ " is a terminal session: each
 such line (with its "\\" continuation lines) is a command and the lines up to the next command
@@ -11,8 +11,9 @@ paths work and the files the commands write land there, not in the source tree.
 
 - `$ armafit ...` runs the tool under test, `$ head -N FILE` shows the first N lines of a
   file a command before it wrote, `$ echo $?` shows the exit status of the command before
-  it. Any other command fails the test: a session the test cannot rerun is marked, never
-  passed over.
+  it. With --host, `$ fit_series libarmafit.so ...` runs the example C host FIT_SERIES on
+  the library LIBRARY under test. Any other command fails the test: a session the test
+  cannot rerun is marked, never passed over.
 - What a command shows is its standard output followed by its standard error. An exit status
   other than 0 must be shown by an `$ echo $?` right after the command.
 - A line that is exactly "..." stands for one or more lines of output; every other line must
@@ -41,6 +42,7 @@ import tempfile
 import unittest
 
 ARMAFIT = README = None
+HOST = None  # (the example C host, the library it loads) with --host
 ELLIPSIS = "..."
 SKIP_MARKER = re.compile(r"<!--\s*output not rerun:\s*(\S.*?)\s*-->$")
 
@@ -191,6 +193,10 @@ def run_command(words, directory, last_status):
     does not rerun."""
     if words[0] == "armafit":
         done = subprocess.run([ARMAFIT] + words[1:], cwd=directory, capture_output=True,
+                              text=True, timeout=300)
+        return (done.stdout + done.stderr).splitlines(), done.returncode
+    if HOST and words[:2] == ["fit_series", "libarmafit.so"]:
+        done = subprocess.run(list(HOST) + words[2:], cwd=directory, capture_output=True,
                               text=True, timeout=300)
         return (done.stdout + done.stderr).splitlines(), done.returncode
     if words[0] == "head" and len(words) == 3 and re.fullmatch(r"-\d+", words[1]):
@@ -386,6 +392,10 @@ class matching(unittest.TestCase):
 if __name__ == "__main__":
     # Absolute, since the commands run in a temporary directory.
     ARMAFIT, README = (os.path.abspath(path) for path in sys.argv[1:3])
+    rest = sys.argv[3:]
+    if rest[:1] == ["--host"]:
+        HOST = tuple(os.path.abspath(path) for path in rest[1:3])
+        rest = rest[3:]
     with open(README) as f:
         add_session_tests(read_sessions(f.read()))
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
