@@ -1,8 +1,8 @@
 #include "options.h"
 
-#include "input_error.h"
-#include "quoted.h"
-#include "read_number.h"
+#include "read/input_error.h"
+#include "read/quoted.h"
+#include "read/read_number.h"
 
 #include "analysis/differencing.h"
 #include "analysis/seasonal/seasonal_differencing.h"

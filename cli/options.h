@@ -1,12 +1,12 @@
 #ifndef ARMAFIT_CLI_OPTIONS_H
 #define ARMAFIT_CLI_OPTIONS_H
 
-#include "read_series.h"
-#include "same_file.h"
+#include "read/read_series.h"
+#include "report/same_file.h"
 
 #include "analysis/analyse_series.h"
-#include "analysis/model_spec.h"
 #include "analysis/likelihood/estimation_method.h"
+#include "analysis/model_spec.h"
 
 #include <cstdint>
 #include <string>
