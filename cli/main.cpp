@@ -1,6 +1,7 @@
 // armafit: fits a series from a file through the analysis layer (which calls min_wrapper as
 // a host application would) and prints the fit, the choice of order, the diagnostics and a
 // forecast with intervals as a table or JSON.
+#include "option_help.h"
 #include "options.h"
 #include "read/input_error.h"
 #include "read/quoted.h"

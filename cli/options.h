@@ -99,12 +99,6 @@ namespace armafit_cli
 
     // What the options ask of each series.
     armafit::analysis::analysis_request analysis_request_of(const options& o);
-
-    // The text of --help.
-    std::string help_text();
-
-    // The section of --help on backtests and the accuracy measures.
-    std::string backtest_help_text();
 }
 
 #endif
