@@ -12,6 +12,8 @@ namespace armafit_cli
         // The names are in a column this wide, the help two blanks in, right of them.
         const size_t label_width = 20;
 
+        // The text above the sections and below them; each raw string starts with a line end
+        // that keeps it in the margin here, which "+ 1" drops.
         const char* const usage =
 R"(
 usage: armafit [options] FILE
