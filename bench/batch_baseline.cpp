@@ -8,11 +8,11 @@
 //   batch_baseline FILE batchJ P Q MEAN        analyse_batch on J threads with the tool's
 //                                              default steps: the batch layer's own scaling
 // Reading the file is not timed. Prints "fits F seconds S cpu_seconds C checksum X".
-#include "read_long_format.h"
+#include "read/read_long_format.h"
 
+#include "armafit.h"
 #include "analysis/analyse_series.h"
 #include "batch/analyse_batch.h"
-#include "armafit.h"
 
 #include <chrono>
 #include <cstdio>

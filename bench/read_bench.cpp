@@ -2,8 +2,8 @@
 // and the process's peak resident memory, beside the size of the doubles themselves.
 //     read_bench FILE [COLUMN [KEY [JOBS]]]   with KEY: the long-format reader, grouping by
 //     KEY, on JOBS threads (default 1; the pool is started before the clock)
-#include "read_long_format.h"
-#include "read_series.h"
+#include "read/read_long_format.h"
+#include "read/read_series.h"
 
 #include "batch/worker_pool.h"
 

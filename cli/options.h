@@ -1,12 +1,12 @@
 #ifndef ARMAFIT_CLI_OPTIONS_H
 #define ARMAFIT_CLI_OPTIONS_H
 
-#include "read_series.h"
-#include "same_file.h"
+#include "read/read_series.h"
+#include "report/same_file.h"
 
 #include "analysis/analyse_series.h"
-#include "analysis/model_spec.h"
 #include "analysis/likelihood/estimation_method.h"
+#include "analysis/model_spec.h"
 
 #include <cstdint>
 #include <string>
@@ -99,12 +99,6 @@ namespace armafit_cli
 
     // What the options ask of each series.
     armafit::analysis::analysis_request analysis_request_of(const options& o);
-
-    // The text of --help.
-    std::string help_text();
-
-    // The section of --help on backtests and the accuracy measures.
-    std::string backtest_help_text();
 }
 
 #endif

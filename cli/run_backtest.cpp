@@ -1,19 +1,15 @@
 #include "run_backtest.h"
 
-#include "backtest_report.h"
-#include "batch_report.h"
-#include "input_error.h"
-#include "interrupt.h"
-#include "output_file.h"
-#include "progress_line.h"
-#include "quoted.h"
-#include "read_long_format.h"
-#include "read_series.h"
-#include "run_batch.h"
-#include "same_file.h"
-#include "warning.h"
-#include "warning_summary.h"
-#include "write_error.h"
+#include "read/input_error.h"
+#include "read/quoted.h"
+#include "read/read_series.h"
+#include "read/warning.h"
+#include "report/backtest_report.h"
+#include "report/batch_report.h"
+#include "report/interrupt.h"
+#include "report/output_file.h"
+#include "report/write_error.h"
+#include "run_keys.h"
 
 #include "analysis/accuracy/accuracy_summary.h"
 #include "analysis/analysis_error.h"
@@ -41,22 +37,16 @@ namespace armafit_cli
             return o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
         }
 
-        // One key's output, made on the worker that backtested it.
-        struct key_text
+        // A key's text, and its pooled measures for the summary over keys.
+        struct backtest_text : key_text
         {
-            std::string messages; // for standard error
-            bool failed = false;
-            std::vector<key_warning> warnings;
-            std::string row;                 // csv or jsonl
-            std::vector<std::string> cells;  // table
-            std::string forecast_lines;      // for --forecast-file
             analysis::accuracy_measures pooled;
         };
 
-        key_text key_text_of(const options& o, const std::string& key, const backtest_outcome& out,
-                             bool forecast_to_file)
+        backtest_text key_text_of(const options& o, const std::string& key,
+                                  const backtest_outcome& out, bool forecast_to_file)
         {
-            key_text text;
+            backtest_text text;
             if (!out.error.empty())
             {
                 text.failed = true;
@@ -98,9 +88,7 @@ namespace armafit_cli
                 text.row = row_start + batch_json_end(text.warnings);
                 break;
             }
-            if (o.verbose)
-                for (const key_warning& w : text.warnings)
-                    text.messages += "armafit: warning: key " + quoted(key) + ": " + w.text + "\n";
+            add_verbose_warnings(text, key, o.verbose);
             return text;
         }
     }
@@ -132,17 +120,8 @@ namespace armafit_cli
 
     int run_backtest_batch(const options& o)
     {
-        refuse_same_file(o.file, output_paths(o));
-        long_format_layout layout;
-        layout.key = o.by;
-        layout.value = o.column;
-        layout.time = o.time;
-        layout.separator = o.separator;
-        layout.gaps = analysis::is_exact(o.method);
         armafit::batch::worker_pool pool(thread_count(o));
-        const armafit::grouped_series keys = read_long_format(o.file, layout, &pool);
-        const int64_t total = static_cast<int64_t>(key_count(keys));
-
+        const armafit::grouped_series keys = read_keys(o, pool);
         catch_interrupts();
         output_file accuracy_file;
         if (!o.accuracy_file.empty())
@@ -157,87 +136,40 @@ namespace armafit_cli
         const bool forecasts_to_file = forecast_file.file != nullptr;
 
         const analysis::analysis_request request = analysis_request_of(o);
-        const int64_t fits_per_key =
-            o.origins * (o.select      ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1)
-                         : o.automatic ? 2 * analysis::candidate_count(o.max_order)
-                                       : 1);
-        progress_line progress = start_progress("keys");
-        output_beside_progress rows = stdout_beside_progress();
-        auto emit = [&](const std::string& text) { put_output(rows, progress, text); };
-        std::vector<std::vector<std::string>> table_rows;
+        key_run run = start_key_run(o, keys, forecasts_to_file ? &forecast_file : nullptr);
         std::vector<std::string> header = backtest_header(o.levels);
         if (o.format == output_format::table)
         {
             header.pop_back();
-            table_rows.push_back(header);
+            run.table_rows.push_back(header);
         }
         else if (o.format == output_format::csv)
-            emit(csv_line(header));
+            emit(run, csv_line(header));
 
-        int64_t failed = 0, delivered = 0;
-        int caught = 0;
-        warning_summary summary;
         std::vector<analysis::accuracy_measures> scored;
-        std::vector<std::unique_ptr<key_text>> texts(key_count(keys));
-        try
-        {
-            armafit::batch::backtest_batch(
-                pool, total, series_of_keys(keys), request, plan_of(o),
-                [&](int64_t i, backtest_outcome&) {
-                    if (const int signal = interrupt_signal())
-                        throw interrupted(signal);
-                    const std::unique_ptr<key_text> text = std::move(texts[static_cast<size_t>(i)]);
-                    if (!text->messages.empty())
-                        clear_progress(progress);
-                    write_all(stderr, text->messages, "standard error");
-                    count_warnings(summary, std::string(key_of(keys, static_cast<size_t>(i))),
-                                   text->warnings);
-                    if (text->failed)
-                        ++failed;
-                    else
-                        scored.push_back(text->pooled);
-                    if (o.format == output_format::table)
-                        table_rows.push_back(std::move(text->cells));
-                    else
-                        emit(text->row);
-                    if (forecasts_to_file)
-                        write_output(forecast_file, text->forecast_lines);
-                    ++delivered;
-                },
-                [&](int64_t finished, int64_t) {
-                    if (const int signal = interrupt_signal())
-                        throw interrupted(signal);
-                    if (!release_output(rows, progress, false))
-                        show_progress(progress, finished, total, fits_per_key);
-                },
-                100,
-                [&](int64_t i, backtest_outcome& out) {
-                    const size_t k = static_cast<size_t>(i);
-                    if (const armafit::key_error* e = error_of(keys, k))
-                    {
-                        out.error = e->text;
-                        out.n = static_cast<int64_t>(size_of(keys, k));
-                    }
-                    texts[k].reset(new key_text(
-                        key_text_of(o, std::string(key_of(keys, k)), out, forecasts_to_file)));
-                    out = backtest_outcome();
-                });
-        }
-        catch (const interrupted& e)
-        {
-            caught = e.signal;
-        }
-        clear_progress(progress);
+        run_keys<backtest_text>(
+            run, o.origins * fits_per_series(o),
+            [&](auto deliver, auto waiting, int interval_ms, auto prepare) {
+                armafit::batch::backtest_batch(pool, run.total, series_of_keys(keys), request,
+                                               plan_of(o), deliver, waiting, interval_ms, prepare);
+            },
+            [&](const std::string& key, const backtest_outcome& out) {
+                return key_text_of(o, key, out, forecasts_to_file);
+            },
+            [&](const backtest_text& text) {
+                if (!text.failed)
+                    scored.push_back(text.pooled);
+            });
         const analysis::accuracy_summary over_keys = analysis::summarise_accuracy(scored, o.levels);
         if (o.format == output_format::table)
-            write_all(stdout, aligned_table(table_rows) +
-                                  (to_file ? std::string() : "\n" + summary_table(over_keys, failed)),
+            write_all(stdout, aligned_table(run.table_rows) +
+                                  (to_file ? std::string() : "\n" + summary_table(over_keys, run.failed)),
                       "standard output");
         else if (o.format == output_format::jsonl && !to_file)
-            emit(summary_json(over_keys, failed));
-        release_output(rows, progress, true);
-        if (o.format == output_format::csv && !to_file && !caught)
-            write_all(stderr, summary_table(over_keys, failed), "standard error");
+            emit(run, summary_json(over_keys, run.failed));
+        release_output(run.rows, run.progress, true);
+        if (o.format == output_format::csv && !to_file && !run.caught)
+            write_all(stderr, summary_table(over_keys, run.failed), "standard error");
         if (forecasts_to_file)
             commit_output(forecast_file);
         if (to_file)
@@ -245,17 +177,7 @@ namespace armafit_cli
             write_output(accuracy_file, summary_csv(over_keys));
             commit_output(accuracy_file);
         }
-        if (caught)
-        {
-            write_all(stderr, std::string("armafit: interrupted by ") + signal_name(caught) + " after " +
-                                  std::to_string(delivered) + " of " + std::to_string(total) +
-                                  " keys: their rows" + (forecasts_to_file ? ", forecasts" : "") +
-                                  " and summary are written, no others\n",
-                      "standard error");
-            return interrupted_status(caught);
-        }
-        if (!o.verbose)
-            write_all(stderr, summary_lines(summary), "standard error");
-        return failed > 0 ? some_keys_failed : 0;
+        return finish_key_run(run, std::string("their rows") + (forecasts_to_file ? ", forecasts" : "") +
+                                       " and summary");
     }
 }

@@ -2,7 +2,7 @@
 #define ARMAFIT_CLI_RUN_BACKTEST_H
 
 #include "options.h"
-#include "report.h"
+#include "report/report.h"
 
 #include <string>
 

@@ -1,15 +1,9 @@
 #include "run_batch.h"
 
-#include "batch_report.h"
-#include "input_error.h"
-#include "interrupt.h"
-#include "output_file.h"
-#include "progress_line.h"
-#include "quoted.h"
-#include "read_long_format.h"
-#include "same_file.h"
-#include "warning_summary.h"
-#include "write_error.h"
+#include "read/quoted.h"
+#include "report/batch_report.h"
+#include "report/write_error.h"
+#include "run_keys.h"
 
 #include "batch/analyse_batch.h"
 #include "batch/available_cores.h"
@@ -17,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <unistd.h>
 
 namespace armafit_cli
@@ -54,20 +47,6 @@ namespace armafit_cli
             return text;
         }
 
-        std::string interrupted_line(int signal, int64_t done, int64_t total, bool forecast_file)
-        {
-            return std::string("armafit: interrupted by ") + signal_name(signal) + " after " +
-                   std::to_string(done) + " of " + std::to_string(total) + " keys: their rows" +
-                   (forecast_file ? " and forecasts" : "") + " are written, no others\n";
-        }
-
-        // Where work stops for SIGINT or SIGTERM: between two keys, each written whole.
-        void stop_if_interrupted()
-        {
-            if (const int signal = interrupt_signal())
-                throw interrupted(signal);
-        }
-
         // The warning about a key's values that are not finite, or "": as the key's series
         // alone gets it.
         std::string non_finite_text(const std::string& key, const non_finite_list& names,
@@ -101,25 +80,18 @@ namespace armafit_cli
             return warnings;
         }
 
-        // One key's output, made on the worker that analysed it, so that formatting spreads
-        // over the threads; the calling thread only writes it out in order.
-        struct key_text
+        // A key's text, and its forecasts for the table.
+        struct fit_text : key_text
         {
-            std::string messages;  // for standard error: its error (with --verbose, warnings)
-            bool failed = false;
-            std::vector<key_warning> warnings;
-            std::string row;       // its CSV or JSON line
-            std::vector<std::string> cells;                       // its table row
-            std::string forecast_lines;                           // for --forecast-file
-            std::vector<std::vector<std::string>> forecast_cells; // for the table
+            std::vector<std::vector<std::string>> forecast_cells;
         };
 
         // The text of one key: its row (a table's cells), its forecasts, its warnings and
         // what goes to standard error as it is delivered.
-        key_text key_text_of(const options& o, const batch_columns& columns, const std::string& key,
+        fit_text key_text_of(const options& o, const batch_columns& columns, const std::string& key,
                              const batch_outcome& out, bool forecast_to_file)
         {
-            key_text text;
+            fit_text text;
             if (!out.error.empty())
             {
                 text.failed = true;
@@ -167,29 +139,16 @@ namespace armafit_cli
             }
             else if (o.format == output_format::jsonl)
                 text.row = row_start + batch_json_end(text.warnings);
-            if (o.verbose)
-                for (const key_warning& w : text.warnings)
-                    text.messages += "armafit: warning: key " + quoted(key) + ": " + w.text + "\n";
+            add_verbose_warnings(text, key, o.verbose);
             return text;
         }
-
     }
 
     int run_batch(const options& o)
     {
-        refuse_same_file(o.file, output_paths(o));
-        long_format_layout layout;
-        layout.key = o.by;
-        layout.value = o.column;
-        layout.time = o.time;
-        layout.separator = o.separator;
-        layout.gaps = analysis::is_exact(o.method);
         // The threads that read the file fit its keys afterwards.
-        const int threads = o.jobs > 0 ? o.jobs : armafit::batch::available_cores();
-        armafit::batch::worker_pool pool(threads);
-        const armafit::grouped_series keys = read_long_format(o.file, layout, &pool);
-        const int64_t total = static_cast<int64_t>(key_count(keys));
-
+        armafit::batch::worker_pool pool(o.jobs > 0 ? o.jobs : armafit::batch::available_cores());
+        const armafit::grouped_series keys = read_keys(o, pool);
         // Only now: until the first file is opened, an interrupt has nothing to leave whole,
         // and the reading is not held up.
         catch_interrupts();
@@ -201,23 +160,17 @@ namespace armafit_cli
         const analysis::analysis_request request = analysis_request_of(o);
         const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>(),
                                     analysis::is_exact(o.method)};
-        const int64_t fits_per_key =
-            o.select      ? (int64_t{o.select_p} + 1) * (int64_t{o.select_q} + 1)
-            : o.automatic ? 2 * analysis::candidate_count(o.max_order)
-                          : 1;
-        progress_line progress = start_progress("keys");
-        output_beside_progress rows = stdout_beside_progress();
-        std::vector<std::vector<std::string>> table_rows, forecast_rows;
-        auto emit = [&](const std::string& text) { put_output(rows, progress, text); };
+        key_run run = start_key_run(o, keys, to_file ? &forecast_file : nullptr);
+        std::vector<std::vector<std::string>> forecast_rows;
         switch (o.format)
         {
         case output_format::table:
-            table_rows.push_back(batch_header(columns));
-            table_rows.back().pop_back(); // warnings: see key_text_of
+            run.table_rows.push_back(batch_header(columns));
+            run.table_rows.back().pop_back(); // warnings: see key_text_of
             forecast_rows.push_back(forecast_header(columns));
             break;
         case output_format::csv:
-            emit(csv_line(batch_header(columns)));
+            emit(run, csv_line(batch_header(columns)));
             break;
         case output_format::jsonl:
             break;
@@ -225,92 +178,26 @@ namespace armafit_cli
         if (to_file)
             write_output(forecast_file, csv_line(forecast_header(columns)));
 
-        int64_t failed = 0, delivered = 0;
-        int caught = 0; // the signal that stopped the work
-        warning_summary summary;
-        std::vector<std::unique_ptr<key_text>> texts(key_count(keys));
-        try
-        {
-            armafit::batch::analyse_batch(
-                pool, total, series_of_keys(keys), request,
-                [&](int64_t i, batch_outcome&) {
-                    // A key goes out whole, to standard output and the forecast file, or not.
-                    stop_if_interrupted();
-                    const std::unique_ptr<key_text> text = std::move(texts[static_cast<size_t>(i)]);
-                    if (!text->messages.empty())
-                        clear_progress(progress);
-                    failed += text->failed ? 1 : 0;
-                    write_all(stderr, text->messages, "standard error");
-                    count_warnings(summary, std::string(key_of(keys, static_cast<size_t>(i))),
-                                   text->warnings);
-                    if (o.format == output_format::table)
-                    {
-                        table_rows.push_back(std::move(text->cells));
-                        for (std::vector<std::string>& row : text->forecast_cells)
-                            forecast_rows.push_back(std::move(row));
-                    }
-                    else
-                        emit(text->row);
-                    if (to_file)
-                        write_output(forecast_file, text->forecast_lines);
-                    ++delivered;
-                },
-                [&](int64_t finished, int64_t) {
-                    stop_if_interrupted();
-                    // Lines already written reach a reader downstream within the interval
-                    // (a second while a pipe shares the terminal with the progress line),
-                    // even while a slow key holds up the ones after it.
-                    if (!release_output(rows, progress, false))
-                        show_progress(progress, finished, total, fits_per_key);
-                },
-                100,
-                [&](int64_t i, batch_outcome& out) {
-                    const size_t k = static_cast<size_t>(i);
-                    const std::string key(key_of(keys, k));
-                    if (const armafit::key_error* e = error_of(keys, k))
-                    {
-                        out.error = e->text;
-                        out.n = static_cast<int64_t>(size_of(keys, k));
-                    }
-                    std::unique_ptr<key_text> text(
-                        new key_text(key_text_of(o, columns, key, out, to_file)));
-                    // The analysis is not needed again: only its text waits for delivery.
-                    out = batch_outcome();
-                    texts[static_cast<size_t>(i)] = std::move(text);
-                });
-        }
-        catch (const interrupted& e)
-        {
-            // The keys delivered so far are whole in every output; the rest are dropped.
-            caught = e.signal;
-        }
-        clear_progress(progress);
+        run_keys<fit_text>(
+            run, fits_per_series(o),
+            [&](auto deliver, auto waiting, int interval_ms, auto prepare) {
+                armafit::batch::analyse_batch(pool, run.total, series_of_keys(keys), request, deliver,
+                                              waiting, interval_ms, prepare);
+            },
+            [&](const std::string& key, const batch_outcome& out) {
+                return key_text_of(o, columns, key, out, to_file);
+            },
+            [&](fit_text& text) {
+                for (std::vector<std::string>& row : text.forecast_cells)
+                    forecast_rows.push_back(std::move(row));
+            });
         if (o.format == output_format::table)
-            write_all(stdout, table_text(table_rows, forecast_rows), "standard output");
+            write_all(stdout, table_text(run.table_rows, forecast_rows), "standard output");
         // Standard output is whole before the forecast file takes its place: a failure to
         // write it leaves the old forecasts.
-        release_output(rows, progress, true);
+        release_output(run.rows, run.progress, true);
         if (to_file)
             commit_output(forecast_file);
-        if (caught)
-        {
-            write_all(stderr, interrupted_line(caught, delivered, total, to_file), "standard error");
-            return interrupted_status(caught);
-        }
-        // After the results, so that the few lines that sum up a batch are the last seen.
-        if (!o.verbose)
-            write_all(stderr, summary_lines(summary), "standard error");
-        return failed > 0 ? some_keys_failed : 0;
-    }
-
-    std::function<armafit::batch::series_view(int64_t)> series_of_keys(const armafit::grouped_series& keys)
-    {
-        return [&keys](int64_t i) {
-            static const double no_value = 0.0;
-            const size_t k = static_cast<size_t>(i);
-            if (error_of(keys, k))
-                return armafit::batch::series_view{&no_value, 0};
-            return armafit::batch::series_view{values_of(keys, k), static_cast<int64_t>(size_of(keys, k))};
-        };
+        return finish_key_run(run, std::string("their rows") + (to_file ? " and forecasts" : ""));
     }
 }

@@ -2,18 +2,10 @@
 #define ARMAFIT_CLI_RUN_BATCH_H
 
 #include "options.h"
-
-#include "batch/analyse_batch.h"
-#include "batch/grouped_series.h"
-
-#include <functional>
+#include "run_keys.h"
 
 namespace armafit_cli
 {
-    // The exit status of a batch in which some keys could not be fitted: their rows carry
-    // the error, every other key was fitted and printed.
-    const int some_keys_failed = 3;
-
     // Reads the long-format file of o (o.by given) once, fits every key on o.jobs threads
     // and writes one row (or JSON line) per key to standard output in order of first
     // appearance, streamed as keys finish in that order (the aligned table is written at
@@ -35,11 +27,6 @@ namespace armafit_cli
     //            cannot be written, before any output; write_error when writing fails,
     //            with the forecast file as it was before the run
     int run_batch(const options& o);
-
-    // The series of key i of keys, for the batch runners; none for a key whose file rows
-    // already failed (a value that is not finite), which is then not analysed.
-    //   requires: keys outlives the function returned
-    std::function<armafit::batch::series_view(int64_t)> series_of_keys(const armafit::grouped_series& keys);
 }
 
 #endif

@@ -1,6 +1,6 @@
 // Splitting a line into fields: what a quoted field keeps, what an unquoted one loses, and
 // the quotes that neither rule allows; the header rule shared by both readers.
-#include "csv_fields.h"
+#include "read/csv_fields.h"
 
 #include <gtest/gtest.h>
 

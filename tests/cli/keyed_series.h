@@ -1,7 +1,7 @@
 #ifndef ARMAFIT_TESTS_CLI_KEYED_SERIES_H
 #define ARMAFIT_TESTS_CLI_KEYED_SERIES_H
 
-#include "read_long_format.h"
+#include "read/read_long_format.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // reference is the plain search over 1 .. 17 digits with strtod, against which the tool's
 // one-pass form must give the same text for every double.
 
-#include "number_text.h"
+#include "read/number_text.h"
 
 #include <gtest/gtest.h>
 

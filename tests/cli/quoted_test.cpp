@@ -1,6 +1,6 @@
 // Quoting input for messages: what may reach a terminal as it is, what is escaped, and
 // where a long text is cut.
-#include "quoted.h"
+#include "read/quoted.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The long-format reader on small files: grouping by key, quoted keys, values that mark
 // their key, the time order, and the faults that stop the whole run.
-#include "read_long_format.h"
-#include "read_series.h"
+#include "read/read_long_format.h"
+#include "read/read_series.h"
 
-#include "input_error.h"
 #include "keyed_series.h"
+#include "read/input_error.h"
 #include "temp_file.h"
 
 #include <gtest/gtest.h>

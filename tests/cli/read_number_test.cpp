@@ -1,7 +1,7 @@
 // read_number against strtod on a million random decimal strings of the forms people
 // and programs write: every one must give the same double, bit for bit, and overflow,
 // underflow and faults must be told apart as strtod's result tells them.
-#include "read_number.h"
+#include "read/read_number.h"
 
 #include <gtest/gtest.h>
 

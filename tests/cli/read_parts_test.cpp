@@ -2,10 +2,10 @@
 // the same keys, the same values bit for bit, the same errors and line numbers and the same
 // warning, for parts cut at every byte of small files (inside a key's run, right after
 // the header, between the CR and LF of a line end, with faults in later parts).
-#include "read_long_format.h"
+#include "read/read_long_format.h"
 
-#include "input_error.h"
 #include "keyed_series.h"
+#include "read/input_error.h"
 #include "temp_file.h"
 
 #include "batch/worker_pool.h"

@@ -3,9 +3,9 @@
 // underflow warning worked out by hand, for parts cut at every byte of small files
 // (between the CR and LF of a line end, inside a comment, with faults in later parts), and
 // a file of some megabytes shared out over the threads.
-#include "read_series.h"
+#include "read/read_series.h"
 
-#include "input_error.h"
+#include "read/input_error.h"
 #include "temp_file.h"
 
 #include "batch/worker_pool.h"

@@ -1,8 +1,8 @@
 // Outputs checked pair by pair before a run: any two of the options that name files, one
 // file under two names, existing or not yet, refused with both options named.
-#include "same_file.h"
+#include "report/same_file.h"
 
-#include "input_error.h"
+#include "read/input_error.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "batch_report.h"
 #include "checked_number.h"
 #include "json_text.h"
-#include "number_text.h"
+#include "read/number_text.h"
 
 #include "analysis/model_label.h"
 

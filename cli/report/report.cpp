@@ -2,7 +2,7 @@
 
 #include "checked_number.h"
 #include "json_text.h"
-#include "number_text.h"
+#include "read/number_text.h"
 
 #include "analysis/fitted_values.h"
 

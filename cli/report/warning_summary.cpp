@@ -1,6 +1,6 @@
 #include "warning_summary.h"
 
-#include "quoted.h"
+#include "read/quoted.h"
 
 namespace armafit_cli
 {

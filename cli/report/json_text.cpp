@@ -1,6 +1,6 @@
 #include "json_text.h"
 
-#include "quoted.h"
+#include "read/quoted.h"
 
 #include <cstdint>
 #include <cstdio>

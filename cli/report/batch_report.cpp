@@ -3,7 +3,7 @@
 #include "base64.h"
 #include "checked_number.h"
 #include "json_text.h"
-#include "number_text.h"
+#include "read/number_text.h"
 
 #include "analysis/model_label.h"
 

@@ -1,6 +1,6 @@
 #include "checked_number.h"
 
-#include "number_text.h"
+#include "read/number_text.h"
 
 #include <cmath>
 

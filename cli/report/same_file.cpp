@@ -1,7 +1,7 @@
 #include "same_file.h"
 
-#include "input_error.h"
-#include "quoted.h"
+#include "read/input_error.h"
+#include "read/quoted.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "output_file.h"
 
-#include "input_error.h"
 #include "interrupt.h"
-#include "quoted.h"
+#include "read/input_error.h"
+#include "read/quoted.h"
 #include "write_error.h"
 
 #include <cerrno>
