@@ -208,7 +208,8 @@ enum lifetime
     fits_once,        /* one case, then ends while the others still fit */
     ends_before,      /* its share, then ends before the unload */
     alive_at_unload,  /* its share, then waits until after the unload */
-    fits_for_ever     /* exit mode: passes over its share until the process exits */
+    fits_for_ever     /* exit mode: passes over its share until the process exits, the
+                         first one checked */
 };
 
 struct cycle
@@ -268,8 +269,11 @@ static void run_worker(struct worker* w)
     {
         add_mismatches(c, fit_share(w, fit, cases_per_thread));
         gate_arrive(&c->done);
+        /* From here on inside the library only: a thread that the exit stops inside one of
+           the host's own locks (Wine's wait-on-address spin lock, under a condition
+           variable) would hang the exit for a reason that is not the library's. */
         for (;;)
-            add_mismatches(c, fit_share(w, fit, cases_per_thread));
+            fit_share(w, fit, cases_per_thread);
     }
     add_mismatches(c, fit_share(w, fit, w->lifetime == fits_once ? 1 : cases_per_thread));
     gate_arrive(&c->done);
