@@ -10,8 +10,13 @@
          three fits its share and ends before the unload, and the rest are still alive at
          the unload and end after it.  Every block must equal the serial fit's bit for bit.
      armafit_unload_host exit LIBRARY CASES THREADS
-         half of the threads fit and then wait, the other half fit without end; once every
-         thread has checked a pass, the process exits without unloading the library.
+         every thread fits its share and then waits; once all have, the process exits
+         without unloading the library, its threads alive.
+     armafit_unload_host exit-busy LIBRARY CASES THREADS
+         the same, but half of the threads go on fitting without end, so that the exit
+         stops them inside the library.  (Not for Wine: there a process that exits while
+         its threads allocate can spin for ever on Wine's own wait-on-address lock, which a
+         stopped thread held; a DLL that only mallocs and frees does it too.)
 
    Every step is announced on standard output before it starts ("cycle 17: unload"), so a
    run that hangs shows where it stopped. */
@@ -423,9 +428,9 @@ static int run_cycles(const char* path, const struct fit_case* cases,
     return mismatches == 0 && !kept ? 0 : 1;
 }
 
-/* Exits with the library loaded: half the threads waiting, half inside fits. */
+/* Exits with the library loaded, the threads waiting, or half of them inside fits. */
 static int run_exit(const char* path, const struct fit_case* cases,
-                    const struct fit_result* serial, int count, int threads)
+                    const struct fit_result* serial, int count, int threads, int busy)
 {
     static struct cycle c; /* still read by the threads that fit while the process exits */
     static struct worker workers[most_threads];
@@ -445,7 +450,7 @@ static int run_exit(const char* path, const struct fit_case* cases,
     for (t = 0; t < threads; ++t)
     {
         workers[t].cycle = &c;
-        workers[t].lifetime = t % 2 ? fits_for_ever : alive_at_unload;
+        workers[t].lifetime = busy && t % 2 ? fits_for_ever : alive_at_unload;
         workers[t].first = t * cases_per_thread % count;
         workers[t].fits_long = 0;
         workers[t].handle = start_thread(&workers[t]);
@@ -456,7 +461,7 @@ static int run_exit(const char* path, const struct fit_case* cases,
     mismatches = c.mismatches;
     gate_unlock_and_wake(&c.done);
     printf("%d threads alive, %d of them fitting; %d blocks differ; exit\n", threads,
-           threads / 2, mismatches);
+           busy ? threads / 2 : 0, mismatches);
     fflush(stdout);
     exit(mismatches == 0 ? 0 : 1);
 }
@@ -464,14 +469,15 @@ static int run_exit(const char* path, const struct fit_case* cases,
 int main(int argc, char** argv)
 {
     const int cycles_mode = argc == 6 && strcmp(argv[1], "cycles") == 0;
-    const int exit_mode = argc == 5 && strcmp(argv[1], "exit") == 0;
+    const int busy = argc == 5 && strcmp(argv[1], "exit-busy") == 0;
+    const int exit_mode = busy || (argc == 5 && strcmp(argv[1], "exit") == 0);
     struct fit_case* cases;
     struct fit_result* serial;
     int count, threads, status, i;
     if (!cycles_mode && !exit_mode)
     {
         fprintf(stderr, "usage: %s cycles LIBRARY CASES CYCLES THREADS\n"
-                        "       %s exit LIBRARY CASES THREADS\n", argv[0], argv[0]);
+                        "       %s exit|exit-busy LIBRARY CASES THREADS\n", argv[0], argv[0]);
         return 2;
     }
     threads = atoi(argv[argc - 1]);
@@ -484,7 +490,7 @@ int main(int argc, char** argv)
     cases = with_long_case(cases, count);
     serial = serial_fits(argv[2], cases, count + 1);
     status = cycles_mode ? run_cycles(argv[2], cases, serial, count, atoi(argv[4]), threads)
-                         : run_exit(argv[2], cases, serial, count, threads);
+                         : run_exit(argv[2], cases, serial, count, threads, busy);
     for (i = 0; i <= count; ++i)
         free(serial[i].block);
     free(serial);
