@@ -296,7 +296,8 @@ static void announce(const char* step, int cycle)
 }
 
 /* One cycle: threads before and after the load, some ending before the unload and some
-   after it.  Returns the number of blocks that differed. */
+   after it.  Returns the number of faults: blocks that differed, and (Windows) the DLL
+   still mapped after its unload. */
 static int run_cycle(const char* path, const struct fit_case* cases,
                      const struct fit_result* serial, int count, int threads, int number)
 {
@@ -418,7 +419,8 @@ static int run_cycles(const char* path, const struct fit_case* cases,
     }
     after_last = process_memory_bytes();
     kept = after_last > after_first + (size_t)(cycles - 1) * allowed_per_cycle;
-    printf("%d cycles on %d threads: %.1f ms per cycle; %d blocks differ; memory %lu KiB "
+    printf("%d cycles on %d threads: %.1f ms per cycle; %d faults (a block that differs, or "
+           "the library still loaded after its unload); memory %lu KiB "
            "after the first cycle, %lu KiB after the last\n", cycles, threads,
            1e3 * (seconds_now() - start) / cycles, mismatches,
            (unsigned long)(after_first >> 10), (unsigned long)(after_last >> 10));
