@@ -82,7 +82,8 @@ namespace armafit
                 {
                     double v = 0.0;
                     for (int64_t k = j + 1; k <= c; ++k)
-                        v += R[static_cast<size_t>(j * m + k)] * Rinv[static_cast<size_t>(k * m + c)];
+                        v += R[static_cast<size_t>(j * m + k)] *
+                             Rinv[static_cast<size_t>(k * m + c)];
                     Rinv[static_cast<size_t>(j * m + c)] = -v / R[static_cast<size_t>(j * m + j)];
                 }
             }

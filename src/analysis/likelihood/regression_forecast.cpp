@@ -15,7 +15,8 @@ namespace armafit
             {
                 double v = 0.0;
                 for (int64_t j = 0; j < x.columns; ++j)
-                    v += beta[static_cast<size_t>(j)] * x.values[static_cast<size_t>(j * x.rows + t)];
+                    v += beta[static_cast<size_t>(j)] *
+                         x.values[static_cast<size_t>(j * x.rows + t)];
                 return v;
             }
         }

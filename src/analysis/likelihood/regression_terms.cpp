@@ -33,9 +33,11 @@ namespace armafit
                                      " rows; the series has " + std::to_string(nb) + " values");
             for (int64_t j = 0; j < x.columns; ++j)
                 for (int64_t t = 0; t < nb; ++t)
-                    if (!std::isnan(y[t]) && !std::isfinite(x.values[static_cast<size_t>(j * nb + t)]))
-                        throw analysis_error(column_named(x, j) + ": row " + std::to_string(t + 1) +
-                                             " is not a finite number where the series is observed");
+                    if (!std::isnan(y[t]) &&
+                        !std::isfinite(x.values[static_cast<size_t>(j * nb + t)]))
+                        throw analysis_error(
+                            column_named(x, j) + ": row " + std::to_string(t + 1) +
+                            " is not a finite number where the series is observed");
         }
 
         regression_design regression_design_of(const double* y, int64_t nb, const regressors& x,
@@ -59,8 +61,8 @@ namespace armafit
                     differenced_series(&x.values[static_cast<size_t>(j * nb)], nb, d, S, D);
                 // A regressor at a gap of y is never used, so the filter sees the same gaps in
                 // every column.
-                for (int64_t t = 0; t < out.n; ++t)
-                    out.x.push_back(std::isnan(out.w[static_cast<size_t>(t)]) ? out.w[static_cast<size_t>(t)] : c[static_cast<size_t>(t)]);
+                for (size_t t = 0; t < c.size(); ++t)
+                    out.x.push_back(std::isnan(out.w[t]) ? out.w[t] : c[t]);
             }
             // The rank on the observed rows: the filter's standardised innovations are these
             // times an invertible triangular matrix, so they keep it.

@@ -69,7 +69,8 @@ namespace
     {
         std::vector<double> out;
         for (int64_t t = 0; t < n; ++t)
-            out.push_back(std::sin(0.7 * static_cast<double>(t)) + 0.3 * std::cos(1.9 * static_cast<double>(t)));
+            out.push_back(std::sin(0.7 * static_cast<double>(t)) +
+                          0.3 * std::cos(1.9 * static_cast<double>(t)));
         return out;
     }
 
@@ -112,8 +113,9 @@ namespace
                            x, 0, 1, 0});
         }
         {
-            const regressors x = design({ones(24), trend_column(24, 0), likelihood_test::normals(24, 5)},
-                                        {"const", "t", "noise"});
+            const regressors x =
+                design({ones(24), trend_column(24, 0), likelihood_test::normals(24, 5)},
+                       {"const", "t", "noise"});
             out.push_back({"arma11_three_with_gaps", model(1, 1, false), {0.5, 0.4},
                            response(arma_series({0.5}, {0.4}, 0.0, 1.0, 24, 12), x,
                                     {1.0, 0.2, 0.7}, {0, 9, 10, 23}),
@@ -122,14 +124,16 @@ namespace
         {
             const regressors x = design({trend_column(25, 0), wave_column(25)}, {"t", "wave"});
             out.push_back({"ma1_d1", model(0, 1, false), {-0.4},
-                           response(likelihood_test::integrated(arma_series({}, {-0.4}, 0.0, 1.0, 24, 13), 50.0),
+                           response(likelihood_test::integrated(
+                                        arma_series({}, {-0.4}, 0.0, 1.0, 24, 13), 50.0),
                                     x, {0.5, 2.0}, {}),
                            x, 1, 1, 0});
         }
         {
             const regressors x = design({wave_column(28)}, {"wave"});
             out.push_back({"arma11_d1_gaps", model(1, 1, false), {0.3, 0.5},
-                           response(likelihood_test::integrated(arma_series({0.3}, {0.5}, 0.0, 1.0, 27, 14), -4.0),
+                           response(likelihood_test::integrated(
+                                        arma_series({0.3}, {0.5}, 0.0, 1.0, 27, 14), -4.0),
                                     x, {-1.2}, {5, 6, 17}),
                            x, 1, 1, 0});
         }
@@ -155,7 +159,8 @@ namespace
     {
         std::vector<std::vector<double>> out;
         for (int64_t j = 0; j < c.x.columns; ++j)
-            out.push_back(likelihood_test::differenced(&c.x.values[j * c.x.rows], c.x.rows, c.d, c.S, c.D));
+            out.push_back(
+                likelihood_test::differenced(&c.x.values[j * c.x.rows], c.x.rows, c.d, c.S, c.D));
         return out;
     }
 
@@ -168,8 +173,9 @@ namespace
         const regression_case& c = GetParam();
         const int64_t nb = static_cast<int64_t>(c.y.size());
         const std::vector<double> w = likelihood_test::differenced(c.y.data(), nb, c.d, c.S, c.D);
-        const likelihood_test::dense_regression want = likelihood_test::dense_gls(
-            dense_model_of(c.m, c.params), w.data(), static_cast<int64_t>(w.size()), dense_columns(c));
+        const likelihood_test::dense_regression want =
+            likelihood_test::dense_gls(dense_model_of(c.m, c.params), w.data(),
+                                       static_cast<int64_t>(w.size()), dense_columns(c));
         const regression_design x = regression_design_of(c.y.data(), nb, c.x, c.d, c.S, c.D);
         const regression_evaluation got = regression_likelihood(c.m, c.params.data(), x);
         ASSERT_TRUE(got.stationary);
@@ -239,7 +245,8 @@ namespace
             columns.push_back(trend_column(n, M));
             names.push_back("t");
         }
-        const regression_design x = regression_design_of(c.y.data(), n, design(columns, names), 0, 1, 0);
+        const regression_design x =
+            regression_design_of(c.y.data(), n, design(columns, names), 0, 1, 0);
         const regression_evaluation got = regression_likelihood(c.m, c.params.data(), x);
         const model_spec with_terms = model(c.m.p, c.m.q, true, c.drift);
         std::vector<double> params = c.params;
@@ -309,17 +316,42 @@ namespace
     std::vector<forecast_case> forecast_cases()
     {
         return {
-            {"ar1_constant_wave", model(1, 0, false), {0.7}, {ones(26), wave_column(26)},
-             {"const", "wave"}, {2.0, 1.0}, arma_series({0.7}, {}, 0.0, 1.0, 20, 31), {},
-             0, 1, 0, 6},
-            {"arma11_gap_at_end", model(1, 1, false), {0.5, 0.3},
+            {"ar1_constant_wave",
+             model(1, 0, false),
+             {0.7},
+             {ones(26), wave_column(26)},
+             {"const", "wave"},
+             {2.0, 1.0},
+             arma_series({0.7}, {}, 0.0, 1.0, 20, 31),
+             {},
+             0,
+             1,
+             0,
+             6},
+            {"arma11_gap_at_end",
+             model(1, 1, false),
+             {0.5, 0.3},
              {ones(29), likelihood_test::normals(29, 7), trend_column(29, 0)},
-             {"const", "noise", "t"}, {-1.0, 0.5, 0.05}, arma_series({0.5}, {0.3}, 0.0, 1.0, 25, 32),
-             {3, 24}, 0, 1, 0, 4},
-            {"ma1_d1", model(0, 1, false), {0.4}, {trend_column(30, 0), wave_column(30)},
-             {"t", "wave"}, {0.2, -0.7},
-             likelihood_test::integrated(arma_series({}, {0.4}, 0.0, 1.0, 24, 33), 10.0), {8},
-             1, 1, 0, 5},
+             {"const", "noise", "t"},
+             {-1.0, 0.5, 0.05},
+             arma_series({0.5}, {0.3}, 0.0, 1.0, 25, 32),
+             {3, 24},
+             0,
+             1,
+             0,
+             4},
+            {"ma1_d1",
+             model(0, 1, false),
+             {0.4},
+             {trend_column(30, 0), wave_column(30)},
+             {"t", "wave"},
+             {0.2, -0.7},
+             likelihood_test::integrated(arma_series({}, {0.4}, 0.0, 1.0, 24, 33), 10.0),
+             {8},
+             1,
+             1,
+             0,
+             5},
         };
     }
 
@@ -335,10 +367,10 @@ namespace
         const int64_t nb = static_cast<int64_t>(c.eta.size());
         const regressors past = rows_of(c, 0, nb), future = rows_of(c, nb, c.H);
         const std::vector<double> y = response(c.eta, past, c.beta_made, c.gaps);
-        const regression_evaluation e =
-            regression_likelihood(c.m, c.params.data(), regression_design_of(y.data(), nb, past, c.d, c.S, c.D));
-        const exact_forecast_block got = regression_forecast(c.m, c.params.data(), e.sigma, e.beta,
-                                                             y.data(), nb, past, future, c.d, c.S, c.D);
+        const regression_evaluation e = regression_likelihood(
+            c.m, c.params.data(), regression_design_of(y.data(), nb, past, c.d, c.S, c.D));
+        const exact_forecast_block got = regression_forecast(
+            c.m, c.params.data(), e.sigma, e.beta, y.data(), nb, past, future, c.d, c.S, c.D);
         // eta in long double, rounded once.
         std::vector<double> eta(static_cast<size_t>(nb));
         for (int64_t t = 0; t < nb; ++t)
@@ -362,14 +394,16 @@ namespace
                 mean += static_cast<long double>(e.beta[j]) * c.columns[j][nb + h];
             const double variance = static_cast<double>(unit * want.variance[h]);
             const double scale = std::fabs(static_cast<double>(mean)) + std::sqrt(variance);
-            EXPECT_NEAR(got.mean[h], static_cast<double>(mean), tolerance * scale) << "h = " << h + 1;
+            EXPECT_NEAR(got.mean[h], static_cast<double>(mean), tolerance * scale)
+                << "h = " << h + 1;
             EXPECT_NEAR(got.variance[h], variance, tolerance * variance) << "h = " << h + 1;
             EXPECT_NEAR(got.spread[h], std::sqrt(variance), tolerance * std::sqrt(variance))
                 << "h = " << h + 1;
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P(models, regression_forecast_values, ::testing::ValuesIn(forecast_cases()),
+    INSTANTIATE_TEST_SUITE_P(models, regression_forecast_values,
+                             ::testing::ValuesIn(forecast_cases()),
                              [](const ::testing::TestParamInfo<forecast_case>& info) {
                                  return info.param.name;
                              });
@@ -378,14 +412,14 @@ namespace
     // search the same likelihood, one with beta concentrated out.
     TEST(regression_fit, reaches_the_maximum_of_the_fit_with_mean_and_drift)
     {
-        const std::vector<double> y =
-            with_gaps(plus_line(arma_series({0.6}, {0.3}, 4.0, 1.0, 80, 41), 0.05, 0), {10, 40, 41});
+        const std::vector<double> y = with_gaps(
+            plus_line(arma_series({0.6}, {0.3}, 4.0, 1.0, 80, 41), 0.05, 0), {10, 40, 41});
         const int64_t n = static_cast<int64_t>(y.size());
         const model_spec terms = model(1, 1, true, true), arma = model(1, 1, false);
         const std::vector<double> start = observed_default_start(terms, y.data(), n);
         const fit_result want = fit_exact(terms, y.data(), n, start);
-        const regression_design x =
-            regression_design_of(y.data(), n, design({ones(n), trend_column(n, 0)}, {"const", "t"}), 0, 1, 0);
+        const regression_design x = regression_design_of(
+            y.data(), n, design({ones(n), trend_column(n, 0)}, {"const", "t"}), 0, 1, 0);
         const std::vector<double> arma_start(start.begin(), start.begin() + 2);
         const regression_fit got = fit_regression(arma, x, arma_start);
         // Each search stops within about 1.5e-7 of its optimum in -log L (the search radius
@@ -433,16 +467,20 @@ namespace
         regressors short_rows = design({a, b}, {"wave", "noise"});
         short_rows.rows = n - 1;
         short_rows.values.resize(static_cast<size_t>(2 * (n - 1)));
+        regressors one_name_short = design({a, b}, {"wave", "noise"});
+        one_name_short.names.pop_back();
         const regressors x = design({ones(n), a}, {"const", "wave"});
         const double phi = 0.5;
         const auto forecast_with = [y, n, x, phi](regressors future) {
             return [y, n, x, phi, future]() {
-                regression_forecast(model(1, 0, false), &phi, 1.0, {1.0, 1.0}, y.data(), n, x, future, 0, 1, 0);
+                regression_forecast(model(1, 0, false), &phi, 1.0, {1.0, 1.0}, y.data(), n, x,
+                                    future, 0, 1, 0);
             };
         };
         regressors future = design({ones(3), {0.1, gap, 0.3}}, {"const", "wave"});
         return {
-            {"combination_of_earlier_columns", design_of(design({a, b, sum}, {"wave", "noise", "sum"}), 0),
+            {"combination_of_earlier_columns",
+             design_of(design({a, b, sum}, {"wave", "noise", "sum"}), 0),
              "regressor 'sum' (column 3) is, after differencing, a linear combination"},
             {"repeated_column", design_of(design({a, a}, {"wave", "again"}), 0),
              "regressor 'again' (column 2)"},
@@ -453,18 +491,24 @@ namespace
             {"infinity_where_observed", design_of(design({with_inf}, {"noise"}), 0),
              "regressor 'noise' (column 1): row 14 is not a finite number"},
             {"fewer_rows", design_of(short_rows, 0), "regressors have 19 rows; the series has 20"},
-            {"names_missing", design_of([&] { regressors r = design({a, b}, {"wave", "noise"}); r.names.pop_back(); return r; }(), 0),
+            {"names_missing",
+             design_of(one_name_short, 0),
              "40 values and 1 names for 20 rows and 2 columns"},
             {"more_regressors_than_values",
              [] {
                  const std::vector<double> s = {1.0, gap, 3.0, 2.0};
-                 regression_design_of(s.data(), 4, design({{1.0, 2.0, 3.0, 4.0}, {1.0, 0.0, 1.0, 0.0}, {0.0, 5.0, 2.0, 1.0}}, {"a", "b", "c"}), 0, 1, 0);
+                 regression_design_of(
+                     s.data(), 4,
+                     design({{1.0, 2.0, 3.0, 4.0}, {1.0, 0.0, 1.0, 0.0}, {0.0, 5.0, 2.0, 1.0}},
+                            {"a", "b", "c"}),
+                     0, 1, 0);
              },
              "3 observed values after differencing cannot estimate 3 regressors"},
             {"mean_in_the_model",
              [y, n, x] {
                  const std::vector<double> params = {0.5, 1.0};
-                 regression_likelihood(model(1, 0, true), params.data(), regression_design_of(y.data(), n, x, 0, 1, 0));
+                 regression_likelihood(model(1, 0, true), params.data(),
+                                       regression_design_of(y.data(), n, x, 0, 1, 0));
              },
              "takes its mean and trends as regressors"},
             {"future_gap", forecast_with(future), "regressor 'wave' (column 2): row 2"},
@@ -501,7 +545,8 @@ namespace
         std::vector<double> y = arma_series({0.5}, {}, 1.0, 1.0, 20, 52), a = wave_column(20);
         y[4] = gap;
         a[4] = gap;
-        const regression_design x = regression_design_of(y.data(), 20, design({ones(20), a}, {"const", "wave"}), 0, 1, 0);
+        const regression_design x =
+            regression_design_of(y.data(), 20, design({ones(20), a}, {"const", "wave"}), 0, 1, 0);
         const double phi = 0.5;
         const regression_evaluation e = regression_likelihood(model(1, 0, false), &phi, x);
         EXPECT_EQ(e.observed, 19);
