@@ -33,15 +33,21 @@ namespace armafit
             check_regressors(x, y, nb);
             if (future.columns != x.columns || future.rows < 1 ||
                 future.values.size() != static_cast<size_t>(future.rows * future.columns) ||
+                future.names.size() != static_cast<size_t>(future.columns) ||
                 beta.size() != static_cast<size_t>(x.columns))
                 throw analysis_error("future regressors: " + std::to_string(future.values.size()) +
                                      " values in " + std::to_string(future.columns) +
                                      " columns for " + std::to_string(x.columns) +
                                      " regressors and " + std::to_string(beta.size()) +
                                      " coefficients");
-            // The future rows are all to be used, so a gap among them is refused.
-            const std::vector<double> observed(static_cast<size_t>(future.rows), 0.0);
-            check_regressors(future, observed.data(), future.rows);
+            // Every future row is used, so a gap among them is refused.
+            for (int64_t j = 0; j < future.columns; ++j)
+                for (int64_t h = 0; h < future.rows; ++h)
+                    if (!std::isfinite(future.values[static_cast<size_t>(j * future.rows + h)]))
+                        throw analysis_error("future regressor '" +
+                                             future.names[static_cast<size_t>(j)] + "' (column " +
+                                             std::to_string(j + 1) + "): row " +
+                                             std::to_string(h + 1) + " is not a finite number");
             std::vector<double> eta(static_cast<size_t>(nb));
             for (int64_t t = 0; t < nb; ++t)
                 eta[static_cast<size_t>(t)] = std::isnan(y[t]) ? y[t] : y[t] - fitted(beta, x, t);

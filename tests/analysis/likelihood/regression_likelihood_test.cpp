@@ -511,7 +511,8 @@ namespace
                                        regression_design_of(y.data(), n, x, 0, 1, 0));
              },
              "takes its mean and trends as regressors"},
-            {"future_gap", forecast_with(future), "regressor 'wave' (column 2): row 2"},
+            {"future_gap", forecast_with(future),
+             "future regressor 'wave' (column 2): row 2 is not a finite number"},
             {"future_columns", forecast_with(design({ones(3)}, {"const"})), "future regressors"},
         };
     }
@@ -552,5 +553,24 @@ namespace
         EXPECT_EQ(e.observed, 19);
         EXPECT_TRUE(std::isfinite(e.value));
         EXPECT_TRUE(std::isfinite(e.beta[1]));
+    }
+
+    // Without regressors the concentrated likelihood is the ARMA's own: the same filter,
+    // its sum of v_t^2 / F_t taken as (v_t / sqrt(F_t))^2, a rounding apart in each term.
+    TEST(regression_likelihood, without_regressors_is_the_exact_likelihood)
+    {
+        std::vector<double> y = arma_series({0.4}, {0.5}, 0.0, 1.0, 30, 61);
+        y[7] = gap;
+        regressors none;
+        none.rows = 30;
+        const std::vector<double> params = {0.4, 0.5};
+        const regression_evaluation got = regression_likelihood(
+            model(1, 1, false), params.data(), regression_design_of(y.data(), 30, none, 0, 1, 0));
+        const exact_evaluation want =
+            exact_likelihood(model(1, 1, false), params.data(), y.data(), 30);
+        EXPECT_NEAR(got.value, want.value, value_tolerance * std::fabs(want.value));
+        EXPECT_NEAR(got.sigma, want.sigma, value_tolerance * want.sigma);
+        EXPECT_EQ(got.observed, 29);
+        EXPECT_TRUE(got.beta.empty());
     }
 }
