@@ -1,9 +1,8 @@
 #include "exact_forecast.h"
 
-#include "analysis/differencing.h"
+#include "differenced_series.h"
 #include "exact_likelihood.h"
 #include "model/evaluation.h"
-#include "analysis/seasonal/seasonal_differencing.h"
 
 #include <cmath>
 #include <limits>
@@ -97,19 +96,6 @@ namespace armafit
                     for (int64_t j = 0; j < r; ++j)
                         Sigma[static_cast<size_t>(i * m + j)] += g.s->ma[i] * g.s->ma[j];
             }
-
-            // The series that the model describes: the seasonal differences, then the
-            // ordinary ones, in the order the analysis takes them.
-            std::vector<double> differenced(const double* b, int64_t nb, int32_t d, int32_t S,
-                                            int32_t D)
-            {
-                std::vector<double> u(b, b + nb);
-                if (D > 0)
-                    u = seasonal_difference(b, nb, S, D);
-                return d > 0 ? difference(u.data(), static_cast<int64_t>(u.size()), d,
-                                          D > 0 ? int64_t{S} * D : 0)
-                             : u;
-            }
         }
 
         exact_forecast_block exact_forecast(const model_spec& m, const double* params,
@@ -135,7 +121,7 @@ namespace armafit
                 t_last = nb - 1;
             if (t_last < 0)
                 return out;
-            const std::vector<double> w = differenced(b, nb, d, S, D);
+            const std::vector<double> w = differenced_series(b, nb, d, S, D);
             const exact_evaluation e = exact_likelihood(m, params, w.data(), t_last + 1 - L);
             if (!e.stationary)
                 return out;

@@ -105,9 +105,9 @@ namespace armafit
             // The value a search minimises: the optimiser cannot take an infinity or a NaN,
             // and no optimum is there.
             double searched_value(const search_space& s, const dlib::matrix<double, 0, 1>& z,
-                                  const double* w, int64_t n)
+                                  const searched_objective& value)
             {
-                const double v = exact_likelihood(s.m, s.params_of(z).data(), w, n).value;
+                const double v = value(s.params_of(z).data());
                 return std::isfinite(v) ? v : 1e300;
             }
 
@@ -118,7 +118,7 @@ namespace armafit
             // there: BOBYQA converges well within that many, so it is crawling along a
             // ridge (an AR and an MA root cancelling, or a root running out to the unit
             // circle), where it would spend its 5000 evaluations for almost nothing.
-            void search_once(const search_space& s, const double* w, int64_t n,
+            void search_once(const search_space& s, const searched_objective& value,
                              dlib::matrix<double, 0, 1>& x, double at_start)
             {
                 const long k = x.size();
@@ -127,7 +127,7 @@ namespace armafit
                 long evaluations = 0;
                 dlib::matrix<double, 0, 1> best_x = x;
                 const auto objective = [&](const dlib::matrix<double, 0, 1>& z) {
-                    const double v = searched_value(s, z, w, n);
+                    const double v = searched_value(s, z, value);
                     if (v < best)
                     {
                         best = v;
@@ -180,21 +180,32 @@ namespace armafit
                                                     static_cast<int64_t>(observed.size()));
         }
 
-        fit_result fit_exact(const model_spec& m, const double* w, int64_t n,
-                             const std::vector<double>& start)
+        std::vector<double> searched_parameters(const model_spec& m, double T,
+                                                const std::vector<double>& start,
+                                                const searched_objective& value)
         {
             search_space s;
             s.m = m;
-            s.T = static_cast<double>(residual_count(m.p, m.q, n));
+            s.T = T;
+            dlib::matrix<double, 0, 1> x = s.search_of(start);
+            if (x.size() > 0)
+                search_once(s, value, x, searched_value(s, x, value));
+            return s.params_of(x);
+        }
+
+        fit_result fit_exact(const model_spec& m, const double* w, int64_t n,
+                             const std::vector<double>& start)
+        {
             fit_result out;
             out.model = m;
             out.method = estimation_method::ml;
             out.start_values = start;
-            dlib::matrix<double, 0, 1> x = s.search_of(start);
-            out.searched = x.size() > 0;
-            if (x.size() > 0)
-                search_once(s, w, n, x, searched_value(s, x, w, n));
-            out.params = s.params_of(x);
+            out.searched = free_parameters(m) > 0;
+            out.params = searched_parameters(
+                m, static_cast<double>(residual_count(m.p, m.q, n)), start,
+                [&m, w, n](const double* params) {
+                    return exact_likelihood(m, params, w, n).value;
+                });
             const exact_evaluation e = exact_likelihood(m, out.params.data(), w, n);
             out.value = e.value;
             out.sigma = e.sigma;

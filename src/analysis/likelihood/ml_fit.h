@@ -5,6 +5,7 @@
 #include "analysis/model_spec.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace armafit
@@ -16,6 +17,20 @@ namespace armafit
         //   requires: w holds n doubles, NaN at gaps
         std::vector<double> observed_default_start(const model_spec& m, const double* w,
                                                    int64_t n);
+
+        // A negative log-likelihood at parameters in slot order (+inf or NaN where none).
+        using searched_objective = std::function<double(const double* params)>;
+
+        // The search of fit_exact on its own: from start (slot order, moved inside the
+        // admissible region as there), over the partial autocorrelations' unconstrained
+        // values and the trend coefficients times T and T^2, minimising value.
+        //   requires: start holds free_parameters(m) finite values; T > 0
+        //   ensures:  free_parameters(m) values in slot order, never worse under value than
+        //             the admissible start
+        //   throws:   std::bad_alloc
+        std::vector<double> searched_parameters(const model_spec& m, double T,
+                                                const std::vector<double>& start,
+                                                const searched_objective& value);
 
         // Fits m to w[0 .. n-1] (NaN at gaps) by maximising the exact likelihood from start
         // (slot order; an AR or MA part that is not admissible is first moved inside, see

@@ -195,8 +195,11 @@ namespace likelihood_test
             for (int64_t t = k; t < nb; ++t)
             {
                 long double v = 0.0L;
+                // A level whose coefficient is zero (the lags between 1 and S of
+                // 1 - B^S) is not needed, so its gap must not reach w.
                 for (int64_t i = 0; i <= k; ++i)
-                    v += c[i] * b[t - i];
+                    if (c[i] != 0.0L)
+                        v += c[i] * b[t - i];
                 w.push_back(v);
             }
             return w;
@@ -332,6 +335,69 @@ namespace likelihood_test
                 for (int64_t l = 0; l <= u; ++l)
                     var += a[u - v] * a[u - l] * f.covariance[v * count + l];
             out.variance.push_back(var);
+        }
+        return out;
+    }
+
+    dense_regression dense_gls(const dense_model& m, const double* w, int64_t n,
+                               const std::vector<std::vector<double>>& columns)
+    {
+        dense_model arma;
+        arma.phi = m.phi;
+        arma.theta = m.theta;
+        const observed_values o = observed_of(arma, std::vector<long double>(w, w + n));
+        const int64_t k = static_cast<int64_t>(o.at.size());
+        const int64_t c = static_cast<int64_t>(columns.size());
+        const std::vector<long double> L = cholesky(covariance_of(autocovariances(arma, n), o), k);
+        const std::vector<long double> z = forward(L, k, o.x);
+        std::vector<std::vector<long double>> Z;
+        for (const std::vector<double>& x : columns)
+        {
+            std::vector<long double> xo;
+            for (int64_t t : o.at)
+                xo.push_back(x[t]);
+            Z.push_back(forward(L, k, xo));
+        }
+        std::vector<long double> G(c * c, 0.0L), rhs(c, 0.0L);
+        for (int64_t i = 0; i < c; ++i)
+        {
+            for (int64_t l = 0; l < k; ++l)
+                rhs[i] += Z[i][l] * z[l];
+            for (int64_t j = 0; j < c; ++j)
+                for (int64_t l = 0; l < k; ++l)
+                    G[i * c + j] += Z[i][l] * Z[j][l];
+        }
+        // G = C C'; G^-1 b = C'^-1 C^-1 b, the back substitution by hand.
+        const std::vector<long double> C = cholesky(G, c);
+        const auto solve = [&C, c](const std::vector<long double>& b) {
+            std::vector<long double> y = forward(C, c, b);
+            for (int64_t i = c - 1; i >= 0; --i)
+            {
+                for (int64_t l = i + 1; l < c; ++l)
+                    y[i] -= C[l * c + i] * y[l];
+                y[i] /= C[i * c + i];
+            }
+            return y;
+        };
+        dense_regression out;
+        out.beta = solve(rhs);
+        long double S = 0.0L, log_det = 0.0L;
+        for (int64_t l = 0; l < k; ++l)
+        {
+            long double e = z[l];
+            for (int64_t i = 0; i < c; ++i)
+                e -= Z[i][l] * out.beta[i];
+            S += e * e;
+            log_det += 2.0L * std::log(L[l * k + l]);
+        }
+        const long double mk = static_cast<long double>(k);
+        out.sigma = std::sqrt(S / mk);
+        out.value = (mk * std::log(S / mk) + log_det + mk * (1.0L + std::log(two_pi))) / 2.0L;
+        for (int64_t j = 0; j < c; ++j)
+        {
+            std::vector<long double> e(c, 0.0L);
+            e[j] = 1.0L;
+            out.beta_se.push_back(out.sigma * std::sqrt(solve(e)[j]));
         }
         return out;
     }

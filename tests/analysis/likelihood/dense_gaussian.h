@@ -41,6 +41,22 @@ namespace likelihood_test
     //   requires: at least one observed value
     dense_likelihood dense_neg_log_likelihood(const dense_model& m, const double* w, int64_t n);
 
+    struct dense_regression
+    {
+        long double value = 0.0L;          // as dense_likelihood, at beta
+        long double sigma = 0.0L;          // sqrt(S / m)
+        std::vector<long double> beta;     // (X'V^-1 X)^-1 X'V^-1 w
+        std::vector<long double> beta_se;  // sigma sqrt(diag (X'V^-1 X)^-1)
+    };
+
+    // Generalised least squares of w[0 .. n-1] (NaN at gaps) on columns[j][0 .. n-1] with
+    // the ARMA's dense covariance V of the observed values: with L L' = V it solves the
+    // normal equations of L^-1 X and L^-1 w by their Cholesky factor. The model's trend
+    // terms are ignored (they would be columns).
+    //   requires: the columns finite where w is observed and of full rank there
+    dense_regression dense_gls(const dense_model& m, const double* w, int64_t n,
+                               const std::vector<std::vector<double>>& columns);
+
     struct dense_forecast
     {
         std::vector<long double> mean;     // H values
