@@ -37,9 +37,16 @@ namespace armafit
             const double nobs = static_cast<double>(observed);
             const double S = out.filter.sum_of_squares;
             out.sigma = std::sqrt(S / nobs);
-            out.value = 0.5 * (nobs * cr_log(S / nobs) + out.filter.sum_log_f +
-                               nobs * (1.0 + log_two_pi));
+            out.value = concentrated_neg_log_likelihood(S, observed, out.filter.sum_log_f);
             return out;
+        }
+
+        double concentrated_neg_log_likelihood(double sum_of_squares, int64_t observed,
+                                               double sum_log_f)
+        {
+            const double nobs = static_cast<double>(observed);
+            return 0.5 * (nobs * cr_log(sum_of_squares / nobs) + sum_log_f +
+                          nobs * (1.0 + log_two_pi));
         }
     }
 }

@@ -33,6 +33,12 @@ namespace armafit
                                           const double* w, int64_t n,
                                           double* innovations = nullptr,
                                           double* variances = nullptr);
+
+        // -log L with sigma^2 concentrated out, from the filter's sums over observed values:
+        // (N ln(S/N) + sum ln F_t + N (1 + ln 2 pi)) / 2, in that order.
+        //   requires: observed >= 1
+        double concentrated_neg_log_likelihood(double sum_of_squares, int64_t observed,
+                                               double sum_log_f);
     }
 }
 

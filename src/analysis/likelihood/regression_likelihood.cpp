@@ -1,9 +1,9 @@
 #include "regression_likelihood.h"
 
 #include "analysis/analysis_error.h"
+#include "exact_likelihood.h"
 #include "kalman_filter.h"
 #include "least_squares.h"
-#include "model/cr_log.h"
 
 #include <cmath>
 #include <limits>
@@ -37,19 +37,26 @@ namespace armafit
             std::vector<double> v(n), F(n), u(n);
             const filter_output f = kalman_filter(s, P0, x.w.data(), x.n, none, v.data(), F.data());
             const int64_t N = f.observed;
+            // The same state space and gaps give the same F_t in every column: each observed
+            // step's sqrt(F_t) is taken once.
+            std::vector<double> root_f;
+            root_f.reserve(static_cast<size_t>(N));
             std::vector<double> A, y;
             A.reserve(static_cast<size_t>(N * x.m));
             y.reserve(static_cast<size_t>(N));
             for (size_t t = 0; t < n; ++t)
                 if (!std::isnan(x.w[t]))
-                    y.push_back(v[t] / std::sqrt(F[t]));
+                {
+                    root_f.push_back(std::sqrt(F[t]));
+                    y.push_back(v[t] / root_f.back());
+                }
             for (int64_t j = 0; j < x.m; ++j)
             {
-                // The same state space and gaps give the same F_t in every column.
                 kalman_filter(s, P0, &x.x[static_cast<size_t>(j * x.n)], x.n, none, u.data());
+                size_t i = 0;
                 for (size_t t = 0; t < n; ++t)
                     if (!std::isnan(x.w[t]))
-                        A.push_back(u[t] / std::sqrt(F[t]));
+                        A.push_back(u[t] / root_f[i++]);
             }
             const least_squares_solution ls = least_squares(A, y, N, x.m);
             if (ls.deficient >= 0)
@@ -60,8 +67,7 @@ namespace armafit
             const double nobs = static_cast<double>(N);
             out.observed = N;
             out.sigma = std::sqrt(ls.residual / nobs);
-            out.value = 0.5 * (nobs * cr_log(ls.residual / nobs) + f.sum_log_f +
-                               nobs * (1.0 + log_two_pi));
+            out.value = concentrated_neg_log_likelihood(ls.residual, N, f.sum_log_f);
             out.beta = ls.beta;
             for (double c : ls.unscaled)
                 out.beta_se.push_back(out.sigma * std::sqrt(c));
