@@ -11,6 +11,8 @@
 #include "standard_errors.h"
 #include "choice/automatic_search.h"
 #include "likelihood/estimation_method.h"
+#include "likelihood/regression_terms.h"
+#include "seasonal/fourier_terms.h"
 #include "choice/select_order.h"
 #include "seasonal/seasonal_adjustment.h"
 #include "seasonal/seasonal_choice.h"
@@ -75,6 +77,12 @@ namespace armafit
             std::vector<double> levels{80.0, 95.0}; // interval levels in percent
             bool keep_residuals = false;  // return the one-step residuals
             cancel_check cancel;          // empty: the analysis runs to its end
+            // Regressors beside y. With any column here or in fourier, y_t = beta' x_t + eta_t
+            // is fitted by the exact likelihood (method ml or css-ml), eta the ARIMA of the
+            // request, and the mean and drift of model become two columns of the design.
+            regressors xreg;              // rows = n; no columns: none
+            regressors future;            // xreg's columns over the horizon: rows = horizon
+            std::vector<fourier_term> fourier; // sine and cosine pairs, added after xreg
         };
 
         // The seasonal transforms that request asks for.
@@ -114,6 +122,10 @@ namespace armafit
             bool season_chosen = false;        // the seasonal transforms were chosen:
             season_choice season;              // how
             std::vector<analysis_warning> warnings; // in the order found
+            // With regressors: the coefficient of each column of the design, after the ARMA's
+            // in fit.params' place: "mean" and "drift" first when the model has them, then
+            // xreg's columns by name, then the Fourier columns (fourier_names).
+            std::vector<regression_coefficient> regression;
         };
 
         // The whole single-series pipeline: check the request, the seasonal transforms (log,

@@ -19,6 +19,15 @@ namespace armafit
             std::vector<std::string> names;
         };
 
+        // One coefficient of a regression as reported: its column's name, the estimate and
+        // its standard error (NaN when it has none).
+        struct regression_coefficient
+        {
+            std::string name;
+            double value = 0.0;
+            double se = 0.0;
+        };
+
         // The regression y_t = beta' x_t + eta_t as the model sees it: y and each regressor
         // column differenced alike, (1 - B)^d (1 - B^S)^D, so that eta's differences are
         // the ARMA.

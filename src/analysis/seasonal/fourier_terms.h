@@ -1,0 +1,40 @@
+#ifndef ARMAFIT_ANALYSIS_SEASONAL_FOURIER_TERMS_H
+#define ARMAFIT_ANALYSIS_SEASONAL_FOURIER_TERMS_H
+
+#include "analysis/likelihood/regression_terms.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace armafit
+{
+    namespace analysis
+    {
+        // K sine and cosine pairs of period P, as regressors: a cycle of any real length
+        // above 2 observations, such as 52.18 weeks or 365.25 days.
+        struct fourier_term
+        {
+            double period = 0.0; // P > 2
+            int32_t pairs = 0;   // K >= 1, with 2 K <= P
+        };
+
+        // An empty string, or why terms cannot be used (a period not above 2 or not finite,
+        // K below 1, 2 K above P, the same period twice).
+        std::string fourier_fault(const std::vector<fourier_term>& terms);
+
+        // The column names, term by term and k = 1 .. K: "S<k>-<P>" then "C<k>-<P>", P
+        // written in its shortest form (52.18, 24).
+        std::vector<std::string> fourier_names(const std::vector<fourier_term>& terms);
+
+        // The columns at times t = first .. first + rows - 1 (t = 0 is the series' first
+        // observation): sin(2 pi k t / P) and cos(2 pi k t / P) in fourier_names' order, with
+        // the same bits on every platform, so a forecast's rows continue the fit's exactly.
+        //   requires: fourier_fault(terms) empty; first >= 0, rows >= 0
+        //   throws:   std::bad_alloc
+        regressors fourier_regressors(const std::vector<fourier_term>& terms, int64_t first,
+                                      int64_t rows);
+    }
+}
+
+#endif
