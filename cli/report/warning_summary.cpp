@@ -37,6 +37,8 @@ namespace armafit_cli
                 return "a drift kept with |t| below 2";
             case analysis::warning_kind::mase_undefined:
                 return "MASE undefined, a training part's naive errors all 0";
+            case analysis::warning_kind::period_dropped:
+                return "a period of the MSTL adjustment left out, fewer than three cycles";
             }
             return "warning";
         }

@@ -34,13 +34,14 @@ from ._summary import Summary
 from ._warnings import (ArmafitWarning, CandidateNotEstimableWarning, KpssNearLevelWarning,
                         MaseUndefinedWarning, NearUnitRootWarning, NoneAdmissibleWarning,
                         NoStandardErrorsWarning, NotInvertibleWarning, NotStationaryWarning,
-                        ShortSeriesWarning, StartNotSearchedWarning, WeakDriftWarning)
+                        PeriodDroppedWarning, ShortSeriesWarning, StartNotSearchedWarning, WeakDriftWarning)
 
 __all__ = ["fit", "select", "auto", "fit_many", "backtest", "backtest_many", "Backtest",
            "ManyBacktest", "accuracy_summary", "FitResult", "fit_result", "Summary",
            "max_horizon", "ArmafitWarning", "StartNotSearchedWarning", "ShortSeriesWarning",
            "NotStationaryWarning", "NotInvertibleWarning", "NoStandardErrorsWarning",
            "NoneAdmissibleWarning", "CandidateNotEstimableWarning", "KpssNearLevelWarning",
-           "NearUnitRootWarning", "WeakDriftWarning", "MaseUndefinedWarning"]
+           "NearUnitRootWarning", "WeakDriftWarning", "MaseUndefinedWarning",
+           "PeriodDroppedWarning"]
 __version__: str = _core.__version__
 max_horizon: int = _core.max_horizon  # the longest forecast: 1000000 steps

@@ -63,6 +63,11 @@ class MaseUndefinedWarning(ArmafitWarning):
 
 
 # The kind names that the compiled layer gives each warning.
+class PeriodDroppedWarning(ArmafitWarning):
+    """MSTL adjustment: a period of which the series holds fewer than three cycles is left
+    out of the decomposition; the other periods are adjusted."""
+
+
 _by_kind: Dict[str, Type[ArmafitWarning]] = {
     "start_not_searched": StartNotSearchedWarning,
     "too_short": ShortSeriesWarning,
@@ -75,6 +80,7 @@ _by_kind: Dict[str, Type[ArmafitWarning]] = {
     "near_unit_root": NearUnitRootWarning,
     "weak_drift": WeakDriftWarning,
     "mase_undefined": MaseUndefinedWarning,
+    "period_dropped": PeriodDroppedWarning,
 }
 
 classes: List[Type[ArmafitWarning]] = list(dict.fromkeys(_by_kind.values()))

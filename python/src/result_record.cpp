@@ -41,6 +41,7 @@ namespace armafit_python
             case an::warning_kind::near_unit_root: return "near_unit_root";
             case an::warning_kind::weak_drift: return "weak_drift";
             case an::warning_kind::mase_undefined: return "mase_undefined";
+            case an::warning_kind::period_dropped: return "period_dropped";
         }
         return "other";
     }

@@ -54,7 +54,15 @@ namespace armafit
                 if (gaps > 0 && r.deseason == deseason_method::stl)
                     throw analysis_error("the STL adjustment needs every value; a series with "
                                          "gaps can take the seasonal difference instead");
-                const std::string seasonal = seasonal_fault(seasonal_of(r), n_given);
+                if (gaps > 0 && r.deseason == deseason_method::mstl)
+                    throw analysis_error("the MSTL adjustment needs every value; a series with "
+                                         "gaps can take Fourier terms for its seasons instead");
+                if (r.automatic && r.choose_season && !r.periods.empty())
+                    throw analysis_error("the season is chosen for one period; with several, "
+                                         "give the MSTL adjustment");
+                std::vector<int32_t> dropped;
+                const std::string seasonal =
+                    seasonal_fault(kept_periods(seasonal_of(r), n_given, dropped), n_given);
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
                 // The checks below are of the series after the seasonal difference.
@@ -443,7 +451,13 @@ namespace armafit
                 for (int64_t i = 0; i < n; ++i)
                     out.missing += std::isnan(y[i]) ? 1 : 0;
                 out.diff = request.diff;
-                out.seasonal = seasonal_of(request);
+                std::vector<int32_t> dropped;
+                out.seasonal = kept_periods(seasonal_of(request), n, dropped);
+                for (int32_t p : dropped)
+                    out.warnings.push_back(
+                        {warning_kind::period_dropped,
+                         "period " + std::to_string(p) + " left out of the MSTL adjustment: " +
+                             std::to_string(n) + " observations hold fewer than three of its cycles"});
                 // u: y after the seasonal transforms, nu observations.
                 adjusted_series adjusted = adjust(y, n, out.seasonal);
                 const double* u = adjusted_of(adjusted, y);
@@ -452,6 +466,7 @@ namespace armafit
                     writable = adjusted.series.empty() ? adjusted.logged.data()
                                                        : adjusted.series.data();
                 out.last_cycle = adjusted.last_cycle;
+                out.last_cycles = adjusted.last_cycles;
                 if (request.automatic)
                 {
                     out.automatic = true;
@@ -601,6 +616,7 @@ namespace armafit
         {
             seasonal_treatment s;
             s.period = request.period;
+            s.periods = request.periods;
             s.seasonal_diff = request.seasonal_diff;
             s.deseason = request.deseason;
             s.log = request.log;

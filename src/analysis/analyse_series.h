@@ -47,6 +47,9 @@ namespace armafit
             // The season (see seasonal_treatment): S observations per cycle (0: none); log y
             // first, then D differences at lag S or the STL adjustment, then the d above.
             int32_t period = 0;
+            // Several periods, ascending, for the MSTL adjustment, and period 0 (one period
+            // goes in period: see seasonal_treatment).
+            std::vector<int32_t> periods;
             int32_t seasonal_diff = 0;    // D, 0 or 1
             deseason_method deseason = deseason_method::none;
             bool log = false;             // forecasts are then medians: exp of log y's
@@ -97,6 +100,9 @@ namespace armafit
             seasonal_treatment seasonal;  // the seasonal transforms applied before diff
             std::vector<double> last_cycle; // with the STL adjustment: the seasonal
                                             // component of the last period observations
+            // With the MSTL adjustment: per period of seasonal (ascending), its seasonal
+            // component over its last cycle, oldest first.
+            std::vector<std::vector<double>> last_cycles;
             int64_t fitted_n = 0;    // n - S D - diff: the series that the model's terms
                                      // refer to
             int scale_exponent = 0;  // that series was fitted as w * 2^-scale_exponent

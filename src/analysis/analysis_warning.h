@@ -22,7 +22,8 @@ namespace armafit
             kpss_near_level,         // automatic: a KPSS p-value within 0.01 of 0.05
             near_unit_root,          // automatic: the chosen model has a root below 1.05
             weak_drift,              // automatic: a drift kept with |t| < 2
-            mase_undefined           // backtest: a training part's naive errors are all 0
+            mase_undefined,          // backtest: a training part's naive errors are all 0
+            period_dropped           // MSTL: a period with fewer than three cycles left out
         };
 
         // One warning about an analysis: its kind and one line for the user.

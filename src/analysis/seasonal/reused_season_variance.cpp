@@ -59,33 +59,63 @@ namespace armafit
             }
         }
 
-        std::vector<double> reused_season_variance(const stl_decomposition& d,
-                                                   const stl_options& o)
+        season_reuse reused_seasons(const std::vector<double>& remainder,
+                                    const std::vector<stl_options>& seasons)
         {
-            const int64_t n = static_cast<int64_t>(d.remainder.size());
-            const int64_t S = o.period;
-            std::vector<double> end_weights(static_cast<size_t>(S));
+            const int64_t n = static_cast<int64_t>(remainder.size());
             std::vector<double> unit(static_cast<size_t>(n), 0.0);
-            double seasonal_kept = 0.0; // sum over every row of |e_t - L_t|^2
-            for (int64_t j = 0; j < S; ++j)
-                seasonal_kept = seasonal_kept + kept_sum((n - 1 - j) / S + 1, o.seasonal,
-                                                         o.seasonal_degree, unit,
-                                                         &end_weights[static_cast<size_t>(j)]);
-            // The trend smooths what the seasonal smoother left and keeps its own share of it.
-            const double kept = seasonal_kept / static_cast<double>(n);
+            season_reuse r;
+            for (size_t k = 0; k < seasons.size(); ++k)
+            {
+                const stl_options& o = seasons[k];
+                const int64_t S = o.period;
+                std::vector<double> end_weights(static_cast<size_t>(S));
+                double seasonal_kept = 0.0; // sum over every row of |e_t - L_t|^2
+                for (int64_t j = 0; j < S; ++j)
+                    seasonal_kept = seasonal_kept + kept_sum((n - 1 - j) / S + 1, o.seasonal,
+                                                             o.seasonal_degree, unit,
+                                                             &end_weights[static_cast<size_t>(j)]);
+                const double kept = seasonal_kept / static_cast<double>(n);
+                r.kept = k == 0 ? kept : r.kept * kept;
+                std::vector<double> last(static_cast<size_t>(S));
+                for (int64_t i = 0; i < S; ++i)
+                    last[static_cast<size_t>(i)] = end_weights[static_cast<size_t>((n - S + i) % S)];
+                r.end_weights.push_back(std::move(last));
+            }
+            // The trend smooths what the seasonal smoothers left and keeps its own share of it.
+            const stl_options& o = seasons.back();
             const double trend_kept =
                 kept_sum(n, trend_span(o), o.trend_degree, unit, nullptr) / static_cast<double>(n);
             double squares = 0.0;
             for (int64_t t = 0; t < n; ++t)
-                squares = squares + d.remainder[static_cast<size_t>(t)] * d.remainder[static_cast<size_t>(t)];
-            const double both = kept * trend_kept * static_cast<double>(n);
-            const double sigma2 = both > 0.0 ? squares / both : 0.0;
-            std::vector<double> out(static_cast<size_t>(S));
-            for (int64_t i = 0; i < S; ++i)
+                squares = squares + remainder[static_cast<size_t>(t)] * remainder[static_cast<size_t>(t)];
+            const double both = r.kept * trend_kept * static_cast<double>(n);
+            r.sigma2 = both > 0.0 ? squares / both : 0.0;
+            return r;
+        }
+
+        double reuse_variance(const season_reuse& r, int64_t h)
+        {
+            // The first season's weight alone for one season, so that its sum keeps the
+            // order of 1 + |L_end|^2 - c.
+            double ends = 0.0;
+            for (size_t k = 0; k < r.end_weights.size(); ++k)
             {
-                const double v = sigma2 * (1.0 + end_weights[static_cast<size_t>((n - S + i) % S)] - kept);
-                out[static_cast<size_t>(i)] = std::isnan(v) ? v : std::max(v, 0.0);
+                const std::vector<double>& e = r.end_weights[k];
+                const double w = e[static_cast<size_t>(h % static_cast<int64_t>(e.size()))];
+                ends = k == 0 ? w : ends + w;
             }
+            const double v = r.sigma2 * (1.0 + ends - r.kept);
+            return std::isnan(v) ? v : std::max(v, 0.0);
+        }
+
+        std::vector<double> reused_season_variance(const stl_decomposition& d,
+                                                   const stl_options& o)
+        {
+            const season_reuse r = reused_seasons(d.remainder, {o});
+            std::vector<double> out(static_cast<size_t>(o.period));
+            for (int64_t i = 0; i < o.period; ++i)
+                out[static_cast<size_t>(i)] = reuse_variance(r, i);
             return out;
         }
     }
