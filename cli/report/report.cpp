@@ -181,9 +181,17 @@ namespace armafit_cli
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
             out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";
             out += indent + "\"period\": " + std::to_string(r.seasonal.period) + ",\n";
+            if (r.seasonal.deseason == deseason_method::mstl)
+            {
+                // Only here, so that every other fit's object stays as it was.
+                const std::vector<int32_t> periods = season_periods(r.seasonal);
+                out += indent + "\"periods\": [";
+                for (size_t j = 0; j < periods.size(); ++j)
+                    out += (j ? ", " : "") + std::to_string(periods[j]);
+                out += "],\n";
+            }
             out += indent + "\"seasonal_diff\": " + std::to_string(r.seasonal.seasonal_diff) + ",\n";
-            out += indent + "\"deseason\": " +
-                   json_text(r.seasonal.deseason == deseason_method::stl ? "stl" : "none") + ",\n";
+            out += indent + "\"deseason\": " + json_text(deseason_name(r.seasonal.deseason)) + ",\n";
             out += indent + "\"log\": " + json_bool(r.seasonal.log) + ",\n";
             out += indent + "\"mean\": " + json_bool(m.mean) + ",\n";
             out += indent + "\"drift\": " + json_bool(m.drift) + ",\n";
@@ -490,7 +498,7 @@ namespace armafit_cli
                 const season_option& o = c.options[i];
                 out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(transforms_text(o.treatment)) +
                        ", \"seasonal_diff\": " + std::to_string(o.treatment.seasonal_diff) +
-                       ", \"deseason\": " + json_text(o.treatment.deseason == deseason_method::stl ? "stl" : "none") +
+                       ", \"deseason\": " + json_text(deseason_name(o.treatment.deseason)) +
                        ", \"log\": " + json_bool(o.treatment.log) + ", \"holdout_mase\": " +
                        (o.scored ? json_number(o.mase) : std::string("null")) + ", \"failure\": " +
                        (o.scored ? std::string("null") : json_string(o.failure)) + "}";

@@ -213,8 +213,8 @@ class FitResult:
 
     @property
     def seasonal(self) -> Dict[str, Any]:
-        """The seasonal transforms of the fit: period, seasonal_diff, deseason ("stl" or
-        None) and log."""
+        """The seasonal transforms of the fit: period, seasonal_diff, deseason ("stl",
+        "mstl" or None) and log; with "mstl" also periods, the list of periods adjusted."""
         return dict(self._record["seasonal"])
 
     @property

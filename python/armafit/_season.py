@@ -2,7 +2,8 @@
 transforms of a fit, checked."""
 
 import re
-from typing import Any, Dict, Optional
+import numbers
+from typing import Any, Dict, List, Optional, Union
 
 from . import _arguments, _frames
 
@@ -30,32 +31,58 @@ def period_of_index(index: Any) -> Optional[int]:
     return _periods.get(found.group(1)) if found else None
 
 
-def period(value: Any, y: Any) -> int:
+def _whole(value: Any) -> int:
+    """One period of a list: an integer >= 2; a fraction is refused by name, for the seasonal
+    transforms take whole periods."""
+    if isinstance(value, numbers.Real) and not isinstance(value, (bool, numbers.Integral)) \
+            and not float(value).is_integer():
+        raise ValueError(f"period {value!r} is not a whole number of observations: the seasonal "
+                         "transforms take whole periods (Fourier terms take any period)")
+    S = _arguments.count(int(value) if isinstance(value, float) else value, "period")
+    if S < 2:
+        raise ValueError(f"every period must be at least 2 observations per cycle, got {S}")
+    return S
+
+
+def period(value: Any, y: Any) -> Union[int, List[int]]:
     """The period asked for: value itself (0 for none, else >= 2), or with None the one of
-    y's index (0 without one)."""
+    y's index (0 without one); a list or tuple of several, ascending, each >= 2, as a list
+    (one alone as that period)."""
     if value is None:
         return period_of_index(_frames.index_of(y)) or 0
+    if isinstance(value, (list, tuple)):
+        if not value:
+            raise ValueError("period must list at least one period")
+        periods = [_whole(v) for v in value]
+        return periods[0] if len(periods) == 1 else periods
     S = _arguments.count(value, "period")
     if S == 1:
         raise ValueError("period must be 0 (none) or at least 2 observations per cycle, got 1")
     return S
 
 
-def seasonal_options(S: int, seasonal_diff: Any, deseason: Any, log: Any,
+def seasonal_options(S: Union[int, List[int]], seasonal_diff: Any, deseason: Any, log: Any,
                      automatic: bool = False) -> Dict[str, Any]:
     """The seasonal members of a request. With automatic, a period and all three None, the
-    search chooses them; otherwise None means 0, no adjustment and no log."""
-    choose = automatic and S > 0 and seasonal_diff is None and deseason is None and log is None
+    search chooses them; otherwise None means 0, no adjustment and no log. S is one period
+    or a list of several (for deseason "mstl")."""
+    periods = S if isinstance(S, list) else []
+    S = 0 if periods else S
+    choose = automatic and (S > 0 or bool(periods)) and seasonal_diff is None \
+        and deseason is None and log is None
     D = 0 if seasonal_diff is None else _arguments.count(seasonal_diff, "seasonal_diff")
     if D > 1:
         raise ValueError(f"seasonal_diff must be 0 or 1, got {D}")
-    if deseason not in (None, "stl"):
-        raise ValueError(f'deseason must be None or "stl", got {deseason!r}')
+    if deseason not in (None, "stl", "mstl"):
+        raise ValueError(f'deseason must be None, "stl" or "mstl", got {deseason!r}')
     with_log = False if log is None else _arguments.flag(log, "log")
-    if (D or deseason) and S == 0:
+    if periods and (D or deseason != "mstl") and not choose:
+        raise ValueError(f"several periods ({', '.join(map(str, periods))}) are taken out only "
+                         'by deseason="mstl"')
+    if (D or deseason) and S == 0 and not periods:
         raise ValueError(f"{'seasonal_diff' if D else 'deseason'} needs a period: give period=S, "
                          "or a series with a monthly, quarterly, ... pandas index")
     if D and deseason:
         raise ValueError("seasonal_diff and deseason both take the season out: give one")
-    return {"period": S, "seasonal_diff": D, "stl": deseason == "stl", "log": with_log,
-            "choose_season": choose}
+    return {"period": S, "periods": periods, "seasonal_diff": D, "stl": deseason == "stl",
+            "mstl": deseason == "mstl", "log": with_log, "choose_season": choose}

@@ -26,7 +26,8 @@ def request(order: Any = (0, 0, 0), mean: Any = True, drift: Any = False, quadra
             "method": _arguments.method(method),
             "select": False, "max_p": 0, "max_q": 0, "criterion": "bic",
             "allow_inadmissible": False, "h": 0, "level": [],
-            "period": 0, "seasonal_diff": 0, "stl": False, "log": False, "choose_season": False}
+            "period": 0, "periods": [], "seasonal_diff": 0, "stl": False, "mstl": False,
+            "log": False, "choose_season": False}
 
 
 def _refuse_masked(y: Any, gaps: bool = False) -> Any:
@@ -92,14 +93,20 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
                so its units do not change the fit; results are on the series' own scale
     period     observations per cycle; None takes it from a pandas DatetimeIndex or
                PeriodIndex frequency (monthly 12, quarterly 4, weekly 52, daily 7, business
-               daily 5, hourly 24; else 0, no season); give 0 for none or S to override
+               daily 5, hourly 24; else 0, no season); give 0 for none or S to override,
+               or a list of several whole periods, ascending (e.g. [24, 168]), for
+               deseason="mstl"
     seasonal_diff
                D = 0 or 1: the ARMA is fitted to (1 - B)^d (1 - B^S)^D y, forecasts are
                integrated back exactly and intervals come from the psi-weights of
                phi(B) (1 - B)^d (1 - B^S)^D against theta(B)
     deseason   "stl": fit y less the seasonal component of its seasonal-trend decomposition
                by loess (seasonal span 13); forecasts and bounds get back the seasonal value
-               of the same phase in the last cycle
+               of the same phase in the last cycle; "mstl": fit y less every seasonal
+               component of a decomposition with each period in turn (the same spans per
+               period, two passes); forecasts and bounds get back each component's value of
+               the same phase in its last cycle. A period of which y holds fewer than three
+               cycles is left out with a PeriodDroppedWarning
     log        fit log y (every value must be positive; taken first): forecasts are exp of
                the forecasts of log y, so medians of y, and the bounds exp of its bounds
     method     "css" (the default): the conditional likelihood, through min_wrapper; "ml":

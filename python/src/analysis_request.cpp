@@ -41,8 +41,10 @@ namespace armafit_python
         {
             r.period = item<int32_t>(options, "period");
             r.seasonal_diff = item<int32_t>(options, "seasonal_diff");
-            r.deseason = item<bool>(options, "stl") ? an::deseason_method::stl
-                                                    : an::deseason_method::none;
+            r.deseason = item<bool>(options, "stl")    ? an::deseason_method::stl
+                         : item<bool>(options, "mstl") ? an::deseason_method::mstl
+                                                       : an::deseason_method::none;
+            r.periods = item<std::vector<int32_t>>(options, "periods");
             r.log = item<bool>(options, "log");
             r.choose_season = item<bool>(options, "choose_season");
         }

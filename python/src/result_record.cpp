@@ -106,9 +106,12 @@ namespace armafit_python
         {
             py::dict d;
             d["period"] = s.period;
+            if (s.deseason == an::deseason_method::mstl)
+                d["periods"] = an::season_periods(s);
             d["seasonal_diff"] = s.seasonal_diff;
-            d["deseason"] = s.deseason == an::deseason_method::stl ? py::object(py::str("stl"))
-                                                                    : py::object(py::none());
+            d["deseason"] = s.deseason == an::deseason_method::none
+                                ? py::object(py::none())
+                                : py::object(py::str(an::deseason_name(s.deseason)));
             d["log"] = s.log;
             return d;
         }
@@ -306,8 +309,10 @@ namespace armafit_python
                 py::make_tuple(f.roots.ar_modulus, f.roots.ma_modulus, f.roots.stationary,
                                f.roots.invertible),
                 r.residuals, r.first_residual,
-                py::make_tuple(s.period, s.seasonal_diff, s.deseason == an::deseason_method::stl,
-                               s.log),
+                s.deseason == an::deseason_method::mstl
+                    ? py::make_tuple(s.period, s.seasonal_diff, "mstl", s.log, s.periods)
+                    : py::make_tuple(s.period, s.seasonal_diff,
+                                     s.deseason == an::deseason_method::stl, s.log),
                 an::method_name(f.method));
         }
 
@@ -351,8 +356,17 @@ namespace armafit_python
                 const py::tuple season = t[16].cast<py::tuple>();
                 r->seasonal.period = season[0].cast<int32_t>();
                 r->seasonal.seasonal_diff = season[1].cast<int32_t>();
-                r->seasonal.deseason = season[2].cast<bool>() ? an::deseason_method::stl
-                                                              : an::deseason_method::none;
+                // An MSTL adjustment says so by name and adds its periods.
+                if (season.size() == 5)
+                {
+                    if (season[2].cast<std::string>() != "mstl")
+                        throw py::value_error("the state of an armafit fit does not hold together");
+                    r->seasonal.deseason = an::deseason_method::mstl;
+                    r->seasonal.periods = season[4].cast<std::vector<int32_t>>();
+                }
+                else
+                    r->seasonal.deseason = season[2].cast<bool>() ? an::deseason_method::stl
+                                                                  : an::deseason_method::none;
                 r->seasonal.log = season[3].cast<bool>();
                 if (!an::seasonal_fault(r->seasonal, r->n).empty())
                     throw py::value_error("the state of an armafit fit does not hold together");

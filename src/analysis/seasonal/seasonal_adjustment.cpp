@@ -20,6 +20,11 @@ namespace armafit
             return o;
         }
 
+        const char* deseason_name(deseason_method m)
+        {
+            return m == deseason_method::stl ? "stl" : m == deseason_method::mstl ? "mstl" : "none";
+        }
+
         std::vector<int32_t> season_periods(const seasonal_treatment& s)
         {
             if (!s.periods.empty())

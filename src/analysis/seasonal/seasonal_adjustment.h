@@ -44,6 +44,9 @@ namespace armafit
         // one odd year moves it little.
         const int32_t adjustment_seasonal_span = 13;
 
+        // The name of a method in output: "none", "stl" or "mstl".
+        const char* deseason_name(deseason_method m);
+
         // The periods of s: periods, or period alone; empty for no season.
         std::vector<int32_t> season_periods(const seasonal_treatment& s);
 
