@@ -9,6 +9,7 @@
 #include "analysis/differencing.h"
 #include "analysis/seasonal/seasonal_differencing.h"
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -51,11 +52,38 @@ namespace armafit_cli
                 parse_count(name, value, analysis::max_diff, "difference order"));
         }
 
+        // One period of --period: a whole number, 0 or at least 2.
+        int32_t period_of(text name, const std::string& part)
+        {
+            const number_reading r = read_number(part);
+            if (r.kind == number_kind::finite && r.value > 0.0 && r.value != std::floor(r.value))
+                throw input_error(name + ": " + part + " is not a whole number of observations: the "
+                                  "seasonal transforms take whole periods, Fourier terms (--fourier " +
+                                  part + ":K) any period");
+            const int32_t S = static_cast<int32_t>(parse_count(name, part, max_period, "period"));
+            if (S == 1)
+                throw input_error(name + ": a cycle has at least 2 observations, not 1");
+            return S;
+        }
+
         void set_period(text name, text value, options& o)
         {
-            o.period = static_cast<int32_t>(parse_count(name, value, max_period, "period"));
-            if (o.period == 1)
-                throw input_error(name + ": a cycle has at least 2 observations, not 1");
+            const std::vector<std::string> parts = split_commas(value);
+            if (parts.size() == 1)
+            {
+                o.period = period_of(name, value);
+                return;
+            }
+            for (const std::string& part : parts)
+            {
+                const int32_t S = period_of(name, part);
+                if (S == 0)
+                    throw input_error(name + ": a list of periods has no 0 (no season) in it");
+                if (!o.periods.empty() && S <= o.periods.back())
+                    throw input_error(name + ": expected the periods ascending, each once, not " +
+                                      quoted(value));
+                o.periods.push_back(S);
+            }
         }
 
         void set_seasonal_diff(text name, text value, options& o)
@@ -67,9 +95,9 @@ namespace armafit_cli
 
         void set_deseason(text name, text value, options& o)
         {
-            if (value != "stl")
-                throw input_error(name + ": expected stl, not " + quoted(value));
-            o.deseason = analysis::deseason_method::stl;
+            if (value != "stl" && value != "mstl")
+                throw input_error(name + ": expected stl or mstl, not " + quoted(value));
+            o.deseason = value == "stl" ? analysis::deseason_method::stl : analysis::deseason_method::mstl;
             o.season_given = true;
         }
 
@@ -309,11 +337,12 @@ namespace armafit_cli
              "With --select and --auto each candidate fitted in full is fitted\n"
              "again by the exact likelihood and ranked by its criterion on\n"
              "every observation."},
-            {"--period", nullptr, "S", "0: no season", "Season", set_period,
+            {"--period", nullptr, "S[,S...]", "0: no season", "Season", set_period,
              {"--period 12"},
              "observations per cycle (12 monthly, 4 quarterly, 7 daily, ...),\n"
              "for the options below and for --auto; 0 means no season, as\n"
-             "without --period."},
+             "without --period. Several whole periods, ascending (24,168 for\n"
+             "hourly data's days and weeks), are for --deseason mstl."},
             {"--seasonal-diff", nullptr, "D", "0", "Season", set_seasonal_diff,
              {"--seasonal-diff 1"},
              "fit the series differenced D times at lag S (0 or 1), before the\n"
@@ -321,7 +350,7 @@ namespace armafit_cli
              "forecasts are integrated back exactly, and the intervals come\n"
              "from the psi-weights of phi(B) (1 - B)^d (1 - B^S)^D against\n"
              "theta(B)."},
-            {"--deseason", nullptr, "stl", "", "Season", set_deseason,
+            {"--deseason", nullptr, "stl|mstl", "", "Season", set_deseason,
              {},
              "fit the series less the seasonal component of a seasonal-trend\n"
              "decomposition by loess (seasonal span 13 cycles, the other spans\n"
@@ -329,7 +358,13 @@ namespace armafit_cli
              "back the seasonal value of the same phase in the last cycle.\n"
              "Needs three cycles: its smoother fits a line to each phase's\n"
              "values, and a line through two leaves no remainder to measure\n"
-             "the noise of the intervals by."},
+             "the noise of the intervals by. mstl: the same with one seasonal\n"
+             "component per period of --period, each decomposed in turn with\n"
+             "those spans, twice over with several; forecasts and bounds get\n"
+             "back the sum of each component's value of the same phase in its\n"
+             "last cycle, and the bounds widen by the variance of reusing each\n"
+             "of them. A period with fewer than three cycles is left out with a\n"
+             "warning."},
             {"--log", nullptr, nullptr, "", "Season", set_log,
              {},
              "fit log y (every value must be positive), before the seasonal\n"

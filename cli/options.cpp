@@ -56,6 +56,22 @@ namespace armafit_cli
 
         // --select and --auto choose what the other model options fix, and the options
         // that tune a choice need the choice.
+        // Several periods are for the MSTL adjustment alone.
+        void check_periods(const options& o)
+        {
+            using armafit::analysis::deseason_method;
+            if (o.periods.empty())
+                return;
+            if (o.seasonal_diff > 0)
+                throw input_error("--seasonal-diff takes one period, not several: take the seasons "
+                                  "out with --deseason mstl");
+            if (o.deseason == deseason_method::stl)
+                throw input_error("--deseason stl takes one period: several take --deseason mstl");
+            if (o.deseason == deseason_method::none)
+                throw input_error(std::string("several periods are taken out by --deseason mstl") +
+                                  (o.automatic ? ": --auto chooses the season for one period only" : ""));
+        }
+
         void check_model_options(options& o, const given_set& given)
         {
             if (o.select && (has(given, "--ar") || has(given, "--ma") || o.start_given))
@@ -78,8 +94,9 @@ namespace armafit_cli
                 if (!has(given, "--criterion"))
                     o.rank_by = armafit::analysis::criterion::aicc;
             }
+            check_periods(o);
             if ((o.seasonal_diff > 0 || o.deseason != armafit::analysis::deseason_method::none) &&
-                o.period == 0)
+                o.period == 0 && o.periods.empty())
                 throw input_error(std::string(o.seasonal_diff > 0 ? "--seasonal-diff" : "--deseason") +
                                   " needs the season's length: give --period S");
             if (o.seasonal_diff > 0 && o.deseason != armafit::analysis::deseason_method::none)
@@ -209,10 +226,11 @@ namespace armafit_cli
         r.model = o.model;
         r.diff = o.diff;
         r.period = o.period;
+        r.periods = o.periods;
         r.seasonal_diff = o.seasonal_diff;
         r.deseason = o.deseason;
         r.log = o.log;
-        r.choose_season = o.automatic && o.period > 0 && !o.season_given;
+        r.choose_season = o.automatic && (o.period > 0 || !o.periods.empty()) && !o.season_given;
         r.method = o.method;
         r.scale = o.scale;
         r.polish = o.polish;

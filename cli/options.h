@@ -49,6 +49,7 @@ namespace armafit_cli
         armafit::analysis::estimation_method method = armafit::analysis::estimation_method::css;
         int32_t diff = 0;
         int32_t period = 0;             // --period S: observations per cycle, 0: none
+        std::vector<int32_t> periods;   // --period S1,S2,...: several, ascending; period 0
         int32_t seasonal_diff = 0;      // --seasonal-diff D
         armafit::analysis::deseason_method deseason = armafit::analysis::deseason_method::none;
         bool log = false;               // --log

@@ -611,6 +611,35 @@ class Diagnostics(unittest.TestCase):
         self.assertEqual(table_block(out)["terms_of"],
                          "the series after seasonal difference at lag 4, then differenced once (19 values)")
 
+    def test_mstl_at_days_and_weeks(self):
+        # examples/data/load.txt: six weeks of hourly load, a daily and a weekly profile
+        # (the script that made it gives both) and AR(1) noise of standard deviation 8.4.
+        sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+        from make_hourly_example import daily, weekly
+        load = os.path.join(HERE, "..", "..", "examples", "data", "load.txt")
+        args = ["--ar", "1", "--mean", "--deseason", "mstl", "--forecast", "168", load]
+        record = fit_json(self, ["--period", "24,168"] + args)
+        self.assertEqual((record["period"], record["periods"], record["deseason"]), (0, [24, 168], "mstl"))
+        status, out, err = run(["--period", "24,168"] + args)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(table_block(out)["season"], "MSTL adjustment at periods 24, 168")
+
+        def miss(forecast):
+            """The mean distance of the forecasts of the seventh week from its profile."""
+            profile = [500.0 + daily(h % 24) + weekly(h // 24) for h in range(168)]
+            return sum(abs(f - p) for f, p in zip(forecast, profile)) / 168
+
+        # Each reused season holds the noise of its last cycle's estimate (about 5 here); the
+        # weekend, 43 below the weekday level on Sundays, is missed by 20 or more when the
+        # weekly season is left out.
+        self.assertLess(miss(record["forecast"]), 10.0)
+        daily_only = fit_json(self, ["--period", "24"] + args)
+        self.assertEqual(daily_only["periods"], [24])
+        self.assertGreater(miss(daily_only["forecast"]), 15.0)
+        # One period decomposes as the STL adjustment does: the same forecasts and bounds.
+        stl = fit_json(self, ["--period", "24"] + [a if a != "mstl" else "stl" for a in args])
+        self.assertEqual((daily_only["forecast"], daily_only["intervals"]), (stl["forecast"], stl["intervals"]))
+
     def test_auto_season_asks_the_phase_means_test(self):
         # numpy's default_rng(5).standard_normal(30) + 10: white noise of two and a half
         # monthly cycles, whose decomposition's strength passes 0.64 and whose phase means
@@ -898,7 +927,31 @@ class Errors(unittest.TestCase):
                 ("period of one", ["--period", "1", good],
                  "--period: a cycle has at least 2 observations, not 1"),
                 ("unknown seasonal adjustment", ["--period", "4", "--deseason", "loess", good],
-                 '--deseason: expected stl, not "loess"'),
+                 '--deseason: expected stl or mstl, not "loess"'),
+                ("several periods and a seasonal difference", ["--period", "4,12", "--seasonal-diff", "1", good],
+                 "--seasonal-diff takes one period, not several: take the seasons out with --deseason mstl"),
+                ("several periods and stl", ["--period", "4,12", "--deseason", "stl", good],
+                 "--deseason stl takes one period: several take --deseason mstl"),
+                ("several periods and no adjustment", ["--period", "4,12", good],
+                 "several periods are taken out by --deseason mstl"),
+                ("several periods for --auto to choose from", ["--auto", "--period", "4,12", good],
+                 "several periods are taken out by --deseason mstl: --auto chooses the season for one "
+                 "period only"),
+                ("periods descending", ["--period", "12,4", "--deseason", "mstl", good],
+                 '--period: expected the periods ascending, each once, not "12,4"'),
+                ("a period twice in the list", ["--period", "4,4", "--deseason", "mstl", good],
+                 '--period: expected the periods ascending, each once, not "4,4"'),
+                ("no season in a list", ["--period", "0,12", "--deseason", "mstl", good],
+                 "--period: a list of periods has no 0 (no season) in it"),
+                ("a period of one in a list", ["--period", "1,12", "--deseason", "mstl", good],
+                 "--period: a cycle has at least 2 observations, not 1"),
+                ("a fraction of a period", ["--period", "24,52.18", "--deseason", "mstl", good],
+                 "--period: 52.18 is not a whole number of observations: the seasonal transforms take "
+                 "whole periods, Fourier terms (--fourier 52.18:K) any period"),
+                ("MSTL adjustment of two cycles", ["--period", "30", "--deseason", "mstl", sixty],
+                 "the seasonal adjustment needs at least three cycles (90 observations), not 60: "
+                 "its smoother fits a line to each phase's values, and a line through two of "
+                 "them leaves no remainder to measure the noise by"),
                 # Two cycles of 30: every phase's line passes through both its values.
                 ("seasonal adjustment of two cycles", ["--period", "30", "--deseason", "stl", sixty],
                  "the seasonal adjustment needs at least three cycles (90 observations), not 60: "

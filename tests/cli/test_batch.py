@@ -147,6 +147,7 @@ class AgreesWithSingle(Fixture):
         "auto_bic_d1": ["--auto", "--max-diff", "1", "--max-order", "2,2,3", "--criterion", "bic"],
         "seasonal_diff_forecast": ["--ar", "1", "--period", "7", "--seasonal-diff", "1", "--forecast", "3"],
         "stl_forecast": ["--ma", "1", "--mean", "--period", "12", "--deseason", "stl", "--forecast", "3"],
+        "mstl_forecast": ["--ar", "1", "--mean", "--period", "4,12", "--deseason", "mstl", "--forecast", "3"],
         "auto_season": ["--auto", "--period", "4", "--max-order", "1", "--forecast", "3"],
     }
 
@@ -286,6 +287,23 @@ class SameBytes(Fixture):
                         outputs.add((out, err))
                     self.assertEqual(len(outputs), 1)
 
+
+    def test_mstl_on_1_and_4_threads(self):
+        # Keys of 90 to 140 values hold fewer than three cycles of 50: that period is left out
+        # of theirs, with a warning each, and kept in the keys of 160 and 200.
+        model = ["--ar", "1", "--mean", "--period", "4,50", "--deseason", "mstl", "--forecast", "60"]
+        for fmt in ["table", "jsonl"]:
+            with self.subTest(format=fmt):
+                outputs = set()
+                for jobs in ["1", "4"]:
+                    outputs.add(self.batch(model + ["--format", fmt, "--jobs", jobs]))
+                self.assertEqual(len(outputs), 1)
+        out, err = outputs.pop()
+        lines = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([(line["period"], line.get("periods")) for line in lines],
+                         [(0, [4, 50]), (4, [4]), (4, [4]), (4, [4]), (0, [4, 50])])
+        self.assertEqual(sum("period 50 left out of the MSTL adjustment" in w
+                             for line in lines for w in line["warnings"]), 3)
 
     def test_one_series_selection_on_1_and_8_threads(self):
         # The candidates of one --select spread over the threads; the output stays the same.

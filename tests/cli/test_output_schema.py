@@ -79,10 +79,10 @@ class context:
     """What a run was asked for, as the Present column speaks of it."""
 
     def __init__(self, p=0, q=0, mean=False, drift=False, quadratic=False, forecast=False,
-                 levels=(80, 95), failed=False, not_utf8=False, exact=False):
+                 levels=(80, 95), failed=False, not_utf8=False, exact=False, mstl=False):
         self.p, self.q, self.mean, self.drift, self.quadratic = p, q, mean, drift, quadratic
         self.forecast, self.levels, self.failed, self.not_utf8 = forecast, levels, failed, not_utf8
-        self.exact = exact
+        self.exact, self.mstl = exact, mstl
 
 
 def expand(names, present, ctx):
@@ -91,7 +91,7 @@ def expand(names, present, ctx):
         "always": True, "with --forecast": ctx.forecast, "with --mean": ctx.mean,
         "with --drift": ctx.drift, "with --quadratic": ctx.quadratic, "a key that failed": ctx.failed,
         "a key that is not valid UTF-8": ctx.not_utf8,
-        "with --method ml or css-ml": ctx.exact,
+        "with --method ml or css-ml": ctx.exact, "with --deseason mstl": ctx.mstl,
     }
     counted = {"one per AR lag": ctx.p, "one per MA lag": ctx.q}
     present = present.replace("`", "")

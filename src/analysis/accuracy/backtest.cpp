@@ -20,7 +20,10 @@ namespace armafit
             plan.horizon = horizon;
             plan.origins = origins;
             plan.step = step;
-            plan.period = request.period > 1 ? request.period : 1;
+            // With several periods the shortest, the season the naive forecast can follow.
+            plan.period = request.period > 1       ? request.period
+                          : !request.periods.empty() ? request.periods[0]
+                                                     : 1;
             return plan;
         }
 

@@ -47,7 +47,8 @@ namespace armafit
         // The plan of H forecasts from each of K origins S apart under request: MASE scaled
         // by the seasonal naive forecast's error when the request has a period, else by the
         // naive one's.
-        //   ensures: period is request.period when that is above 1, else 1
+        //   ensures: period is request.period when that is above 1, else the shortest of
+        //            request.periods, else 1
         backtest_plan plan_for(const analysis_request& request, int64_t horizon, int64_t origins,
                                int64_t step);
 
