@@ -1,7 +1,7 @@
 """armafit.auto: the differencing, the constant and the orders chosen for one series."""
 
 import warnings
-from typing import Any, Dict, List, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 from . import _arguments, _core, _frames, _season
 from ._result import FitResult
@@ -75,7 +75,7 @@ def auto_options(options: Dict[str, Any], max_diff_value: Any,
 
 def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
          criterion: str = "aicc", polish: bool = True, scale: bool = True,
-         period: Optional[int] = None, seasonal_diff: Optional[int] = None,
+         period: Optional[Union[int, Sequence[int]]] = None, seasonal_diff: Optional[int] = None,
          deseason: Optional[str] = None,
          log: Optional[bool] = None,
          search: str = "fast",

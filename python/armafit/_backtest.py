@@ -134,7 +134,8 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              criterion: Optional[str] = None, allow_inadmissible: bool = False,
              polish: bool = True, scale: bool = True, max_diff: int = 2,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
-             period: Optional[int] = None, seasonal_diff: Optional[int] = None,
+
+             period: Optional[Union[int, Sequence[int]]] = None, seasonal_diff: Optional[int] = None,
              deseason: Optional[str] = None, log: Optional[bool] = None,
              search: str = "fast", method: Optional[str] = None) -> Backtest:
     """Backtests y from origins origins, step observations apart: fits to the first
@@ -260,7 +261,8 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
                   criterion: Optional[str] = None, allow_inadmissible: bool = False,
                   polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
                   max_diff: int = 2,
-                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
+                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
+                  period: Union[int, Sequence[int]] = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
                   log: Optional[bool] = None, search: str = "fast",
                   method: Optional[str] = None) -> ManyBacktest:

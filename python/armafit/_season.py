@@ -67,22 +67,22 @@ def seasonal_options(S: Union[int, List[int]], seasonal_diff: Any, deseason: Any
     search chooses them; otherwise None means 0, no adjustment and no log. S is one period
     or a list of several (for deseason "mstl")."""
     periods = S if isinstance(S, list) else []
-    S = 0 if periods else S
-    choose = automatic and (S > 0 or bool(periods)) and seasonal_diff is None \
+    one = 0 if isinstance(S, list) else S
+    choose = automatic and (one > 0 or bool(periods)) and seasonal_diff is None \
         and deseason is None and log is None
     D = 0 if seasonal_diff is None else _arguments.count(seasonal_diff, "seasonal_diff")
     if D > 1:
         raise ValueError(f"seasonal_diff must be 0 or 1, got {D}")
     if deseason not in (None, "stl", "mstl"):
-        raise ValueError(f'deseason must be None, "stl" or "mstl", got {deseason!r}')
+        raise ValueError(f'deseason must be None or one of "stl", "mstl", got {deseason!r}')
     with_log = False if log is None else _arguments.flag(log, "log")
     if periods and (D or deseason != "mstl") and not choose:
         raise ValueError(f"several periods ({', '.join(map(str, periods))}) are taken out only "
                          'by deseason="mstl"')
-    if (D or deseason) and S == 0 and not periods:
+    if (D or deseason) and one == 0 and not periods:
         raise ValueError(f"{'seasonal_diff' if D else 'deseason'} needs a period: give period=S, "
                          "or a series with a monthly, quarterly, ... pandas index")
     if D and deseason:
         raise ValueError("seasonal_diff and deseason both take the season out: give one")
-    return {"period": S, "periods": periods, "seasonal_diff": D, "stl": deseason == "stl",
+    return {"period": one, "periods": periods, "seasonal_diff": D, "stl": deseason == "stl",
             "mstl": deseason == "mstl", "log": with_log, "choose_season": choose}

@@ -1,6 +1,6 @@
 """armafit.select: every ARMA(p, q) up to (max_p, max_q) fitted and ranked."""
 
-from typing import Any, Optional, Tuple
+from typing import Any, Optional, Sequence, Tuple, Union
 
 from . import _arguments, _frames, _season
 from ._result import FitResult
@@ -16,7 +16,8 @@ _columns = ["rank", "p", "q", "model", "ranked", "admissible", "estimable", "sco
 def select(y: Any, max_p: int, max_q: int, criterion: str = "bic", d: int = 0,
            mean: bool = True, drift: bool = False, quadratic: bool = False,
            allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
-           period: Optional[int] = None, seasonal_diff: int = 0, deseason: Optional[str] = None,
+
+           period: Optional[Union[int, Sequence[int]]] = None, seasonal_diff: int = 0, deseason: Optional[str] = None,
            log: bool = False, method: str = "css") -> Tuple[Any, FitResult]:
     """Fits every ARMA(p, q) with p <= max_p and q <= max_q (with the chosen terms, to y
     differenced d times) and ranks them by criterion ("bic" or "aic").

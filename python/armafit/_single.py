@@ -1,7 +1,7 @@
 """armafit.fit: one model fitted to one series."""
 
 import re
-from typing import Any, Dict, Optional, Sequence, Tuple
+from typing import Any, Dict, Optional, Sequence, Tuple, Union
 
 import numpy
 
@@ -73,7 +73,7 @@ def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2) -> FitResult:
 
 def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
         drift: bool = False, quadratic: bool = False, start: Optional[Sequence[float]] = None,
-        polish: bool = True, scale: bool = True, period: Optional[int] = None,
+        polish: bool = True, scale: bool = True, period: Optional[Union[int, Sequence[int]]] = None,
         seasonal_diff: int = 0, deseason: Optional[str] = None, log: bool = False,
         method: str = "css") -> FitResult:
     """Fits an ARIMA(p, d, q), order = (p, d, q), to the series y: the ARMA(p, q) and its

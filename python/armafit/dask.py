@@ -74,7 +74,8 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
              allow_inadmissible: bool = False, polish: bool = True, scale: bool = True,
              n_jobs: Optional[int] = -1, npartitions: Optional[int] = None,
              auto: bool = False, max_diff: int = 2,
-             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
+             max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
+             period: Union[int, Sequence[int]] = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
              log: Optional[bool] = None, search: str = "fast", method: Optional[str] = None) -> Any:
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
@@ -121,7 +122,8 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                   criterion: Optional[str] = None, allow_inadmissible: bool = False,
                   polish: bool = True, scale: bool = True, n_jobs: Optional[int] = -1,
                   npartitions: Optional[int] = None, max_diff: int = 2,
-                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
+                  max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
+                  period: Union[int, Sequence[int]] = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
                   log: Optional[bool] = None, search: str = "fast",
                   method: Optional[str] = None) -> Any:

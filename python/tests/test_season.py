@@ -113,3 +113,59 @@ def test_fit_many_gives_every_key_its_season():
     assert fits["ar1"].iloc[1] == alone.params["ar1"]
     assert fits["model"].iloc[1].endswith("seasonal difference at lag 12")
     assert list(forecasts["mean"].iloc[3:]) == list(alone.forecast(3)["mean"])
+
+
+# Ten days of an hourly-like series with cycles of 6 and 24: MSTL's two seasons.
+hours = numpy.arange(240)
+two_season_values = (50 + 3 * numpy.sin(2 * math.pi * hours / 6) + 5 * numpy.cos(2 * math.pi * hours / 24)
+                     + 0.3 * numpy.sin(1.7 * hours))
+
+
+def test_mstl_at_two_periods_as_the_tool_fits_it(tool, tmp_path):
+    fitted = armafit.fit(two_season_values, order=(1, 0, 0), period=[6, 24], deseason="mstl")
+    assert fitted.seasonal == {"period": 0, "periods": [6, 24], "seasonal_diff": 0, "deseason": "mstl",
+                               "log": False}
+    report = tool(two_season_values, "--ar", "1", "--mean", "--period", "6,24", "--deseason", "mstl",
+                  "--forecast", "30", tmp_path=tmp_path)
+    assert report["periods"] == [6, 24]
+    assert_fit_equals(fitted, report)
+    assert_forecast_equals(fitted.forecast(30), report, [80, 95])
+    again = pickle.loads(pickle.dumps(fitted))
+    assert again.seasonal == fitted.seasonal
+    assert again.forecast(30).equals(fitted.forecast(30))
+    # One period in a list is that period.
+    assert armafit.fit(two_season_values, period=[24], deseason="mstl").seasonal["periods"] == [24]
+
+
+def test_a_period_with_fewer_than_three_cycles_is_left_out_with_a_warning():
+    with pytest.warns(armafit.PeriodDroppedWarning, match="period 24 left out of the MSTL adjustment"):
+        fitted = armafit.fit(two_season_values[:60], order=(1, 0, 0), period=(6, 24), deseason="mstl")
+    assert (fitted.seasonal["period"], fitted.seasonal["periods"]) == (6, [6])
+
+
+@pytest.mark.parametrize("keywords,message", [
+    (dict(period=[6, 24]), "several periods \\(6, 24\\) are taken out only by deseason=\"mstl\""),
+    (dict(period=[6, 24], deseason="stl"), "several periods"),
+    (dict(period=[6, 24], seasonal_diff=1), "several periods"),
+    (dict(period=[24, 6], deseason="mstl"), "periods 24, 6: expected them ascending, each once"),
+    (dict(period=[6, 6], deseason="mstl"), "expected them ascending, each once"),
+    (dict(period=[6, 52.18], deseason="mstl"), "period 52.18 is not a whole number of observations"),
+    (dict(period=[0, 24], deseason="mstl"), "every period must be at least 2"),
+    (dict(period=[], deseason="mstl"), "period must list at least one period"),
+])
+def test_several_periods_are_checked(keywords, message):
+    with pytest.raises(ValueError, match=message):
+        armafit.fit(two_season_values, **keywords)
+
+
+def test_fit_many_takes_several_periods_on_any_number_of_jobs():
+    frame = pandas.DataFrame({"unique_id": ["a"] * 240 + ["b"] * 240,
+                              "y": numpy.concatenate([two_season_values, two_season_values[::-1]])})
+    runs = [armafit.fit_many(frame, order=(1, 0, 0), period=[6, 24], deseason="mstl", forecast=4,
+                             n_jobs=jobs) for jobs in (1, 4)]
+    assert runs[0][0].equals(runs[1][0]) and runs[0][1].equals(runs[1][1])
+    fits, forecasts = runs[0]
+    alone = armafit.fit(two_season_values[::-1], order=(1, 0, 0), period=[6, 24], deseason="mstl")
+    assert fits["ar1"].iloc[1] == alone.params["ar1"]
+    assert fits["model"].iloc[1].endswith("MSTL adjustment at periods 6, 24")
+    assert list(forecasts["mean"].iloc[4:]) == list(alone.forecast(4)["mean"])

@@ -65,7 +65,7 @@ def test_pytest_warns_catches_them_and_a_filter_can_raise_them():
 
 def test_every_class_is_an_armafit_warning_and_a_user_warning():
     names = [name for name in armafit.__all__ if name.endswith("Warning")]
-    assert len(names) == 12
+    assert len(names) == 13
     for name in names:
         assert issubclass(getattr(armafit, name), armafit.ArmafitWarning)
     assert issubclass(armafit.ArmafitWarning, UserWarning)

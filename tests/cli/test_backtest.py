@@ -26,6 +26,7 @@ VISITORS = os.path.join(DATA, "visitors.txt")
 ARMA11 = os.path.join(DATA, "arma11.txt")
 AIRPASS = os.path.join(DATA, "airpass.txt")
 STORES = os.path.join(DATA, "stores.csv")
+LOAD = os.path.join(DATA, "load.txt")
 BATCH = ["--by", "store", "--column", "sales", "--time", "date"]
 
 
@@ -111,6 +112,9 @@ class ByHand(unittest.TestCase):
              ["--backtest", "6", "--origins", "2", "--step", "12"], [126, 138], 12),
             ("automatic season", AIRPASS, ["--auto", "--max-order", "2", "--period", "12"],
              ["--backtest", "12", "--origins", "3", "--step", "12"], [108, 120, 132], 12),
+            # MASE follows the shortest of several seasons.
+            ("days and weeks", LOAD, ["--ar", "1", "--mean", "--period", "24,168", "--deseason", "mstl"],
+             ["--backtest", "24", "--origins", "2", "--step", "24"], [960, 984], 24),
         ]
         for name, path, options, backtest, train_n, lag in cases:
             with self.subTest(name):
