@@ -29,6 +29,7 @@ DOC = os.path.join(ROOT, "docs", "output.md")
 DATA = os.path.join(ROOT, "examples", "data")
 ARMA11 = os.path.join(DATA, "arma11.txt")
 VISITORS = os.path.join(DATA, "visitors.txt")
+LOAD = os.path.join(DATA, "load.txt")
 STORES = os.path.join(DATA, "stores.csv")
 BATCH = ["--by", "store", "--column", "sales", "--time", "date"]
 
@@ -248,6 +249,9 @@ class Documented(unittest.TestCase):
             ("ARIMA(1,1,0) with drift and quadratic", VISITORS,
              ["--ar", "1", "--diff", "1", "--mean", "--drift", "--quadratic", "--forecast", "2", "--level", "50,90,99"],
              context(1, 0, mean=True, drift=True, quadratic=True, forecast=True, levels=(50, 90, 99))),
+            ("ARMA(1,0) with mean after an MSTL adjustment", LOAD,
+             ["--ar", "1", "--mean", "--period", "24,168", "--deseason", "mstl", "--forecast", "2"],
+             context(1, 0, mean=True, forecast=True, mstl=True)),
         ]
         for name, path, args, ctx in cases:
             with self.subTest(name):
