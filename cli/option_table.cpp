@@ -342,7 +342,8 @@ namespace armafit_cli
              "observations per cycle (12 monthly, 4 quarterly, 7 daily, ...),\n"
              "for the options below and for --auto; 0 means no season, as\n"
              "without --period. Several whole periods, ascending (24,168 for\n"
-             "hourly data's days and weeks), are for --deseason mstl."},
+             "hourly data's days and weeks), are for --deseason mstl, or for\n"
+             "--auto to choose among."},
             {"--seasonal-diff", nullptr, "D", "0", "Season", set_seasonal_diff,
              {"--seasonal-diff 1"},
              "fit the series differenced D times at lag S (0 or 1), before the\n"
@@ -542,7 +543,11 @@ namespace armafit_cli
              "spread (coefficient of variation) of the cycles' standard deviations is 1.5 times or\n"
              "more that of their standard deviations over their means, the swing grows with the\n"
              "level and only log is tried; 1.5 times or more lower, only no log. The output gives\n"
-             "the strength, the test, the spreads and the scores.\n"
+             "the strength, the test, the spreads and the scores. With several periods each is\n"
+             "tested on its own season of the MSTL decomposition (the strength against its\n"
+             "remainder, the phase means of the series less the other seasons); the MSTL\n"
+             "adjustment at those that pass (with three cycles or more), with and without log, is\n"
+             "scored on the last cycle of the longest of them, or no season where none passes.\n"
              "Every key of --by gets its own choice."},
             {"Order selection",
              "Every candidate is fitted from up to three starts (the default one, a Hannan-Rissanen\n"

@@ -67,9 +67,9 @@ namespace armafit_cli
                                   "out with --deseason mstl");
             if (o.deseason == deseason_method::stl)
                 throw input_error("--deseason stl takes one period: several take --deseason mstl");
-            if (o.deseason == deseason_method::none)
-                throw input_error(std::string("several periods are taken out by --deseason mstl") +
-                                  (o.automatic ? ": --auto chooses the season for one period only" : ""));
+            if (o.deseason == deseason_method::none && !o.automatic)
+                throw input_error("several periods are taken out by --deseason mstl, or chosen "
+                                  "from by --auto");
         }
 
         void check_model_options(options& o, const given_set& given)

@@ -467,6 +467,24 @@ namespace armafit_cli
             const season_choice& c = r.season;
             const std::string in = indent + "  ";
             std::string out = "{\n" + in + "\"period\": " + std::to_string(c.chosen.period) + ",\n";
+            if (!c.periods.empty())
+            {
+                out += in + "\"periods\": [";
+                for (size_t i = 0; i < c.periods.size(); ++i)
+                {
+                    const period_measures& m = c.periods[i];
+                    const bool tested = m.measured && m.phase_means.measured;
+                    out += std::string(i ? ", " : "") + "{\"period\": " + std::to_string(m.period) +
+                           ", \"strength\": " +
+                           (m.measured ? checked_json(m.strength, prefix + "seasonal strength", non_finite)
+                                       : std::string("null")) +
+                           ", \"phase_means_p_value\": " +
+                           (tested ? checked_json(m.phase_means.p_value, prefix + "phase means p-value", non_finite)
+                                   : std::string("null")) +
+                           ", \"seasonal\": " + json_bool(m.seasonal) + "}";
+                }
+                out += "],\n";
+            }
             out += in + "\"strength\": " +
                    (c.measured ? checked_json(c.strength, prefix + "seasonal strength", non_finite)
                                : std::string("null")) + ",\n";
@@ -535,22 +553,60 @@ namespace armafit_cli
                    table_number(phase_means_level) + ")";
         }
 
+        // The season line of a choice among several periods: each period's tests, then
+        // what was scored or taken.
+        std::string several_seasons_text(const season_choice& c)
+        {
+            std::string out = "automatic season, periods ";
+            for (size_t i = 0; i < c.periods.size(); ++i)
+                out += (i ? ", " : "") + std::to_string(c.periods[i].period);
+            for (size_t i = 0; i < c.periods.size(); ++i)
+            {
+                const period_measures& m = c.periods[i];
+                out += std::string(i ? "; " : ": ") + "period " + std::to_string(m.period) + " ";
+                out += !m.measured ? std::string("fewer than two cycles")
+                                   : "seasonal strength " + table_number(m.strength) + " (" +
+                                         (m.strength >= seasonal_strength_level ? "at least " : "below ") +
+                                         table_number(seasonal_strength_level) + "), " +
+                                         phase_means_text(m.phase_means);
+            }
+            if (c.chosen.deseason == deseason_method::none)
+                return out + ": no seasonal step\n\n";
+            const std::vector<int32_t> P = season_periods(c.chosen);
+            if (!c.held_out)
+                return out + "; fewer than three cycles of " + std::to_string(P.back()) +
+                       " to fit before the last, or the seasonal naive forecast has no error on "
+                       "them: " + transforms_text(c.chosen) + "\n\n";
+            return out + "; each option fitted by --auto (orders up to 2,2,2) to all but the last " +
+                   std::to_string(P.back()) + " observations, scored by the MASE of its forecasts of them\n" +
+                   log_line(c);
+        }
+
         std::string season_table(const analysis_result& r)
         {
             const season_choice& c = r.season;
             const std::string S = std::to_string(c.chosen.period);
             std::string out = "automatic season, period " + S + ": ";
-            if (!c.measured)
+            if (!c.periods.empty())
+            {
+                out = several_seasons_text(c);
+                if (!c.held_out)
+                    return out;
+            }
+            else if (!c.measured)
                 return out + "fewer than two cycles, no seasonal strength: no seasonal step\n\n";
-            out += "seasonal strength " + table_number(c.strength) + " (" +
-                   (c.strength >= seasonal_strength_level ? "at least " : "below ") +
-                   table_number(seasonal_strength_level) + "); " + phase_means_text(c.phase_means);
-            if (!c.seasonal)
-                return out + ": no seasonal step\n\n";
-            if (!c.held_out)
-                return out + not_held_out_text(r.n, c) + "\n\n";
-            out += "; each option fitted by --auto (orders up to 2,2,2) to all but the last " + S +
-                   " observations, scored by the MASE of its forecasts of them\n" + log_line(c);
+            else
+            {
+                out += "seasonal strength " + table_number(c.strength) + " (" +
+                       (c.strength >= seasonal_strength_level ? "at least " : "below ") +
+                       table_number(seasonal_strength_level) + "); " + phase_means_text(c.phase_means);
+                if (!c.seasonal)
+                    return out + ": no seasonal step\n\n";
+                if (!c.held_out)
+                    return out + not_held_out_text(r.n, c) + "\n\n";
+                out += "; each option fitted by --auto (orders up to 2,2,2) to all but the last " + S +
+                       " observations, scored by the MASE of its forecasts of them\n" + log_line(c);
+            }
             std::vector<std::vector<std::string>> cells;
             cells.push_back({"option", "holdout_mase", ""});
             for (const season_option& o : c.options)

@@ -121,6 +121,22 @@ namespace armafit_python
         {
             py::dict d;
             d["period"] = c.chosen.period;
+            if (!c.periods.empty())
+            {
+                py::list periods;
+                for (const an::period_measures& m : c.periods)
+                {
+                    py::dict p;
+                    p["period"] = m.period;
+                    p["strength"] = m.measured ? m.strength : not_available;
+                    p["phase_means_p_value"] = m.measured && m.phase_means.measured
+                                                   ? m.phase_means.p_value
+                                                   : not_available;
+                    p["seasonal"] = m.seasonal;
+                    periods.append(p);
+                }
+                d["periods"] = periods;
+            }
             d["strength"] = c.measured ? c.strength : not_available;
             const bool tested = c.measured && c.phase_means.measured;
             d["phase_means_trend_pieces"] = c.measured ? py::object(py::int_(c.phase_means.trend_pieces))

@@ -169,3 +169,17 @@ def test_fit_many_takes_several_periods_on_any_number_of_jobs():
     assert fits["ar1"].iloc[1] == alone.params["ar1"]
     assert fits["model"].iloc[1].endswith("MSTL adjustment at periods 6, 24")
     assert list(forecasts["mean"].iloc[4:]) == list(alone.forecast(4)["mean"])
+
+
+def test_auto_chooses_among_several_periods_as_the_tool_does(tool, tmp_path):
+    ranking, best, choice = armafit.auto(two_season_values, max_order=2, period=[6, 24])
+    report = tool(two_season_values, "--auto", "--period", "6,24", "--max-order", "2", "--forecast", "4",
+                  tmp_path=tmp_path)
+    season = report[0]["choice"]["season"]
+    assert [(p["period"], p["seasonal"]) for p in choice["season"]["periods"]] == [(6, True), (24, True)]
+    assert choice["season"]["periods"] == season["periods"]
+    assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
+        [o["holdout_mase"] for o in season["options"]]
+    assert best.seasonal["periods"] == report[0]["periods"] == [6, 24]
+    assert_fit_equals(best, report[0])
+    assert_forecast_equals(best.forecast(4), report[0], [80, 95])

@@ -47,7 +47,8 @@ namespace armafit
                     throw analysis_error("the order selection needs every value: a series with "
                                          "gaps is fitted one model at a time, or by --auto");
                 if (gaps > 0 && r.automatic &&
-                    (r.search == search_kind::exhaustive || (r.choose_season && r.period > 0)))
+                    (r.search == search_kind::exhaustive ||
+                     (r.choose_season && (r.period > 0 || !r.periods.empty()))))
                     throw analysis_error("a series with gaps is searched only by the fast search "
                                          "and without choosing the season (give the seasonal "
                                          "transforms)");
@@ -57,12 +58,16 @@ namespace armafit
                 if (gaps > 0 && r.deseason == deseason_method::mstl)
                     throw analysis_error("the MSTL adjustment needs every value; a series with "
                                          "gaps can take Fourier terms for its seasons instead");
-                if (r.automatic && r.choose_season && !r.periods.empty())
-                    throw analysis_error("the season is chosen for one period; with several, "
-                                         "give the MSTL adjustment");
                 std::vector<int32_t> dropped;
-                const std::string seasonal =
+                std::string seasonal =
                     seasonal_fault(kept_periods(seasonal_of(r), n_given, dropped), n_given);
+                if (r.automatic && r.choose_season && !r.periods.empty())
+                {
+                    // Only the list is checked: the choice itself leaves out what is too long.
+                    seasonal_treatment listed = seasonal_of(r);
+                    listed.deseason = deseason_method::mstl;
+                    seasonal = seasonal_fault(listed, std::numeric_limits<int64_t>::max());
+                }
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
                 // The checks below are of the series after the seasonal difference.
@@ -444,7 +449,8 @@ namespace armafit
             {
                 check_request(y, n, request);
                 const scoped_cancel_check on_this_thread(&request.cancel);
-                if (request.automatic && request.choose_season && request.period > 0)
+                if (request.automatic && request.choose_season &&
+                    (request.period > 0 || !request.periods.empty()))
                     return analyse_with_chosen_season(y, writable, n, request, progress, run_each);
                 analysis_result out;
                 out.n = n;
@@ -599,9 +605,17 @@ namespace armafit
                                                        const progress_callback& progress,
                                                        const index_runner& run_each)
             {
-                season_choice c = choose_season(y, n, request, run_each);
+                const bool several = !request.periods.empty();
+                season_choice c = several ? choose_seasons(y, n, request, run_each)
+                                          : choose_season(y, n, request, run_each);
                 analysis_request chosen = request;
                 chosen.choose_season = false;
+                if (several)
+                {
+                    // The periods that passed, or none: several periods take nothing else.
+                    chosen.period = c.chosen.period;
+                    chosen.periods = c.chosen.periods;
+                }
                 chosen.seasonal_diff = c.chosen.seasonal_diff;
                 chosen.deseason = c.chosen.deseason;
                 chosen.log = c.chosen.log;

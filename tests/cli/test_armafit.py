@@ -640,6 +640,31 @@ class Diagnostics(unittest.TestCase):
         stl = fit_json(self, ["--period", "24"] + [a if a != "mstl" else "stl" for a in args])
         self.assertEqual((daily_only["forecast"], daily_only["intervals"]), (stl["forecast"], stl["intervals"]))
 
+    def test_auto_chooses_among_several_periods(self):
+        # Both seasons of the hourly load pass their tests: the MSTL adjustment at both is
+        # taken, with or without log as the last week's forecasts score them.
+        load = os.path.join(HERE, "..", "..", "examples", "data", "load.txt")
+        record = fit_json(self, ["--auto", "--period", "24,168", "--forecast", "3", load])[0]
+        season = record["choice"]["season"]
+        self.assertEqual([(p["period"], p["seasonal"]) for p in season["periods"]], [(24, True), (168, True)])
+        self.assertEqual([o["transforms"] for o in season["options"]],
+                         ["MSTL adjustment at periods 24, 168", "log, MSTL adjustment at periods 24, 168"])
+        best = min(season["options"], key=lambda o: o["holdout_mase"])
+        self.assertEqual(season["chosen"], best["transforms"])
+        self.assertEqual((record["periods"], record["deseason"]), ([24, 168], "mstl"))
+        status, out, err = run(["--auto", "--period", "24,168", load])
+        self.assertEqual(status, 0, err)
+        first = out.splitlines()[0]
+        self.assertTrue(first.startswith("automatic season, periods 24, 168: period 24 seasonal strength "), first)
+        self.assertIn("; period 168 seasonal strength ", first)
+        self.assertTrue(first.endswith("to all but the last 168 observations, scored by the MASE of its "
+                                       "forecasts of them"), first)
+        # White noise has neither season: nothing is taken out.
+        with tempfile.TemporaryDirectory() as d:
+            noise = simulate(d, "noise.txt", ["--n", "400", "--seed", "9"])
+            record = fit_json(self, ["--auto", "--period", "6,20", noise])[0]
+        self.assertEqual((record["choice"]["season"]["chosen"], record["deseason"]), ("none", "none"))
+
     def test_auto_season_asks_the_phase_means_test(self):
         # numpy's default_rng(5).standard_normal(30) + 10: white noise of two and a half
         # monthly cycles, whose decomposition's strength passes 0.64 and whose phase means
@@ -933,10 +958,7 @@ class Errors(unittest.TestCase):
                 ("several periods and stl", ["--period", "4,12", "--deseason", "stl", good],
                  "--deseason stl takes one period: several take --deseason mstl"),
                 ("several periods and no adjustment", ["--period", "4,12", good],
-                 "several periods are taken out by --deseason mstl"),
-                ("several periods for --auto to choose from", ["--auto", "--period", "4,12", good],
-                 "several periods are taken out by --deseason mstl: --auto chooses the season for one "
-                 "period only"),
+                 "several periods are taken out by --deseason mstl, or chosen from by --auto"),
                 ("periods descending", ["--period", "12,4", "--deseason", "mstl", good],
                  '--period: expected the periods ascending, each once, not "12,4"'),
                 ("a period twice in the list", ["--period", "4,4", "--deseason", "mstl", good],

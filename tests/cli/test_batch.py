@@ -149,6 +149,7 @@ class AgreesWithSingle(Fixture):
         "stl_forecast": ["--ma", "1", "--mean", "--period", "12", "--deseason", "stl", "--forecast", "3"],
         "mstl_forecast": ["--ar", "1", "--mean", "--period", "4,12", "--deseason", "mstl", "--forecast", "3"],
         "auto_season": ["--auto", "--period", "4", "--max-order", "1", "--forecast", "3"],
+        "auto_several_seasons": ["--auto", "--period", "4,12", "--max-order", "1", "--forecast", "3"],
     }
 
     def test_each_model(self):

@@ -93,6 +93,7 @@ def expand(names, present, ctx):
         "with --drift": ctx.drift, "with --quadratic": ctx.quadratic, "a key that failed": ctx.failed,
         "a key that is not valid UTF-8": ctx.not_utf8,
         "with --method ml or css-ml": ctx.exact, "with --deseason mstl": ctx.mstl,
+        "with several periods": False,
     }
     counted = {"one per AR lag": ctx.p, "one per MA lag": ctx.q}
     present = present.replace("`", "")

@@ -54,13 +54,14 @@ namespace armafit
                 analysis_request r = request;
                 r.choose_season = false;
                 r.period = o.treatment.period;
+                r.periods = o.treatment.periods;
                 r.seasonal_diff = o.treatment.seasonal_diff;
                 r.deseason = o.treatment.deseason;
                 r.log = o.treatment.log;
                 r.max_order.max_p = std::min(r.max_order.max_p, holdout_order.max_p);
                 r.max_order.max_q = std::min(r.max_order.max_q, holdout_order.max_q);
                 r.max_order.max_total = std::min(r.max_order.max_total, holdout_order.max_total);
-                r.horizon = o.treatment.period;
+                r.horizon = season_periods(o.treatment).back();
                 r.levels.clear();
                 r.keep_residuals = false;
                 try
@@ -132,6 +133,104 @@ namespace armafit
             {
                 season_option o;
                 o.treatment = s;
+                score(y, m, request, run_each, scale, o);
+                c.options.push_back(o);
+            }
+            const season_option* best = nullptr;
+            for (const season_option& o : c.options)
+                if (o.scored && (!best || o.mase < best->mase))
+                    best = &o;
+            if (best)
+                c.chosen = best->treatment;
+            return c;
+        }
+
+        namespace
+        {
+            // The strength and phase means tests of each period of P on y (scaled as in
+            // choose_season), each on its own season of the MSTL decomposition: the strength
+            // against the decomposition's remainder, the phase means of y less the other
+            // seasons, so that no season counts as noise in another's tests.
+            std::vector<period_measures> measures_of(const std::vector<double>& scaled, int64_t n,
+                                                     const std::vector<int32_t>& P)
+            {
+                std::vector<period_measures> out;
+                for (int32_t S : P)
+                {
+                    period_measures m;
+                    m.period = S;
+                    out.push_back(m);
+                }
+                if (n < 2 * int64_t{P.front()})
+                    return out;
+                const mstl_decomposition d = mstl(scaled.data(), n, mstl_adjustment_options(P));
+                for (size_t j = 0; j < d.periods.size(); ++j)
+                {
+                    period_measures& m = out[j]; // the kept periods are the shortest ones
+                    stl_decomposition own;
+                    own.seasonal = d.seasonal[j];
+                    own.remainder = d.remainder;
+                    std::vector<double> z(scaled);
+                    for (size_t k = 0; k < d.periods.size(); ++k)
+                        for (size_t t = 0; k != j && t < z.size(); ++t)
+                            z[t] = z[t] - d.seasonal[k][t];
+                    m.measured = true;
+                    m.strength = seasonal_strength(own);
+                    m.phase_means = seasonal_means_test(z.data(), n, m.period,
+                                                        trend_span(adjustment_options(m.period)));
+                    m.seasonal = m.strength >= seasonal_strength_level && m.phase_means.measured &&
+                                 m.phase_means.p_value < phase_means_level;
+                }
+                return out;
+            }
+
+            // The MSTL adjustment at periods P, one of them in period alone.
+            seasonal_treatment mstl_at(const std::vector<int32_t>& P, bool log)
+            {
+                seasonal_treatment s;
+                s.period = P.size() == 1 ? P[0] : 0;
+                if (P.size() > 1)
+                    s.periods = P;
+                s.deseason = deseason_method::mstl;
+                s.log = log;
+                return s;
+            }
+        }
+
+        season_choice choose_seasons(const double* y, int64_t n, const analysis_request& request,
+                                     const index_runner& run_each)
+        {
+            season_choice c;
+            const std::vector<double> scaled = exactly_scaled(y, n);
+            std::vector<int32_t> kept;
+            c.periods = measures_of(scaled, n, request.periods);
+            for (const period_measures& m : c.periods)
+            {
+                // The adjustment needs three cycles where the tests take two.
+                if (m.seasonal && n >= min_adjustment_cycles * int64_t{m.period})
+                    kept.push_back(m.period);
+                c.measured = c.measured || m.measured;
+                c.seasonal = c.seasonal || m.seasonal;
+            }
+            c.strength = c.periods[0].strength;
+            c.phase_means = c.periods[0].phase_means;
+            if (kept.empty())
+                return c;
+            c.chosen = mstl_at(kept, false);
+            const int32_t shortest = kept.front(), longest = kept.back();
+            const int64_t m = n - longest;
+            const double scale = naive_scale(y, m, shortest);
+            if (m < 3 * int64_t{longest} || !(scale > 0.0))
+                return c;
+            c.held_out = true;
+            c.spread = spread_of_cycles(scaled.data(), n, shortest);
+            c.log = decide_log(y, n, c.spread);
+            const int first = c.log == log_decision::taken ? 1 : 0;
+            const int last = c.log == log_decision::scored || c.log == log_decision::taken ? 1 : 0;
+            for (int with_log = first; with_log <= last; ++with_log)
+            {
+                season_option o;
+                o.treatment = mstl_at(kept, with_log == 1);
                 score(y, m, request, run_each, scale, o);
                 c.options.push_back(o);
             }

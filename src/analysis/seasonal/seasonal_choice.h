@@ -64,9 +64,23 @@ namespace armafit
             std::string failure;    // why it was not scored
         };
 
+        // The season tests of one period among several.
+        struct period_measures
+        {
+            int32_t period = 0;
+            bool measured = false;   // false: fewer than two cycles, no strength or test
+            double strength = 0.0;   // as in season_choice
+            seasonal_means_f phase_means;
+            bool seasonal = false;   // both passed: the period is taken out
+        };
+
         // How the automatic search decided the seasonal transforms.
         struct season_choice
         {
+            // With several periods, each one's tests, ascending; the four fields below are
+            // then those of the shortest period, and chosen is the MSTL adjustment at the
+            // periods that passed, or nothing.
+            std::vector<period_measures> periods;
             bool measured = false;   // false: fewer than two cycles, no strength or test
             double strength = 0.0;   // seasonal_strength of the decomposition of y
             seasonal_means_f phase_means; // of y, its trend's pieces a trend span long
@@ -94,6 +108,21 @@ namespace armafit
         //   throws:   what request.cancel throws; std::bad_alloc
         season_choice choose_season(const double* y, int64_t n, const analysis_request& request,
                                     const index_runner& run_each);
+
+        // The same for request.periods, several: each period tested as above, but on its
+        // own season of the MSTL decomposition of y (mstl_adjustment_options; a period with
+        // fewer than two cycles is not measured): the strength of that season against the
+        // remainder, the phase means of y less the other seasons; none
+        // passing with min_adjustment_cycles cycles, no season; else the MSTL adjustment at
+        // those that pass, without and
+        // (every value positive) with log unless the cycle spread at the shortest of them
+        // decides, scored as above on the last cycle of the longest of them, the MASE's
+        // naive forecast a shortest cycle back. With fewer than three of the longest cycles
+        // in the training part, nothing is scored and the adjustment is taken without log.
+        //   requires: y holds n finite doubles; request.periods ascending, each >= 2
+        //   throws:   what request.cancel throws; std::bad_alloc
+        season_choice choose_seasons(const double* y, int64_t n, const analysis_request& request,
+                                     const index_runner& run_each);
     }
 }
 
