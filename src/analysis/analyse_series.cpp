@@ -29,23 +29,10 @@ namespace armafit
                 return text;
             }
 
-            void check_request(const double* y, int64_t n_given, const analysis_request& r)
+            // The seasonal part of check_request, for n_given observations of which gaps are
+            // gaps.
+            void check_season(const analysis_request& r, int64_t n_given, int64_t gaps)
             {
-                if (n_given < 1)
-                    throw analysis_error("no observations");
-                const bool exact = is_exact(r.method);
-                int64_t gaps = 0;
-                for (int64_t i = 0; i < n_given; ++i)
-                    if (exact && std::isnan(y[i]))
-                        ++gaps;
-                    else if (!std::isfinite(y[i]))
-                        throw analysis_error("observation " + std::to_string(i + 1) +
-                                             " is not a finite number");
-                if (gaps == n_given)
-                    throw analysis_error("no observed values: every one is a gap");
-                if (gaps > 0 && r.select)
-                    throw analysis_error("the order selection needs every value: a series with "
-                                         "gaps is fitted one model at a time, or by --auto");
                 if (gaps > 0 && r.automatic &&
                     (r.search == search_kind::exhaustive ||
                      (r.choose_season && (r.period > 0 || !r.periods.empty()))))
@@ -70,6 +57,26 @@ namespace armafit
                 }
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
+            }
+
+            void check_request(const double* y, int64_t n_given, const analysis_request& r)
+            {
+                if (n_given < 1)
+                    throw analysis_error("no observations");
+                const bool exact = is_exact(r.method);
+                int64_t gaps = 0;
+                for (int64_t i = 0; i < n_given; ++i)
+                    if (exact && std::isnan(y[i]))
+                        ++gaps;
+                    else if (!std::isfinite(y[i]))
+                        throw analysis_error("observation " + std::to_string(i + 1) +
+                                             " is not a finite number");
+                if (gaps == n_given)
+                    throw analysis_error("no observed values: every one is a gap");
+                if (gaps > 0 && r.select)
+                    throw analysis_error("the order selection needs every value: a series with "
+                                         "gaps is fitted one model at a time, or by --auto");
+                check_season(r, n_given, gaps);
                 // The checks below are of the series after the seasonal difference.
                 const int64_t n = n_given - seasonal_lost(seasonal_of(r));
                 if (r.model.p < 0 || r.model.q < 0 || r.max_p < 0 || r.max_q < 0)

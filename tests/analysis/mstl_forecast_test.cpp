@@ -216,12 +216,25 @@ namespace
                                  return std::string(info.param.name);
                              });
 
-    TEST(mstl_request, with_several_periods_is_not_a_season_to_choose)
+    TEST(mstl_request, to_choose_from_checks_the_list_alone)
     {
-        analysis_request r = mstl_request({6, 24}, 6);
+        // A choice among several periods takes what the series is long enough for, but the
+        // list itself must hold.
+        analysis_request r = mstl_request({24, 6}, 6);
         r.deseason = deseason_method::none;
         r.automatic = true;
         r.choose_season = true;
-        EXPECT_THROW(analyse_series(two_season_series(240), r), analysis_error);
+        try
+        {
+            analyse_series(two_season_series(240), r);
+            ADD_FAILURE() << "analysed";
+        }
+        catch (const analysis_error& e)
+        {
+            EXPECT_EQ(std::string(e.what()), "periods 24, 6: expected them ascending, each once");
+        }
+        r.periods = {6, 500};
+        EXPECT_EQ(season_periods(analyse_series(two_season_series(240), r).seasonal),
+                  (std::vector<int32_t>{6}));
     }
 }
