@@ -59,4 +59,42 @@ namespace
             reused_season_variance(with_remainder(std::vector<double>(24, 0.0)), spans(4));
         EXPECT_EQ(v, std::vector<double>(4, 0.0));
     }
+
+    // Several seasons: at step h each season's weight of the phase h mod its period, added to
+    // 1 less the product of the shares. Dyadic values, so every sum is exact by hand.
+    TEST(reused_seasons, add_each_seasons_end_weight_of_the_steps_phase)
+    {
+        season_reuse r;
+        r.sigma2 = 2.0;
+        r.kept = 0.5;
+        r.end_weights = {{0.125, 0.25}, {0.375, 0.5, 0.625}};
+        const struct
+        {
+            int64_t h;
+            double v;
+        } cases[] = {{0, 2.0 * (1.0 + 0.125 + 0.375 - 0.5)}, {1, 2.0 * (1.0 + 0.25 + 0.5 - 0.5)},
+                     {2, 2.0 * (1.0 + 0.125 + 0.625 - 0.5)}, {5, 2.0 * (1.0 + 0.25 + 0.625 - 0.5)},
+                     {6, 2.0 * (1.0 + 0.125 + 0.375 - 0.5)}};
+        for (const auto& c : cases)
+            EXPECT_EQ(reuse_variance(r, c.h), c.v) << c.h;
+        r.kept = 3.0; // more kept than a future value holds: no negative variance
+        EXPECT_EQ(reuse_variance(r, 0), 0.0);
+    }
+
+    TEST(reused_seasons, keep_the_product_of_the_shares_and_each_seasons_weights)
+    {
+        std::vector<double> r;
+        for (int t = 0; t < 82; ++t)
+            r.push_back(((7 * t) % 11 - 5) / 4.0);
+        const season_reuse two = reused_seasons(r, {spans(2), spans(3)});
+        const season_reuse first = reused_seasons(r, {spans(2)}), second = reused_seasons(r, {spans(3)});
+        EXPECT_EQ(two.kept, first.kept * second.kept);
+        ASSERT_EQ(two.end_weights.size(), 2u);
+        EXPECT_EQ(two.end_weights[0], first.end_weights[0]);
+        EXPECT_EQ(two.end_weights[1], second.end_weights[0]);
+        // The noise is measured against both shares: sum r^2 / (n c_2 c_3 c_trend), the trend
+        // that of the last season, as in second; times the shares, both sides are sum r^2 /
+        // (n c_trend) through a different product and quotient, so within the 4 ulps allowed.
+        EXPECT_DOUBLE_EQ(two.sigma2 * two.kept, second.sigma2 * second.kept);
+    }
 }
