@@ -44,5 +44,19 @@ namespace armafit
             append(out, extra);
             return out;
         }
+    
+        regressors regressor_rows(const regressors& x, int64_t first, int64_t rows)
+        {
+            regressors out;
+            out.rows = rows;
+            out.columns = x.columns;
+            out.names = x.names;
+            for (int64_t j = 0; j < x.columns; ++j)
+            {
+                const auto column = x.values.begin() + j * x.rows + first;
+                out.values.insert(out.values.end(), column, column + rows);
+            }
+            return out;
+        }
     }
 }

@@ -32,6 +32,10 @@ namespace armafit
         //   requires: given and extra hold rows rows each, or no columns
         regressors regression_columns(const constant_columns& c, const regressors& given,
                                       const regressors& extra, int64_t first, int64_t rows);
+
+        // Rows first .. first + rows - 1 of x, with its names.
+        //   requires: 0 <= first, first + rows <= x.rows
+        regressors regressor_rows(const regressors& x, int64_t first, int64_t rows);
     }
 }
 

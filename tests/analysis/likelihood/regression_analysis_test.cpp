@@ -9,6 +9,7 @@
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 #include "analysis/model_label.h"
+#include "analysis/accuracy/backtest.h"
 #include "analysis/likelihood/regression_fit.h"
 #include "analysis/likelihood/regression_forecast.h"
 
@@ -324,6 +325,52 @@ namespace
             response(arma_series({0.5}, {0.3}, 0.0, 1.0, 40, 62), x, {1.0}, {});
         const analysis_result r = analyse_series(y, exact_request(model(1, 1, false), 1, x));
         EXPECT_EQ(model_label(r), "Regression with ARIMA(1,1,1) errors");
+    }
+
+    // Each origin of a backtest with regressors is the analysis of its training part alone,
+    // with the regressors' first train_n rows and the next H rows as the future.
+    TEST(regression_backtest, is_each_origin_fitted_alone_with_the_later_rows_as_future)
+    {
+        const regressors x = design({wave_column(48), likelihood_test::normals(48, 4)},
+                                    {"wave", "noise"});
+        const std::vector<double> y =
+            response(arma_series({0.6}, {}, 1.0, 1.0, 48, 81), x, {1.5, 0.5}, {30});
+        analysis_request r = exact_request(model(1, 0, true), 0, x);
+        r.method = estimation_method::css_ml;
+        const backtest_plan plan = plan_for(r, 3, 3, 2);
+        const backtest_result got = backtest(y.data(), 48, r, plan);
+        ASSERT_EQ(got.origins.size(), 3u);
+        for (const backtest_origin& o : got.origins)
+        {
+            analysis_request alone = r;
+            alone.horizon = 3;
+            alone.xreg = rows_of(x, 0, o.train_n);
+            alone.future = rows_of(x, o.train_n, 3);
+            const analysis_result want = analyse_series(y.data(), o.train_n, alone);
+            EXPECT_EQ(o.analysis.forecast, want.forecast) << o.train_n;
+            EXPECT_EQ(o.analysis.fit.params, want.fit.params) << o.train_n;
+            ASSERT_EQ(o.analysis.regression.size(), 3u);
+            for (size_t j = 0; j < 3; ++j)
+                EXPECT_EQ(o.analysis.regression[j].value, want.regression[j].value) << j;
+        }
+        // The origins differ: each takes its own rows.
+        EXPECT_NE(got.origins[0].analysis.forecast, got.origins[2].analysis.forecast);
+    }
+
+    TEST(regression_backtest, refuses_regressors_it_cannot_split)
+    {
+        const regressors x = design({wave_column(40)}, {"wave"});
+        const std::vector<double> y =
+            response(arma_series({0.6}, {}, 1.0, 1.0, 40, 82), x, {1.5}, {});
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, 38));
+        EXPECT_THAT([&] { backtest(y.data(), 40, r, plan_for(r, 2, 1, 1)); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "a backtest takes the regressors of every observation: 38 rows for 40")));
+        r.xreg = x;
+        r.future = rows_of(x, 38, 2);
+        EXPECT_THAT([&] { backtest(y.data(), 40, r, plan_for(r, 2, 1, 1)); },
+                    ::testing::ThrowsMessage<analysis_error>(
+                        ::testing::HasSubstr("no future rows are given")));
     }
 
     struct refusal_case
