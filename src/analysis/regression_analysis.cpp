@@ -101,8 +101,9 @@ namespace armafit
                 }
             }
 
-            // The forecasts of y from the fit, with future (request.future's rows and
-            // extra's), integrated back over every difference and the log undone.
+            // The forecasts of y from the fit, with request.future's rows and extra's (the
+            // Fourier terms' over the horizon), integrated back over every difference and the
+            // log undone.
             void report_forecasts(const regression_outcome& o, const double* b, int64_t n,
                                   const adjusted_series& a, const regressors& extra,
                                   const analysis_request& r, analysis_result& out)
@@ -145,6 +146,9 @@ namespace armafit
             if (r.automatic && r.choose_season && r.period > 0)
                 throw analysis_error("with regressors the seasonal transforms are given, not "
                                      "chosen");
+            const std::string fourier = fourier_fault(r.fourier);
+            if (!fourier.empty())
+                throw analysis_error(fourier);
             if (r.xreg.columns > 0 || r.xreg.rows > 0 || !r.xreg.values.empty())
                 check_regressors(r.xreg, y, n);
             check_future(r);
@@ -174,7 +178,7 @@ namespace armafit
             const adjusted_series a = adjust(y, n, out.seasonal);
             // The design differences y itself, the season's lag included.
             const double* b = logged_of(a, y);
-            const regressors extra;
+            const regressors extra = fourier_regressors(request.fourier, 0, n);
             regression_outcome o;
             if (request.automatic)
             {
@@ -196,7 +200,8 @@ namespace armafit
             report_fit(o, request, out);
             report_errors(o, request, out);
             if (request.horizon > 0)
-                report_forecasts(o, b, n, a, extra, request, out);
+                report_forecasts(o, b, n, a, fourier_regressors(request.fourier, n, request.horizon),
+                                 request, out);
             return out;
         }
     }

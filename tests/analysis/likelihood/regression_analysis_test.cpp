@@ -431,6 +431,55 @@ namespace
         EXPECT_EQ(got.regression.back().value, want_fit.regression.back().value);
     }
 
+    // Fourier terms are the columns fourier_regressors gives at t = 0 .. n - 1, after the
+    // mean and xreg's, and those at t = n .. n + H - 1 are their future: the analysis is the
+    // one with those columns given as regressors, bit for bit.
+    TEST(regression_fourier, is_the_analysis_with_its_columns_given)
+    {
+        const int64_t n = 60, H = 7;
+        const std::vector<fourier_term> terms{{12.5, 2}, {4.0, 1}};
+        const regressors x = design({wave_column(n + H)}, {"wave"});
+        const regressors waves = fourier_regressors(terms, 0, n + H);
+        std::vector<double> y = arma_series({0.4}, {}, 3.0, 1.0, n, 95);
+        for (int64_t t = 0; t < n; ++t)
+            y[t] += 0.5 * x.values[t] + 2.0 * waves.values[t] - waves.values[n + H + t];
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, n));
+        r.method = estimation_method::css_ml;
+        r.horizon = H;
+        r.future = rows_of(x, n, H);
+        r.fourier = terms;
+        const analysis_result got = analyse_series(y, r);
+
+        analysis_request given = r;
+        given.fourier.clear();
+        given.xreg = design({std::vector<double>(x.values.begin(), x.values.begin() + n)}, {"wave"});
+        given.future = rows_of(x, n, H);
+        const regressors past = fourier_regressors(terms, 0, n), future = fourier_regressors(terms, n, H);
+        for (const regressors* block : {&past, &future})
+        {
+            regressors& to = block == &past ? given.xreg : given.future;
+            to.values.insert(to.values.end(), block->values.begin(), block->values.end());
+            to.names.insert(to.names.end(), block->names.begin(), block->names.end());
+            to.columns += block->columns;
+        }
+        const analysis_result want = analyse_series(y, given);
+        std::vector<std::string> names{"mean", "wave"};
+        for (const std::string& name : fourier_names(terms))
+            names.push_back(name);
+        ASSERT_EQ(got.regression.size(), names.size());
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            EXPECT_EQ(got.regression[j].name, names[j]);
+            EXPECT_EQ(got.regression[j].value, want.regression[j].value) << names[j];
+        }
+        EXPECT_EQ(got.fit.params, want.fit.params);
+        EXPECT_EQ(got.forecast, want.forecast);
+        // Fourier terms alone need no future rows.
+        r.xreg = regressors();
+        r.future = regressors();
+        EXPECT_EQ(analyse_series(y, r).forecast.size(), static_cast<size_t>(H));
+    }
+
     struct refusal_case
     {
         std::string name;
@@ -527,6 +576,11 @@ namespace
                              for (size_t t = 4; t < y.size(); ++t)
                                  y[t] = gap;
                          },
-                         "4 observed values after differencing cannot estimate 4 coefficients"}),
+                         "4 observed values after differencing cannot estimate 4 coefficients"},
+            refusal_case{"fourier_period_too_short",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.fourier = {{2.0, 1}};
+                         },
+                         "Fourier term 1: the period must be a finite number above 2"}),
         [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
 }
