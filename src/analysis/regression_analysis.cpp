@@ -70,10 +70,8 @@ namespace armafit
                 }
             }
 
-            // The ARMA's standard errors, residuals and Ljung-Box test from eta = w - X beta,
-            // beta held at its estimate: the Gaussian information of the ARMA coefficients
-            // and beta is block-diagonal (the cross terms have expectation zero), so holding
-            // beta costs the ARMA's errors nothing to first order.
+            // The ARMA's standard errors from the likelihood with beta concentrated out, and
+            // the residuals and Ljung-Box test of eta = w - X beta at the estimate.
             void report_errors(const regression_outcome& o, const analysis_request& r,
                                analysis_result& out)
             {
@@ -86,7 +84,7 @@ namespace armafit
                     out.se.reason = "the start is not an estimate";
                 else
                 {
-                    out.se = fit_standard_errors(m, eta.data(), nw, params, true);
+                    out.se = regression_standard_errors(m, o.design, params);
                     out.se.reason += out.se.available ? "" : " at the fit";
                 }
                 if (!out.se.available)

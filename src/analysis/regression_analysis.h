@@ -30,7 +30,7 @@ namespace armafit
         // request, fitted by the exact likelihood with beta concentrated out (fit_regression)
         // on y after the log, differenced with x alike; forecasts by regression_forecast
         // from request.future. fit holds the ARMA part (no constant terms) with criteria
-        // that count beta too, se its standard errors (beta held at its estimate), and
+        // that count beta too, se its standard errors (regression_standard_errors), and
         // regression beta with its standard errors, by column name. automatic chooses d by
         // KPSS tests of the least-squares residuals of y on the columns, then the orders
         // (see search_regression).
