@@ -9,6 +9,8 @@
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 #include "analysis/model_label.h"
+#include "analysis/forecast_fit.h"
+#include "analysis/regression_analysis.h"
 #include "analysis/accuracy/backtest.h"
 #include "analysis/choice/kpss.h"
 #include "analysis/likelihood/regression_fit.h"
@@ -407,6 +409,48 @@ namespace
         ASSERT_EQ(got.forecast.size(), 4u);
         for (size_t h = 0; h < 4; ++h)
             EXPECT_NEAR(got.forecast[h], std::exp(want.forecast[h]), 1e-12 * got.forecast[h]) << h;
+    }
+
+    // A finished regression forecasts again from its coefficients, without a fit: the
+    // forecasts and bands of the analysis asked for them, bit for bit, through the log, a
+    // seasonal difference, the drift, xreg and Fourier columns; the forecasts without
+    // regressors are refused for it.
+    TEST(regression_forecast_again, is_the_analysis_with_the_horizon)
+    {
+        const int64_t n = 52, H = 6;
+        const regressors x = design({likelihood_test::normals(n + H, 12)}, {"noise"});
+        std::vector<double> y = arma_series({}, {0.4}, 0.0, 0.05, n, 96);
+        for (int64_t t = 0; t < n; ++t)
+            y[t] = std::exp(3.0 + 0.01 * t + 0.1 * x.values[t] + y[t] + (t % 4 == 1 ? 0.2 : 0.0));
+        analysis_request r = exact_request(model(0, 1, true, true), 0, rows_of(x, 0, n));
+        r.log = true;
+        r.period = 4;
+        r.seasonal_diff = 1;
+        r.fourier = {{6.5, 1}};
+        const analysis_result fitted = analyse_series(y, r);
+        ASSERT_EQ(fitted.regression.front().name, "drift");
+        r.horizon = H;
+        r.future = rows_of(x, n, H);
+        const analysis_result want = analyse_series(y, r);
+        const forecast_block got =
+            forecast_regression(fitted, y.data(), r.xreg, r.fourier, r.future, H, r.levels);
+        EXPECT_EQ(got.forecast, want.forecast);
+        ASSERT_EQ(got.intervals.size(), want.intervals.size());
+        for (size_t i = 0; i < got.intervals.size(); ++i)
+        {
+            EXPECT_EQ(got.intervals[i].lower, want.intervals[i].lower);
+            EXPECT_EQ(got.intervals[i].upper, want.intervals[i].upper);
+        }
+        EXPECT_THAT([&] { forecast_regression(fitted, y.data(), r.xreg, r.fourier,
+                                              rows_of(x, n, H - 1), H, r.levels); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "future regressors have 5 rows; the forecast horizon is 6")));
+        EXPECT_THAT([&] { forecast_regression(fitted, y.data(), r.xreg, {}, r.future, H, r.levels); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "the regressors are not those of the fit: 4 coefficients for 1")));
+        EXPECT_THAT([&] { forecast_analysis(fitted, y.data(), H, r.levels); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "a regression's forecasts need its future regressors")));
     }
 
     TEST(regression_label, names_the_errors_model)
