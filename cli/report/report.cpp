@@ -5,6 +5,7 @@
 #include "read/number_text.h"
 
 #include "analysis/fitted_values.h"
+#include "analysis/model_label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,14 @@ namespace armafit_cli
             return out;
         }
 
+        bool has_coefficient(const analysis_result& r, const std::string& name)
+        {
+            for (const regression_coefficient& c : r.regression)
+                if (c.name == name)
+                    return true;
+            return false;
+        }
+
         // The coefficients of a regression's fit: the ARMA's, then the regressors'.
         std::vector<regression_coefficient> coefficients_of(const analysis_result& r)
         {
@@ -127,7 +136,7 @@ namespace armafit_cli
             const fitted_model& f = r.fit;
             const model_spec& m = f.model;
             std::string out;
-            out += row("model", model_name(m, r.diff));
+            out += row("model", r.regression.empty() ? model_name(m, r.diff) : model_label(r));
             const std::string season = transform_name(r.seasonal);
             if (!season.empty())
                 out += row("season", season);
@@ -218,7 +227,9 @@ namespace armafit_cli
         {
             const model_spec& m = f.model;
             std::string out;
-            out += indent + "\"model\": " + json_text(model_name(m, r.diff)) + ",\n";
+            // A regression's constant terms are among its coefficients, not the ARMA's.
+            const bool regression = &f == &r.fit && !r.regression.empty();
+            out += indent + "\"model\": " + json_text(regression ? model_label(r) : model_name(m, r.diff)) + ",\n";
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
             out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";
@@ -227,8 +238,8 @@ namespace armafit_cli
             out += indent + "\"deseason\": " +
                    json_text(r.seasonal.deseason == deseason_method::stl ? "stl" : "none") + ",\n";
             out += indent + "\"log\": " + json_bool(r.seasonal.log) + ",\n";
-            out += indent + "\"mean\": " + json_bool(m.mean) + ",\n";
-            out += indent + "\"drift\": " + json_bool(m.drift) + ",\n";
+            out += indent + "\"mean\": " + json_bool(m.mean || (regression && has_coefficient(r, "mean"))) + ",\n";
+            out += indent + "\"drift\": " + json_bool(m.drift || (regression && has_coefficient(r, "drift"))) + ",\n";
             out += indent + "\"quadratic\": " + json_bool(m.quadratic) + ",\n";
             out += indent + "\"n\": " + std::to_string(r.n) + ",\n";
             out += indent + "\"n_fitted\": " + std::to_string(r.fitted_n) + ",\n";
