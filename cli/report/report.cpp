@@ -221,14 +221,14 @@ namespace armafit_cli
         }
 
         // The model's description, n, the scale and the parameters.
-        std::string model_members(const fitted_model& f, const analysis_result& r,
+        std::string model_members(const fitted_model& f, const analysis_result& r, bool analysed,
                                   const std::string& indent, const std::string& prefix,
                                   non_finite_list& non_finite)
         {
             const model_spec& m = f.model;
             std::string out;
             // A regression's constant terms are among its coefficients, not the ARMA's.
-            const bool regression = &f == &r.fit && !r.regression.empty();
+            const bool regression = analysed && !r.regression.empty();
             out += indent + "\"model\": " + json_text(regression ? model_label(r) : model_name(m, r.diff)) + ",\n";
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
@@ -244,7 +244,7 @@ namespace armafit_cli
             out += indent + "\"n\": " + std::to_string(r.n) + ",\n";
             out += indent + "\"n_fitted\": " + std::to_string(r.fitted_n) + ",\n";
             out += indent + "\"scale_exponent\": " + std::to_string(r.scale_exponent) + ",\n";
-            if (&f == &r.fit && !r.regression.empty())
+            if (regression)
                 return out + indent + "\"parameters\": " +
                        coefficient_members(r, prefix, "", non_finite);
             const std::vector<std::string> names = parameter_names(m);
@@ -693,9 +693,10 @@ namespace armafit_cli
                                 non_finite_list& non_finite)
         {
             // One statement per member: the order of the warnings follows the output.
-            std::string out = model_members(f, r, indent, prefix, non_finite) + ",\n";
+            std::string out = model_members(f, r, analysed, indent, prefix, non_finite) + ",\n";
             out += analysed ? standard_error_member(r, indent, prefix, non_finite)
-                            : indent + "\"standard_errors\": null";
+                            : indent + "\"standard_errors\": null" +
+                                  (r.regression.empty() ? "" : ",\n" + indent + "\"t_values\": null");
             out += ",\n" + indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
             out += criteria_members(r, f, indent, prefix, non_finite) + ",\n";
             out += search_members(f, indent, prefix, non_finite) + ",\n";
