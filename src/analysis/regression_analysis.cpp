@@ -1,6 +1,7 @@
 #include "regression_analysis.h"
 
 #include "analysis_error.h"
+#include "fit_warnings.h"
 #include "fitted_model.h"
 #include "regression_columns.h"
 #include "regression_model.h"
@@ -70,7 +71,9 @@ namespace armafit
             }
 
             // The ARMA's standard errors, residuals and Ljung-Box test from eta = w - X beta,
-            // beta held at its estimate.
+            // beta held at its estimate: the Gaussian information of the ARMA coefficients
+            // and beta is block-diagonal (the cross terms have expectation zero), so holding
+            // beta costs the ARMA's errors nothing to first order.
             void report_errors(const regression_outcome& o, const analysis_request& r,
                                analysis_result& out)
             {
@@ -101,8 +104,9 @@ namespace armafit
                 }
             }
 
-            // The forecasts of y from the fit, with future (request.future's rows and
-            // extra's), integrated back over every difference and the log undone.
+            // The forecasts of y from the fit, with request.future's rows and extra's (the
+            // Fourier terms' over the horizon), integrated back over every difference and the
+            // log undone.
             void report_forecasts(const regression_outcome& o, const double* b, int64_t n,
                                   const adjusted_series& a, const regressors& extra,
                                   const analysis_request& r, analysis_result& out)
@@ -145,6 +149,9 @@ namespace armafit
             if (r.automatic && r.choose_season && r.period > 0)
                 throw analysis_error("with regressors the seasonal transforms are given, not "
                                      "chosen");
+            const std::string fourier = fourier_fault(r.fourier);
+            if (!fourier.empty())
+                throw analysis_error(fourier);
             if (r.xreg.columns > 0 || r.xreg.rows > 0 || !r.xreg.values.empty())
                 check_regressors(r.xreg, y, n);
             check_future(r);
@@ -174,7 +181,7 @@ namespace armafit
             const adjusted_series a = adjust(y, n, out.seasonal);
             // The design differences y itself, the season's lag included.
             const double* b = logged_of(a, y);
-            const regressors extra;
+            const regressors extra = fourier_regressors(request.fourier, 0, n);
             regression_outcome o;
             if (request.automatic)
             {
@@ -187,16 +194,19 @@ namespace armafit
                 out.max_p = s.max_p;
                 out.max_q = s.max_q;
                 out.candidates = std::move(s.candidates);
-                out.warnings = std::move(s.warnings);
                 o = std::move(s.best);
             }
             else
                 o = fit_regression_model(b, n, request.model, out.diff, out.seasonal, extra,
                                          request);
             report_fit(o, request, out);
+            warn_about_fit(out.fit, out.fit.start_values, out.diff, out.warnings);
             report_errors(o, request, out);
+            if (out.automatic)
+                warn_about_choice(out, out.warnings);
             if (request.horizon > 0)
-                report_forecasts(o, b, n, a, extra, request, out);
+                report_forecasts(o, b, n, a, fourier_regressors(request.fourier, n, request.horizon),
+                                 request, out);
             return out;
         }
     }
