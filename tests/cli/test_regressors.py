@@ -205,19 +205,27 @@ class Batch(Fixture):
         self.assertEqual(len(promo), len(KEYS))
 
     def test_csv_columns(self):
-        status, out, err = run(["--by", "store", "--column", "sales", "--xreg", "promo", "--mean",
-                                "--format", "csv", self.long])
-        self.assertEqual(status, 0, err)
-        rows = list(csv.DictReader(io.StringIO(out)))
-        header = out.splitlines()[0].split(",")
-        self.assertEqual(header[:7], ["key", "model", "p", "q", "n", "mean", "promo"])
-        for row in rows:
-            status, single, err = run(["--column", "sales", "--xreg", "promo", "--mean", "--json",
-                                       self.alone[row["key"]]])
-            self.assertEqual(status, 0, err)
-            parameters = json.loads(single)["parameters"]
-            self.assertEqual(float(row["promo"]), parameters["promo"], row["key"])
-            self.assertEqual(float(row["mean"]), parameters["mean"], row["key"])
+        # Each coefficient in the column of its name: the parameters, then --xreg's, then the
+        # Fourier columns.
+        cases = [
+            (["--xreg", "promo", "--mean"], ["mean", "promo"]),
+            (["--xreg", "promo,price", "--ar", "1", "--fourier", "13:2"],
+             ["ar1", "promo", "price", "S1-13", "C1-13", "S2-13", "C2-13"]),
+        ]
+        for args, names in cases:
+            with self.subTest(args=args):
+                status, out, err = run(["--by", "store", "--column", "sales", "--format", "csv"] + args + [self.long])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.splitlines()[0].split(",")[5:5 + len(names)], names)
+                rows = list(csv.DictReader(io.StringIO(out)))
+                self.assertEqual([row["key"] for row in rows], KEYS)
+                for row in rows:
+                    status, single, err = run(["--column", "sales", "--json"] + args + [self.alone[row["key"]]])
+                    self.assertEqual(status, 0, err)
+                    parameters = json.loads(single)["parameters"]
+                    self.assertEqual(list(parameters), names)
+                    for name in names:
+                        self.assertEqual(float(row[name]), parameters[name], (row["key"], name))
 
 
 class Output(Fixture):
