@@ -160,6 +160,12 @@ class Errors(Fixture):
         })
         for key in "bcd":
             self.assertIn(f'armafit: key "{key}": {errors[key]}\n', err)
+        # A backtest keeps the same faults to the same keys.
+        status, out, err = run(["--by", "store", "--column", "sales", "--xreg", "promo", "--holdout", "3",
+                                "--format", "csv", path])
+        self.assertEqual(status, 3, err)
+        backtest_errors = {row["key"]: row["error"] for row in csv.DictReader(io.StringIO(out))}
+        self.assertEqual(backtest_errors, dict(errors, d=""))
         # A key that has no future rows is its own error too.
         short = self.table("short-future.csv", ["store,promo", "a,1", "a,0", "d,1", "d,0"])
         status, out, err = run(["--by", "store", "--column", "sales", "--xreg", "promo", "--future", short,
@@ -182,13 +188,20 @@ class Batch(Fixture):
 
     def test_keys_agree_with_each_alone(self):
         args = ["--ar", "1", "--xreg", "promo,price", "--mean"]
-        outputs = set()
-        for jobs in ("1", "2", "8"):
-            status, out, err = run(["--by", "store", "--column", "sales", "--future", self.future_long,
-                                    "--format", "jsonl", "--jobs", jobs] + args + [self.long])
-            self.assertEqual(status, 0, err)
-            outputs.add((out, err))
-        self.assertEqual(len(outputs), 1)
+        forecasts = os.path.join(self.tmp.name, "forecasts.csv")
+        for fmt in ("table", "csv", "jsonl"):
+            outputs = set()
+            for jobs in ("1", "2", "8"):
+                status, out, err = run(["--by", "store", "--column", "sales", "--future", self.future_long,
+                                        "--format", fmt, "--jobs", jobs, "--forecast-file", forecasts]
+                                       + args + [self.long])
+                self.assertEqual(status, 0, err)
+                with open(forecasts) as f:
+                    outputs.add((out, err, f.read()))
+            self.assertEqual(len(outputs), 1, fmt)
+        status, out, err = run(["--by", "store", "--column", "sales", "--future", self.future_long,
+                                "--format", "jsonl"] + args + [self.long])
+        self.assertEqual(status, 0, err)
         lines = [json.loads(line) for line in out.splitlines()]
         self.assertEqual([line["key"] for line in lines], KEYS)
         for line in lines:
