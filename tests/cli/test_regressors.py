@@ -96,6 +96,8 @@ class Errors(Fixture):
         missing = self.table("missing.csv", series[:5] + ["5,102,NA"] + series[6:])
         text = self.table("text.csv", series[:8] + ["8,101,yes"] + series[9:])
         zero = self.table("zero.csv", ["week,sales,promo"] + [f"{t},{100 + t % 3},0" for t in range(1, 21)])
+        collinear = self.table("collinear.csv", ["week,sales,promo,double"] +
+                               [f"{t},{100 + t % 3},{t % 2},{2 * (t % 2)}" for t in range(1, 21)])
         future = self.table("future.csv", ["promo", "1", "0"])
         bad_future = self.table("bad-future.csv", ["promo", "1", "n/a"])
         cases = [
@@ -107,6 +109,9 @@ class Errors(Fixture):
             ("column absent", [good, "--xreg", "promo,discount"], f'{good}:1: no column "discount" in the header'),
             ("zero column", [zero, "--xreg", "promo"],
              f'{zero}: column "promo" is 0 at every observation: it has no coefficient to fit'),
+            ("rank deficient", [collinear, "--xreg", "promo,double", "--mean"],
+             "regressor 'double' (column 3) is, after differencing, a linear combination of the "
+             "regressors before it"),
             ("future disagrees", [good, "--xreg", "promo", "--future", future, "--forecast", "3"],
              f'--future "{future}" has 2 rows where --forecast asks for 3: give one row per step'),
             ("future value", [good, "--xreg", "promo", "--future", bad_future],
