@@ -7,6 +7,7 @@
 #include "read/read_number.h"
 
 #include "analysis/differencing.h"
+#include "analysis/seasonal/fourier_terms.h"
 #include "analysis/seasonal/seasonal_differencing.h"
 
 #include <cmath>
@@ -99,6 +100,40 @@ namespace armafit_cli
                 throw input_error(name + ": expected stl or mstl, not " + quoted(value));
             o.deseason = value == "stl" ? analysis::deseason_method::stl : analysis::deseason_method::mstl;
             o.season_given = true;
+        }
+
+        // One item P:K of --fourier; every fault names the item.
+        analysis::fourier_term fourier_item(text name, text item)
+        {
+            const std::string malformed = name + ": expected P:K (a period and a number of sine " +
+                                          "and cosine pairs), not " + quoted(item);
+            const size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                throw input_error(malformed);
+            const number_reading P = read_number(item.substr(0, colon));
+            const number_reading K = read_number(item.substr(colon + 1));
+            if (P.kind != number_kind::finite || K.kind != number_kind::finite)
+                throw input_error(malformed);
+            if (!(P.value > 2.0 && P.value <= double(max_period)))
+                throw input_error(name + ": " + quoted(item) + ": the period must be above 2 and at most " +
+                                  std::to_string(max_period));
+            if (!(K.value >= 1.0 && K.value <= double(max_period) && K.value == std::floor(K.value)))
+                throw input_error(name + ": " + quoted(item) + ": the number of pairs must be a whole "
+                                  "number from 1");
+            return {P.value, int32_t(K.value)};
+        }
+
+        void set_fourier(text name, text value, options& o)
+        {
+            o.fourier.clear();
+            for (const std::string& item : split_commas(value))
+            {
+                o.fourier.push_back(fourier_item(name, item));
+                // The rest of the faults (2 K above P, a period twice), without their term number.
+                const std::string fault = analysis::fourier_fault(o.fourier);
+                if (!fault.empty())
+                    throw input_error(name + ": " + quoted(item) + fault.substr(fault.find(':')));
+            }
         }
 
         void set_log(text, text, options& o)
@@ -216,6 +251,41 @@ namespace armafit_cli
         void set_column(text name, text value, options& o) { o.column = parse_column(name, value); }
         void set_by(text name, text value, options& o) { o.by = parse_column(name, value); }
         void set_time(text name, text value, options& o) { o.time = parse_column(name, value); }
+        // A regressor's name is its coefficient's name, so it must not be one the model
+        // already gives a coefficient.
+        bool is_model_name(const std::string& column)
+        {
+            if (column == "mean" || column == "drift" || column == "quadratic")
+                return true;
+            if (column.size() < 3 || (column.compare(0, 2, "ar") != 0 && column.compare(0, 2, "ma") != 0))
+                return false;
+            return column.find_first_not_of("0123456789", 2) == std::string::npos;
+        }
+
+        void set_xreg(text name, text value, options& o)
+        {
+            o.xreg.clear();
+            for (const std::string& part : split_commas(value))
+            {
+                if (part.empty())
+                    throw input_error(name + ": empty column name in " + quoted(value));
+                if (is_model_name(part))
+                    throw input_error(name + ": " + quoted(part) +
+                                      " names a coefficient of the model: rename the column");
+                for (const std::string& seen : o.xreg)
+                    if (seen == part)
+                        throw input_error(name + ": column " + quoted(part) + " is given twice");
+                o.xreg.push_back(part);
+            }
+        }
+
+        void set_future(text name, text value, options& o)
+        {
+            if (value.empty())
+                throw input_error(name + ": empty file name");
+            o.future_file = value;
+        }
+
         void set_sep(text name, text value, options& o)
         {
             o.separator = parse_separator(name, value);
@@ -284,6 +354,24 @@ namespace armafit_cli
              {"--sep ';'", place::below},
              "the character between the fields of --column (\\t or tab for\n"
              "a tab). Default: tab if the first line holds one, else comma."},
+            {"--xreg", nullptr, "COL,...", "", "Input", set_xreg,
+             {"--xreg promo", place::below},
+             "regressors: y_t = beta' x_t + eta_t with these columns of the\n"
+             "table (header names; beside --column, or --by; read again, so a\n"
+             "file, not standard input), eta the ARIMA of the options below,\n"
+             "fitted by the exact likelihood (--method ml\n"
+             "unless css-ml is given; css is refused). Values are read as the\n"
+             "series' are; one missing or not a number where the series is\n"
+             "observed is an error naming the column and line, and so is a\n"
+             "column that is 0 at every observation. Each gets a coefficient,\n"
+             "standard error and t, after the ARMA's (mean and drift first)."},
+            {"--future", nullptr, "FILE", "", "Input", set_future,
+             {"--future promo-next.csv", place::below},
+             "the --xreg columns over the forecast horizon: a table with the\n"
+             "same column names (and the --by key column), one row per step.\n"
+             "Its rows set the horizon (per key with --by), and --forecast,\n"
+             "when given, must agree. With --by a key without rows in FILE\n"
+             "gets an error row; rows of a key not in the input are refused."},
             {"--ar", nullptr, "P", "0", "Model", set_ar,
              {"--ar 2"},
              "autoregressive order (default 0)."},
@@ -308,7 +396,9 @@ namespace armafit_cli
              {"--start 0.5,0,10", place::below},
              "starting values, one per parameter in this order: AR\n"
              "coefficients (lag 1 first), MA coefficients, mean, drift,\n"
-             "quadratic. Default: 0, and the sample mean for the mean."},
+             "quadratic. Default: 0, and the sample mean for the mean. With\n"
+             "--xreg or --fourier the AR and MA ones only: the regression's\n"
+             "coefficients follow from them."},
             {"--no-polish", nullptr, nullptr, "", "Model", set_no_polish,
              {},
              "report the first fit. By default the fit is repeated from its own\n"
@@ -372,6 +462,15 @@ namespace armafit_cli
              "step: forecasts are exp of the forecasts of log y, so medians of\n"
              "y, not means; the bounds are exp of the bounds, which keeps their\n"
              "coverage. For a season whose swing grows with the level."},
+            {"--fourier", nullptr, "P:K,...", "", "Season", set_fourier,
+             {"--fourier 52.18:3", place::below},
+             "regressors for cycles of any length P above 2 observations (52.18\n"
+             "weeks, 365.25 days, 24 and 168 hours): K pairs sin(2 pi k t / P),\n"
+             "cos(2 pi k t / P), k = 1 .. K, 2 K at most P, t = 0 at the first\n"
+             "observation, named S<k>-<P> and C<k>-<P>; a sine that is 0 at\n"
+             "every t (2 K = P) is left out. Fitted as --xreg columns are (by\n"
+             "the exact likelihood, css refused), after them; forecasts extend\n"
+             "the columns exactly, so they need no --future rows."},
             {"--select", nullptr, "P,Q", "", "Order selection", set_select,
              {"--select 3,2", place::below},
              "fit every ARMA(p, q) with p <= P and q <= Q (with the chosen\n"
