@@ -161,7 +161,7 @@ namespace armafit_cli
         const analysis::analysis_request request = analysis_request_of(o);
         const bool forecasts = o.horizon > 0 || !o.future_file.empty();
         const batch_columns columns{largest_model(o), forecasts ? o.levels : std::vector<double>(),
-                                    analysis::is_exact(o.method), o.xreg};
+                                    analysis::is_exact(o.method), regressor_names(o)};
         key_run run = start_key_run(o, keys, to_file ? &forecast_file : nullptr);
         std::vector<std::vector<std::string>> forecast_rows;
         switch (o.format)
