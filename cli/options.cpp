@@ -5,8 +5,6 @@
 #include "read/input_error.h"
 #include "read/quoted.h"
 
-#include "analysis/seasonal/fourier_terms.h"
-
 #include <set>
 
 namespace armafit_cli
@@ -242,14 +240,6 @@ namespace armafit_cli
         return {{"--residuals", o.residuals_file},
                 {"--forecast-file", o.forecast_file},
                 {"--accuracy-file", o.accuracy_file}};
-    }
-
-    std::vector<std::string> regressor_names(const options& o)
-    {
-        std::vector<std::string> names = o.xreg;
-        for (const std::string& name : armafit::analysis::fourier_names(o.fourier))
-            names.push_back(name);
-        return names;
     }
 
     armafit::analysis::analysis_request analysis_request_of(const options& o)

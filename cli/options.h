@@ -104,10 +104,6 @@ namespace armafit_cli
 
     // What the options ask of each series.
     armafit::analysis::analysis_request analysis_request_of(const options& o);
-
-    // The names of a regression's columns as the options give them: the --xreg columns,
-    // then the --fourier ones (fourier_names); none without either.
-    std::vector<std::string> regressor_names(const options& o);
 }
 
 #endif
