@@ -114,12 +114,13 @@ namespace armafit_cli
             const number_reading K = read_number(item.substr(colon + 1));
             if (P.kind != number_kind::finite || K.kind != number_kind::finite)
                 throw input_error(malformed);
+            const std::string at = name + ": " + quoted(item) + ": ";
             if (!(P.value > 2.0 && P.value <= double(max_period)))
-                throw input_error(name + ": " + quoted(item) + ": the period must be above 2 and at most " +
+                throw input_error(at + "the period must be above 2 and at most " +
                                   std::to_string(max_period));
-            if (!(K.value >= 1.0 && K.value <= double(max_period) && K.value == std::floor(K.value)))
-                throw input_error(name + ": " + quoted(item) + ": the number of pairs must be a whole "
-                                  "number from 1");
+            const double pairs = K.value;
+            if (!(pairs >= 1.0 && pairs <= double(max_period) && pairs == std::floor(pairs)))
+                throw input_error(at + "the number of pairs must be a whole number from 1");
             return {P.value, int32_t(K.value)};
         }
 

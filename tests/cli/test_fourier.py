@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""--fourier P:K as the tool takes it: each malformed item named (exit 2), and a fit with the
-Fourier columns that is the fit with the same columns given by --xreg, byte for byte.
+"""--fourier P:K as the tool takes it: each malformed item named (exit 2), a fit with the
+Fourier columns that is the fit with the same columns given by --xreg, byte for byte, and a
+batch whose rows hold each key's Fourier coefficients.
 
     test_fourier.py ARMAFIT EXAMPLES_DATA [unittest arguments]
 
@@ -9,6 +10,9 @@ u = (k t mod P) / P as one double division, then sin and cos of 2 pi u by mpmath
 rounded to the nearest double, which is what the tool's columns promise to be for an
 integer P; the file holds them in their shortest round-trip form.
 """
+import csv
+import io
+import json
 import os
 import subprocess
 import sys
@@ -111,6 +115,32 @@ class SameFitAsXreg(unittest.TestCase):
         for name in ("S1-4", "C1-4", "C2-4"):
             self.assertIn(name, rows)
         self.assertNotIn("S2-4", rows)
+
+
+class Batch(unittest.TestCase):
+    def test_each_key_has_its_fourier_coefficients(self):
+        # The CSV row of every key holds the Fourier coefficients under their names, each the
+        # one the key's series alone gets.
+        stores = os.path.join(DATA, "promo_stores.csv")
+        model = ["--column", "sales", "--fourier", "7:1", "--ar", "1"]
+        done = run(["--by", "store", "--format", "csv"] + model + [stores])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        lines = list(csv.reader(io.StringIO(done.stdout)))
+        header, rows = lines[0], lines[1:]
+        self.assertEqual(header[header.index("ar1") + 1:header.index("sigma")], ["S1-7", "C1-7"])
+        with open(stores) as f:
+            table = list(csv.DictReader(f))
+        with tempfile.TemporaryDirectory() as d:
+            for row in rows:
+                key = row[0]
+                path = os.path.join(d, "one.csv")
+                with open(path, "w") as f:
+                    f.write("sales\n" + "".join(r["sales"] + "\n" for r in table if r["store"] == key))
+                alone = run(model + ["--json", path])
+                self.assertEqual(alone.returncode, 0, alone.stderr)
+                parameters = json.loads(alone.stdout)["parameters"]
+                for name in ("S1-7", "C1-7"):
+                    self.assertEqual(float(row[header.index(name)]), parameters[name], key)
 
 
 if __name__ == "__main__":

@@ -13,8 +13,9 @@
 // costs little, the accurate path being rare either way.
 // Accurate path (about one argument in 2^16, and y below 2^-500): fixed point with 192
 // fraction bits in 32-bit limbs, sin(pi y) = y pi g(pi^2 y^2) and cos(pi y) by their series to
-// the 45th power, absolute error below 2^-185 of a value at least 0.7 (for sin, of sin(pi y)/y),
-// then the product y pi g rounded to nearest from its bits, subnormal results included.
+// the 44th power of pi y, absolute error below 2^-185 of a value at least 0.7 (for the sine,
+// of sin(pi y) / y), then the product y pi g rounded to nearest from its bits, subnormal
+// results included.
 // By Niven's theorem no other double argument has a result that is a rounding boundary, and
 // the expected nearest approach of sin(pi y) to one over all doubles is about 2^-115 of the
 // result, far above 2^-185; the test searches the hard cases and checks them against MPFR.
@@ -24,7 +25,6 @@
 #include "model/double_double.h"
 
 #include <cstdint>
-#include <limits>
 
 namespace armafit
 {

@@ -17,7 +17,8 @@ namespace armafit
             std::string period_text(double period)
             {
                 char text[32];
-                const std::to_chars_result written = std::to_chars(text, text + sizeof text, period);
+                const std::to_chars_result written =
+                    std::to_chars(text, text + sizeof text, period);
                 return std::string(text, written.ptr);
             }
 
