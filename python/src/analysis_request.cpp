@@ -78,6 +78,15 @@ namespace armafit_python
         r.horizon = item<int64_t>(options, "h");
         r.levels = item<std::vector<double>>(options, "level");
         r.keep_residuals = true;
+        // The analysis checks the terms themselves (fourier_fault) and names what is wrong.
+        if (options.contains("fourier"))
+            for (py::handle term : options["fourier"])
+            {
+                an::fourier_term t;
+                t.period = term[py::int_(0)].cast<double>();
+                t.pairs = term[py::int_(1)].cast<int32_t>();
+                r.fourier.push_back(t);
+            }
 
         py::object start = options["start"];
         if (!start.is_none())

@@ -9,8 +9,9 @@ namespace armafit_python
 {
     // The request that the armafit package built as a dict (keys p, d, q, mean, drift,
     // quadratic, start, polish, scale, select, max_p, max_q, criterion,
-    // allow_inadmissible, h, level; method, "css", "ml" or "css-ml", when given), as the
-    // analysis layer takes it. The package has checked
+    // allow_inadmissible, h, level; method, "css", "ml" or "css-ml", when given; fourier,
+    // (period, pairs) pairs, when given), as the analysis layer takes it; the regressors
+    // and their future rows are the caller's to add. The package has checked
     // each value's type and range; what depends on the model is checked here.
     //   requires: the interpreter lock is held
     //   throws:   pybind11::value_error naming `start` when it has the wrong number of

@@ -5,6 +5,7 @@
 #include "backtest_record.h"
 #include "interruptible_call.h"
 #include "many_series.h"
+#include "regressor_input.h"
 #include "result_record.h"
 #include "series_input.h"
 
@@ -63,10 +64,17 @@ namespace
     }
 
     // One series through the whole pipeline; the fits run without the interpreter lock, so
-    // Python threads analyse at once (each thread has its own fit state).
-    py::dict analyse(py::handle y, const py::dict& options)
+    // Python threads analyse at once (each thread has its own fit state). With options'
+    // "exog" names, xreg holds those columns over y and future over the horizon.
+    py::dict analyse(py::handle y, const py::dict& options, py::handle xreg, py::handle future)
     {
         an::analysis_request request = armafit_python::read_request(options);
+        if (options.contains("exog"))
+        {
+            const auto names = options["exog"].cast<std::vector<std::string>>();
+            request.xreg = armafit_python::read_regressors(xreg, names, "exog");
+            request.future = armafit_python::read_regressors(future, names, "the future exog");
+        }
         armafit_python::series_view v =
             armafit_python::read_series(y, "y", an::is_exact(request.method));
         check_order(request, v.n);
@@ -90,7 +98,8 @@ PYBIND11_MODULE(_core, m)
     m.attr("max_order") = an::max_order;
 
     armafit_python::register_analysis(m);
-    m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
+    m.def("analyse", &analyse, py::arg("y"), py::arg("options"), py::arg("xreg") = py::none(),
+          py::arg("future") = py::none(),
           "Fits, selects, forecasts and checks one series as options say; returns a dict.");
 
     m.def("forecast", [](const std::shared_ptr<an::analysis_result>& analysis, py::handle y, int64_t h,
@@ -99,6 +108,10 @@ PYBIND11_MODULE(_core, m)
             armafit_python::read_series(y, "y", an::is_exact(analysis->fit.method));
         if (v.n != analysis->n)
             throw py::value_error("y is not the series that was analysed");
+        // The regression's forecasts need the regressors' future rows: analyse gives them.
+        if (!analysis->regression.empty())
+            throw py::value_error("a fit with regressors forecasts through analyse, with the "
+                                  "regressors' future rows");
         if (h < 1)
             throw py::value_error("h must be at least 1, got " + std::to_string(h));
         if (h > an::max_horizon)

@@ -214,6 +214,28 @@ namespace armafit_python
             return f;
         }
 
+        // With regressors: the ARMA's coefficients, then each column's (mean and drift
+        // among them) after them, by name, with their standard errors.
+        void regression_fields(py::dict& d, const an::analysis_result& r)
+        {
+            const size_t arma = static_cast<size_t>(r.fit.model.p + r.fit.model.q);
+            std::vector<std::string> names = an::parameter_names(r.fit.model);
+            names.resize(arma);
+            std::vector<double> params(r.fit.params.begin(), r.fit.params.begin() + arma);
+            std::vector<double> se(arma, not_available);
+            if (r.se.available && r.se.values.size() >= arma)
+                se.assign(r.se.values.begin(), r.se.values.begin() + arma);
+            for (const an::regression_coefficient& c : r.regression)
+            {
+                names.push_back(c.name);
+                params.push_back(c.value);
+                se.push_back(c.se);
+            }
+            d["names"] = names;
+            d["params"] = owned_array(std::move(params));
+            d["bse"] = owned_array(std::move(se));
+        }
+
         py::dict ljung_box_record(const an::ljung_box_test& t)
         {
             py::dict d;
@@ -236,8 +258,11 @@ namespace armafit_python
         d["n_fitted"] = r.fitted_n;
         d["scale_exponent"] = r.scale_exponent;
         const size_t k = r.fit.params.size();
-        d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
-                                              : std::vector<double>(k, not_available));
+        if (!r.regression.empty())
+            regression_fields(d, r);
+        else
+            d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
+                                                  : std::vector<double>(k, not_available));
         d["ljung_box"] = ljung_box_record(r.ljung_box);
         py::list warnings, kinds;
         for (const an::analysis_warning& w : r.warnings)
@@ -265,6 +290,7 @@ namespace armafit_python
         kept->seasonal = r.seasonal;
         kept->fitted_n = r.fitted_n;
         kept->fit = r.fit;
+        kept->regression = r.regression;
         kept->residuals = std::move(r.residuals);
         kept->first_residual = first;
         py::object owner = py::cast(kept);

@@ -16,7 +16,8 @@ namespace armafit_python
     // method ("css", "ml" or "css-ml"), refits, roots,
     // admissible, ljung_box, resid, fitted, warnings, warning_kinds (one per warning, see
     // warning_kind_name), forecast (when forecasts were asked
-    // for) and candidates (when the order was selected). Arrays are NumPy arrays that take
+    // for) and candidates (when the order was selected). With regressors, names, params
+    // and bse are the ARMA's coefficients and then the regression's (r.regression). Arrays are NumPy arrays that take
     // over r's vectors, so nothing is copied twice; "analysis" keeps what forecast_record
     // needs (an analysis_result of the fit and its residuals).
     //   requires: the interpreter lock is held; y holds the r.n observations analysed;
