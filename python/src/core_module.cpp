@@ -124,7 +124,8 @@ PYBIND11_MODULE(_core, m)
     }, py::arg("analysis"), py::arg("y"), py::arg("h"), py::arg("levels"),
           "The forecasts of a kept fit of y and their intervals, without fitting again.");
     m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
-          py::arg("options"), py::arg("threads"),
+          py::arg("options"), py::arg("threads"), py::arg("xreg") = py::none(),
+          py::arg("future") = py::none(), py::arg("future_offsets") = py::none(),
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
           "of threads; returns the results as columns, one entry per series in order.");
     m.def("backtest", &armafit_python::backtest_record, py::arg("y"), py::arg("options"),

@@ -26,6 +26,27 @@ namespace armafit_python
         return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
     }
 
+    coefficient_table coefficients_of(const an::analysis_result& r)
+    {
+        const double not_available = std::numeric_limits<double>::quiet_NaN();
+        coefficient_table c;
+        c.names = an::parameter_names(r.fit.model);
+        const size_t slots = r.regression.empty() ? r.fit.params.size()
+                                                  : static_cast<size_t>(r.fit.model.p + r.fit.model.q);
+        c.names.resize(slots);
+        c.values.assign(r.fit.params.begin(), r.fit.params.begin() + slots);
+        c.se.assign(slots, not_available);
+        if (r.se.available && r.se.values.size() >= slots)
+            c.se.assign(r.se.values.begin(), r.se.values.begin() + slots);
+        for (const an::regression_coefficient& b : r.regression)
+        {
+            c.names.push_back(b.name);
+            c.values.push_back(b.value);
+            c.se.push_back(b.se);
+        }
+        return c;
+    }
+
     const char* warning_kind_name(an::warning_kind kind)
     {
         switch (kind)
@@ -214,26 +235,12 @@ namespace armafit_python
             return f;
         }
 
-        // With regressors: the ARMA's coefficients, then each column's (mean and drift
-        // among them) after them, by name, with their standard errors.
         void regression_fields(py::dict& d, const an::analysis_result& r)
         {
-            const size_t arma = static_cast<size_t>(r.fit.model.p + r.fit.model.q);
-            std::vector<std::string> names = an::parameter_names(r.fit.model);
-            names.resize(arma);
-            std::vector<double> params(r.fit.params.begin(), r.fit.params.begin() + arma);
-            std::vector<double> se(arma, not_available);
-            if (r.se.available && r.se.values.size() >= arma)
-                se.assign(r.se.values.begin(), r.se.values.begin() + arma);
-            for (const an::regression_coefficient& c : r.regression)
-            {
-                names.push_back(c.name);
-                params.push_back(c.value);
-                se.push_back(c.se);
-            }
-            d["names"] = names;
-            d["params"] = owned_array(std::move(params));
-            d["bse"] = owned_array(std::move(se));
+            coefficient_table c = coefficients_of(r);
+            d["names"] = c.names;
+            d["params"] = owned_array(std::move(c.values));
+            d["bse"] = owned_array(std::move(c.se));
         }
 
         py::dict ljung_box_record(const an::ljung_box_test& t)

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace armafit_python
@@ -23,6 +24,16 @@ namespace armafit_python
     //   requires: the interpreter lock is held; y holds the r.n observations analysed;
     //             analysis_result is bound to Python (register_analysis)
     pybind11::dict result_record(armafit::analysis::analysis_result&& r, const double* y);
+
+    // The coefficients of a fit as reported, in order, with their standard errors (NaN
+    // without): the model's in slot order, or with regressors the ARMA's and then each
+    // column's of r.regression (mean and drift among them).
+    struct coefficient_table
+    {
+        std::vector<std::string> names;
+        std::vector<double> values, se;
+    };
+    coefficient_table coefficients_of(const armafit::analysis::analysis_result& r);
 
     // Registers analysis_result, held by shared_ptr, as an opaque type of module m.
     void register_analysis(pybind11::module_& m);

@@ -64,7 +64,15 @@ namespace armafit
                 pool, count,
                 [&](int64_t i, batch_outcome& out) {
                     const series_view s = series(i);
-                    out = analyse_one(s.y, s.n, request, &pool);
+                    if (s.xreg == nullptr)
+                    {
+                        out = analyse_one(s.y, s.n, request, &pool);
+                        return;
+                    }
+                    analysis::analysis_request own = request;
+                    own.xreg = *s.xreg;
+                    own.future = s.future != nullptr ? *s.future : analysis::regressors();
+                    out = analyse_one(s.y, s.n, own, &pool);
                 },
                 deliver, waiting, interval_ms, prepare);
         }
