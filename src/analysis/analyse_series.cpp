@@ -8,6 +8,7 @@
 #include "likelihood/complete_run.h"
 #include "likelihood/exact_likelihood.h"
 #include "likelihood/ml_fit.h"
+#include "regression_analysis.h"
 #include "scaling.h"
 #include "series_length.h"
 
@@ -434,6 +435,13 @@ namespace armafit
                                     const progress_callback& progress,
                                     const index_runner& run_each)
             {
+                if (has_regressors(request))
+                {
+                    check_regression_request(y, n, request);
+                    check_request(y, n, arma_part_of(request));
+                    const scoped_cancel_check on_this_thread(&request.cancel);
+                    return analyse_regression(y, n, request, progress, run_each);
+                }
                 check_request(y, n, request);
                 const scoped_cancel_check on_this_thread(&request.cancel);
                 if (request.automatic && request.choose_season && request.period > 0)
@@ -543,14 +551,9 @@ namespace armafit
                 const int64_t M = residual_offset(m.p, m.q);
                 if (by_ml)
                 {
-                    // Every value has an innovation; the test takes the observed ones in
-                    // order, each divided by its standard deviation.
-                    std::vector<double> observed;
-                    for (int64_t i = 0; i < nw; ++i)
-                        if (!std::isnan(r[M + i]))
-                            observed.push_back(r[M + i] / std::sqrt(variances[static_cast<size_t>(i)]));
-                    out.ljung_box = ljung_box(observed.data(), static_cast<int64_t>(observed.size()),
-                                              int64_t{m.p} + m.q);
+                    // Every value has an innovation; the test takes the observed ones.
+                    out.ljung_box = standardized_ljung_box(r + M, variances.data(), nw,
+                                                           int64_t{m.p} + m.q);
                 }
                 else
                 {
