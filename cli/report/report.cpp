@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace armafit_cli
 {
@@ -82,6 +83,45 @@ namespace armafit_cli
             return out;
         }
 
+        // The coefficients of a regression's fit: the ARMA's, then the regressors'.
+        std::vector<regression_coefficient> coefficients_of(const analysis_result& r)
+        {
+            const std::vector<std::string> names = parameter_names(r.fit.model);
+            std::vector<regression_coefficient> all;
+            for (size_t i = 0; i < names.size(); ++i)
+                all.push_back({names[i], r.fit.params[i],
+                               r.se.available ? r.se.values[i] : std::numeric_limits<double>::quiet_NaN()});
+            all.insert(all.end(), r.regression.begin(), r.regression.end());
+            return all;
+        }
+
+        // A regression's coefficients with their standard errors and t = estimate / std_error.
+        std::string coefficient_table(const analysis_result& r, non_finite_list& non_finite)
+        {
+            std::vector<std::vector<std::string>> cells;
+            cells.push_back({padded("", 18), "estimate", "std_error", "t"});
+            for (const regression_coefficient& c : coefficients_of(r))
+                cells.push_back({padded(c.name, 18), checked_table(c.value, c.name, non_finite),
+                                 checked_table(c.se, c.name + " std_error", non_finite),
+                                 checked_table(c.value / c.se, c.name + " t", non_finite)});
+            return aligned_table(cells);
+        }
+
+        // '"NAME": value, ...' of each coefficient of a regression, by what of it.
+        std::string coefficient_members(const analysis_result& r, const std::string& prefix,
+                                        const char* what, non_finite_list& non_finite)
+        {
+            const std::string which = what;
+            std::string out;
+            for (const regression_coefficient& c : coefficients_of(r))
+            {
+                const double value = which == "" ? c.value : which == " std_error" ? c.se : c.value / c.se;
+                out += std::string(out.empty() ? "" : ", ") + json_text(c.name) + ": " +
+                       checked_json(value, prefix + c.name + which, non_finite);
+            }
+            return "{" + out + "}";
+        }
+
         std::string fit_table(const analysis_result& r, non_finite_list& non_finite)
         {
             const fitted_model& f = r.fit;
@@ -105,9 +145,11 @@ namespace armafit_cli
             out += row("n", std::to_string(r.n));
             out += row("scale", "2^" + std::to_string(r.scale_exponent));
             const std::vector<std::string> names = parameter_names(m);
-            std::vector<std::vector<std::string>> cells;
-            if (!names.empty())
+            if (!r.regression.empty())
+                out += coefficient_table(r, non_finite);
+            else if (!names.empty())
             {
+                std::vector<std::vector<std::string>> cells;
                 cells.push_back({padded("", 18), "estimate", r.se.available ? "std_error" : ""});
                 for (size_t i = 0; i < names.size(); ++i)
                     cells.push_back({padded(names[i], 18), checked_table(f.params[i], names[i], non_finite),
@@ -191,6 +233,9 @@ namespace armafit_cli
             out += indent + "\"n\": " + std::to_string(r.n) + ",\n";
             out += indent + "\"n_fitted\": " + std::to_string(r.fitted_n) + ",\n";
             out += indent + "\"scale_exponent\": " + std::to_string(r.scale_exponent) + ",\n";
+            if (&f == &r.fit && !r.regression.empty())
+                return out + indent + "\"parameters\": " +
+                       coefficient_members(r, prefix, "", non_finite);
             const std::vector<std::string> names = parameter_names(m);
             out += indent + "\"parameters\": {";
             for (size_t i = 0; i < names.size(); ++i)
@@ -204,6 +249,9 @@ namespace armafit_cli
                                           const std::string& prefix, non_finite_list& non_finite)
         {
             std::string out = indent + "\"standard_errors\": ";
+            if (!r.regression.empty())
+                return out + coefficient_members(r, prefix, " std_error", non_finite) + ",\n" +
+                       indent + "\"t_values\": " + coefficient_members(r, prefix, " t", non_finite);
             if (!r.se.available)
                 return out + "null";
             const std::vector<std::string> names = parameter_names(r.fit.model);

@@ -32,17 +32,21 @@ namespace armafit
                                   worker_pool* pool);
 
         // The series of a batch, by index: its first value and length, and its own
-        // regressors over it and over the horizon when each series has some.
+        // regressors, when it has them.
         struct series_view
         {
             const double* y = nullptr;
             int64_t n = 0;
-            const analysis::regressors* xreg = nullptr;   // none: the request's
-            const analysis::regressors* future = nullptr; // with xreg: its rows ahead
+            const analysis::regressors* xreg = nullptr;   // nullptr: the request's
+            const analysis::regressors* future = nullptr; // nullptr: the request's
         };
 
-        // Analyses series(i) for every i in [0, count) with request (and series(i)'s own
-        // regressors, where it has them, in place of the request's) on the threads of pool
+        // The request for series s: request with s's regressors in place of its own, and
+        // with s's future rows in place of its own and as its horizon.
+        analysis::analysis_request request_for(const series_view& s,
+                                               const analysis::analysis_request& request);
+
+        // Analyses series(i) for every i in [0, count) with request on the threads of pool
         // and calls deliver(i, outcome) on the calling thread for i = 0, 1, ... in that
         // order, each as soon as it and every series before it are done, so results can
         // stream out in input order. An outcome is freed once delivered. prepare(i, outcome),
