@@ -95,7 +95,9 @@ namespace armafit_python
                     forecast_h.push_back(static_cast<int64_t>(h) + 1);
                     forecast_mean.push_back(r.forecast[h]);
                 }
-                bands.resize(r.intervals.size());
+                // A key without rows ahead has no forecasts: the bands stay the others'.
+                if (bands.size() < r.intervals.size())
+                    bands.resize(r.intervals.size());
                 for (size_t b = 0; b < r.intervals.size(); ++b)
                 {
                     bands[b].level = r.intervals[b].level;

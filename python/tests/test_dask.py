@@ -77,3 +77,23 @@ def test_the_exact_likelihood_with_gaps(client):
     want = armafit.fit_many(frame, order=(1, 0, 0), method="ml")
     pandas.testing.assert_frame_equal(by_key(got, list(want["unique_id"])), want)
     assert want["error"].isna().all() and (want["method"] == "ml").all() and want["missing"].sum() > 0
+
+
+def test_regressors_equal_fit_many(client):
+    from test_exog import long_sales
+    frame, ahead = long_sales([f"k{i}" for i in range(30)], seed=9)
+    # One key without rows ahead: its error is the same on the cluster.
+    ahead = ahead[ahead["unique_id"] != "k4"]
+    ddf = dask.dataframe.from_pandas(frame, npartitions=4)
+    fits, forecasts = armafit.dask.fit_many(ddf, order=(1, 0, 0), exog=["promo"], future=ahead,
+                                            forecast=4, time="t", n_jobs=2)
+    got_fits, got_forecasts = dask.compute(fits, forecasts)
+    want_fits, want_forecasts = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"],
+                                                 future=ahead, forecast=4, time="t")
+    assert want_fits.set_index("unique_id").loc["k4", "error"]
+    keys = list(want_fits["unique_id"])
+    pandas.testing.assert_frame_equal(by_key(got_fits, keys), want_fits)
+    order = ["unique_id", "h"]
+    pandas.testing.assert_frame_equal(
+        got_forecasts.sort_values(order).reset_index(drop=True),
+        want_forecasts.sort_values(order).reset_index(drop=True))

@@ -1,12 +1,17 @@
 """Regressors beside a series from Python (exog): what fit, auto and forecast accept, how the
 rows are aligned, and the refusals, each naming what is wrong."""
 
+import json
+import pickle
+import subprocess
+
 import numpy
 import pandas
 import pytest
 
 import armafit
-from conftest import simulated_arma
+from conftest import same_number, simulated_arma
+from test_same_as_tool import assert_fit_equals, assert_forecast_equals
 
 n = 48
 months = pandas.period_range("2020-01", periods=n, freq="M")
@@ -19,10 +24,15 @@ ahead = pandas.period_range("2024-01", periods=6, freq="M")
 future = pandas.DataFrame({"promo": [1.0, 0.0, 0.0, 0.0, 1.0, 0.0]}, index=ahead)
 
 
-def with_gap(frame, at):
-    """A copy of frame with NaN in its first column at position at."""
+def bits(frame):
+    """Every value of a Series or DataFrame as its exact bits, NaN included."""
+    return frame.to_numpy(dtype=numpy.float64).tobytes()
+
+
+def with_gap(frame, at, column="promo"):
+    """A copy of frame with NaN in column at position at."""
     frame = frame.copy()
-    frame.iloc[at, 0] = numpy.nan
+    frame.iloc[at, frame.columns.get_loc(column)] = numpy.nan
     return frame
 
 
@@ -103,3 +113,180 @@ def test_forecast_refuses(fitted, case, keywords, message):
 def test_a_fit_without_regressors_refuses_future_ones():
     with pytest.raises(ValueError, match="fitted without regressors"):
         armafit.fit(sales, order=(1, 0, 0)).forecast(6, exog=future)
+
+
+# --- the same numbers as the tool's --xreg -------------------------------------------------
+def run_tool(tool, tmp_path, table, future_table, *options):
+    """The tool's --json report of the columns of table (a DataFrame, y and the regressors)
+    with --xreg and, when future_table is given, --future."""
+    data = tmp_path / "data.csv"
+    data.write_text(table.to_csv(index=False, float_format=repr))
+    arguments = [tool.path, "--column", "y", "--xreg", ",".join(c for c in table.columns
+                                                                 if c not in ("y", "key")),
+                 *options, "--json", str(data)]
+    if future_table is not None:
+        ahead_file = tmp_path / "future.csv"
+        ahead_file.write_text(future_table.to_csv(index=False, float_format=repr))
+        arguments[-2:-2] = ["--future", str(ahead_file)]
+    done = subprocess.run(arguments, capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    return [json.loads(line) for line in done.stdout.splitlines()] if "--by" in options \
+        else json.loads(done.stdout)
+
+
+trend = simulated_arma(12, 80, theta=(0.4,), mu=0.3).cumsum()
+price = numpy.sin(numpy.arange(80 + 5) / 3.0)
+# (case, y, regressors over y and 5 steps ahead, fit keywords, tool options)
+tool_cases = [
+    ("AR(1) with mean and a promotion", sales.to_numpy(),
+     {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]}, dict(order=(1, 0, 0)),
+     ["--ar", "1", "--mean"]),
+    ("ARIMA(0,1,1) with drift and two columns", trend,
+     {"price": price, "step": (numpy.arange(85) % 7 == 0).astype(float)},
+     dict(order=(0, 1, 1), drift=True), ["--ma", "1", "--diff", "1", "--mean", "--drift"]),
+    ("ARMA(1,1) without mean, css-ml", sales.to_numpy(),
+     {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},
+     dict(order=(1, 0, 1), mean=False, method="css-ml"),
+     ["--ar", "1", "--ma", "1", "--method", "css-ml"]),
+]
+
+
+@pytest.mark.parametrize("case, y, columns, keywords, options", tool_cases,
+                         ids=[c[0] for c in tool_cases])
+def test_fit_and_forecast_equal_the_tools(tool, tmp_path, case, y, columns, keywords, options):
+    n_y = len(y)
+    past = pandas.DataFrame({name: values[:n_y] for name, values in columns.items()})
+    ahead_rows = pandas.DataFrame({name: values[n_y:] for name, values in columns.items()})
+    report = run_tool(tool, tmp_path, past.assign(y=y)[["y", *columns]], ahead_rows, *options)
+    result = armafit.fit(y, exog=past, **keywords)
+    assert_fit_equals(result, report)
+    assert list(result.params.index[-len(columns):]) == list(columns)
+    for name, value in report["t_values"].items():
+        assert same_number(result.tvalues[name], value), name
+    assert_forecast_equals(result.forecast(exog=ahead_rows), report, [80, 95])
+    # A NumPy array is the same columns by position, named x1, x2, ...
+    by_position = armafit.fit(y, exog=past.to_numpy(), **keywords)
+    assert list(by_position.params.to_numpy()) == list(result.params.to_numpy())
+    assert by_position.exog_names == [f"x{j + 1}" for j in range(len(columns))]
+
+
+def test_the_first_h_rows_of_a_longer_future_are_used(fitted):
+    assert bits(fitted.forecast(4, exog=future)) == bits(fitted.forecast(exog=future.iloc[:4]))
+    assert list(fitted.forecast(4, exog=future).index) == list(ahead[:4])
+
+
+def test_predict_past_the_sample_takes_the_future_rows(fitted):
+    predicted = fitted.predict(n - 2, n + 5, exog=future)
+    assert bits(predicted.iloc[2:]) == bits(fitted.forecast(exog=future)["mean"])
+    assert list(predicted.index) == list(months[-2:]) + list(ahead)
+
+
+def test_a_pickled_fit_forecasts_the_same(fitted):
+    again = pickle.loads(pickle.dumps(fitted))
+    assert again == fitted
+    assert bits(again.forecast(exog=future)) == bits(fitted.forecast(exog=future))
+
+
+def test_gaps_in_y_leave_their_regressor_rows_unread():
+    y = sales.copy()
+    y.iloc[7] = numpy.nan
+    x = with_gap(exog, 7)  # where y is missing, the regressor may be anything
+    assert armafit.fit(y, order=(1, 0, 0), exog=x).missing == 1
+
+
+# --- many series -------------------------------------------------------------------------
+def long_sales(keys, seed, h=4):
+    """(df, future): each key's sales over its own promotions, rows of different keys
+    interleaved, and each key's promotions over the h steps ahead, keys in reverse order."""
+    rng = numpy.random.default_rng(seed)
+    parts, ahead_parts = [], []
+    for i, key in enumerate(keys):
+        size = int(rng.integers(30, 50))
+        lift = (rng.random(size + h) < 0.3).astype(float)
+        y = simulated_arma(seed * 1000 + i, size, phi=(0.4,), mu=5.0 + i) + 2.0 * lift[:size]
+        parts.append(pandas.DataFrame({"unique_id": key, "y": y, "promo": lift[:size],
+                                       "t": numpy.arange(size)}))
+        ahead_parts.append(pandas.DataFrame({"unique_id": key, "promo": lift[size:],
+                                             "t": numpy.arange(size, size + h)}))
+    frame = pandas.concat(parts, ignore_index=True)
+    frame = frame.iloc[numpy.argsort(rng.random(len(frame)) + frame["t"].to_numpy(),
+                                     kind="stable")].reset_index(drop=True)
+    return frame, pandas.concat(ahead_parts[::-1], ignore_index=True)
+
+
+def test_fit_many_equals_each_key_fitted_alone():
+    frame, ahead_rows = long_sales([f"k{i}" for i in range(40)], seed=3)
+    fits, forecasts = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"],
+                                       future=ahead_rows, forecast=4, time="t")
+    assert list(fits.columns[6:9]) == ["ar1", "mean", "promo"]
+    for row in fits.itertuples():
+        mine = frame[frame["unique_id"] == row.unique_id]
+        alone = armafit.fit(mine["y"].to_numpy(), order=(1, 0, 0), exog=mine[["promo"]].to_numpy())
+        assert row.error is None and (row.p, row.d, row.q) == alone.order
+        assert bits(fits.loc[row.Index, ["ar1", "mean", "promo"]]) == bits(alone.params)
+        assert bits(pandas.Series([row.sigma, row.loglik, row.aicc])) == \
+            bits(pandas.Series([alone.sigma, alone.loglik, alone.aicc]))
+        own = alone.forecast(exog=ahead_rows.loc[ahead_rows["unique_id"] == row.unique_id,
+                                                 ["promo"]].to_numpy())
+        got = forecasts[forecasts["unique_id"] == row.unique_id]
+        assert list(got["h"]) == [1, 2, 3, 4]
+        assert bits(got[list(own.columns)]) == bits(own)
+
+
+def test_a_key_without_future_rows_fails_alone():
+    frame, ahead_rows = long_sales(["a", "b", "c"], seed=4)
+    fits, forecasts = armafit.fit_many(frame, order=(1, 0, 0), exog="promo",
+                                       future=ahead_rows[ahead_rows["unique_id"] != "b"],
+                                       forecast=4)
+    errors = dict(zip(fits["unique_id"], fits["error"]))
+    assert errors["a"] is None and errors["c"] is None
+    assert errors["b"] == "key 'b' has no rows in future: its regressors over the 4 steps " \
+                          "forecast are needed"
+    assert sorted(set(forecasts["unique_id"])) == ["a", "c"]
+    assert fits.set_index("unique_id").loc["b", ["ar1", "promo"]].isna().all()
+
+
+def test_a_key_with_a_regressor_gap_where_y_is_observed_fails_alone():
+    frame, _ = long_sales(["a", "b"], seed=5)
+    at = frame.index[frame["unique_id"] == "a"][3]
+    frame.loc[at, "promo"] = numpy.nan
+    fits = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"])
+    errors = dict(zip(fits["unique_id"], fits["error"]))
+    assert errors["b"] is None
+    assert errors["a"] == (f"exog column 'promo' at position 3 of key 'a' (row label {at}) is "
+                           "nan; every value must be a finite number where y is observed")
+
+
+frame_ab, future_ab = long_sales(["a", "b"], seed=6)
+# (case, fit_many keywords, a piece of the error's message)
+many_refusals = [
+    ("future without forecast", dict(exog=["promo"], future=future_ab),
+     "future is read for a forecast: give forecast=h too"),
+    ("forecast without future", dict(exog=["promo"], forecast=4),
+     "a forecast with exog needs the regressors' rows ahead"),
+    ("future without exog", dict(future=future_ab, forecast=4), "give exog too"),
+    ("a short future", dict(exog=["promo"], future=future_ab, forecast=5),
+     "future has 4 rows of key 'a', fewer than the 5 steps forecast"),
+    ("a foreign key", dict(exog=["promo"], forecast=4,
+                           future=future_ab.replace({"unique_id": {"a": "z"}})),
+     "future: key 'z' (row label 4) is not a key of df"),
+    ("times that do not go on", dict(exog=["promo"], forecast=4, time="t",
+                                     future=future_ab.assign(t=future_ab["t"] - 10)),
+     "future: column 't' of key 'a' must go on after the key's last time"),
+    ("no such column", dict(exog=["price"]), "exog: df has no column 'price'"),
+    ("future lacks a column", dict(exog=["promo"], forecast=4,
+                                   future=future_ab.rename(columns={"promo": "p"})),
+     "exog: future has no column 'promo'"),
+    ("css", dict(exog=["promo"], method="css"), 'method="css" cannot fit'),
+    ("a future gap", dict(exog=["promo"], forecast=4,
+                          future=with_gap(future_ab, 1)),
+     "future column 'promo' at row label 1 is nan"),
+]
+
+
+@pytest.mark.parametrize("case, keywords, message", many_refusals,
+                         ids=[c[0] for c in many_refusals])
+def test_fit_many_refuses(case, keywords, message):
+    with pytest.raises(ValueError) as raised:
+        armafit.fit_many(frame_ab, order=(1, 0, 0), **keywords)
+    assert message in str(raised.value)
