@@ -3,6 +3,8 @@
 #include "analysis_error.h"
 #include "fitted_model.h"
 #include "regression_columns.h"
+#include "regression_model.h"
+#include "regression_search.h"
 #include "scaling.h"
 #include "likelihood/exact_likelihood.h"
 #include "likelihood/regression_fit.h"
@@ -51,70 +53,11 @@ namespace armafit
                 }
             }
 
-            // One regression fitted: its columns before differencing, the design at the
-            // fit's scale (w * 2^-e) and the fit there.
-            struct regression_outcome
-            {
-                constant_columns constants;
-                regressors columns;
-                regression_design design;
-                int e = 0;
-                regression_fit fit;
-                start_kind start = start_kind::default_start;
-            };
-
-            // The regression of b (y after the log, n values) on the constant columns of m,
-            // xreg and extra, with eta the ARMA(m.p, m.q) after d and the season's
-            // differences.
-            regression_outcome fit_with_columns(const double* b, int64_t n, const model_spec& m,
-                                                int32_t d, const seasonal_treatment& s,
-                                                const regressors& extra,
-                                                const analysis_request& r)
-            {
-                regression_outcome out;
-                out.constants = constant_columns_of(m, d + s.seasonal_diff);
-                out.columns = regression_columns(out.constants, r.xreg, extra, 0, n);
-                out.design = regression_design_of(b, n, out.columns, d, s.period, s.seasonal_diff);
-                model_spec arma;
-                arma.p = m.p;
-                arma.q = m.q;
-                int64_t observed = 0;
-                for (double v : out.design.w)
-                    observed += std::isnan(v) ? 0 : 1;
-                const int64_t k = free_parameters(arma) + out.design.m;
-                if (observed <= k + 1)
-                    throw analysis_error(std::to_string(observed) + " observed values after " +
-                                         "differencing cannot estimate " + std::to_string(k) +
-                                         " coefficients and sigma");
-                // Only y is scaled, and only where that is exact: beta and sigma then scale
-                // back by 2^e exactly and the regressors keep their own bits.
-                std::vector<double>& w = out.design.w;
-                const int64_t nw = out.design.n;
-                out.e = r.scale ? scale_exponent(w.data(), nw) : 0;
-                if (out.e != 0 && !scales_exactly(w.data(), nw, out.e))
-                    out.e = 0;
-                scale_in_place(w.data(), nw, out.e);
-                regression_start start;
-                if (!r.start.empty())
-                {
-                    start.values = r.start;
-                    start.kind = start_kind::given;
-                }
-                else
-                    start = regression_start_of(arma, out.design, r.method, r.polish);
-                out.start = reported_start(arma, start.kind);
-                out.fit = fit_regression(arma, out.design, start.values);
-                return out;
-            }
-
             // The fit, its coefficients and their standard errors into out, on y's scale.
             void report_fit(const regression_outcome& o, const analysis_request& r,
                             analysis_result& out)
             {
-                fit_result f = o.fit.arma;
-                f.method = r.method;
-                f.start = o.start;
-                out.fit = on_original_scale(f, f.observed, o.e, o.design.m);
+                out.fit = fitted_of(o, r.method);
                 out.scale_exponent = o.e;
                 out.fitted_n = o.design.n;
                 out.regression.clear();
@@ -158,8 +101,9 @@ namespace armafit
                 }
             }
 
-            // The forecasts of y from the fit, with future (request.future's rows and
-            // extra's), integrated back over every difference and the log undone.
+            // The forecasts of y from the fit, with request.future's rows and extra's (the
+            // Fourier terms' over the horizon), integrated back over every difference and the
+            // log undone.
             void report_forecasts(const regression_outcome& o, const double* b, int64_t n,
                                   const adjusted_series& a, const regressors& extra,
                                   const analysis_request& r, analysis_result& out)
@@ -202,6 +146,9 @@ namespace armafit
             if (r.automatic && r.choose_season && r.period > 0)
                 throw analysis_error("with regressors the seasonal transforms are given, not "
                                      "chosen");
+            const std::string fourier = fourier_fault(r.fourier);
+            if (!fourier.empty())
+                throw analysis_error(fourier);
             if (r.xreg.columns > 0 || r.xreg.rows > 0 || !r.xreg.values.empty())
                 check_regressors(r.xreg, y, n);
             check_future(r);
@@ -222,8 +169,6 @@ namespace armafit
                                            const progress_callback& progress,
                                            const index_runner& run_each)
         {
-            (void)progress;
-            (void)run_each;
             analysis_result out;
             out.n = n;
             for (int64_t i = 0; i < n; ++i)
@@ -233,13 +178,30 @@ namespace armafit
             const adjusted_series a = adjust(y, n, out.seasonal);
             // The design differences y itself, the season's lag included.
             const double* b = logged_of(a, y);
-            const regressors extra;
-            const regression_outcome o =
-                fit_with_columns(b, n, request.model, out.diff, out.seasonal, extra, request);
+            const regressors extra = fourier_regressors(request.fourier, 0, n);
+            regression_outcome o;
+            if (request.automatic)
+            {
+                regression_search_result s =
+                    search_regression(b, n, out.seasonal, extra, request, progress, run_each);
+                out.automatic = out.selected = true;
+                out.choice = std::move(s.choice);
+                out.diff = out.choice.diff;
+                out.rank_by = request.rank_by;
+                out.max_p = s.max_p;
+                out.max_q = s.max_q;
+                out.candidates = std::move(s.candidates);
+                out.warnings = std::move(s.warnings);
+                o = std::move(s.best);
+            }
+            else
+                o = fit_regression_model(b, n, request.model, out.diff, out.seasonal, extra,
+                                         request);
             report_fit(o, request, out);
             report_errors(o, request, out);
             if (request.horizon > 0)
-                report_forecasts(o, b, n, a, extra, request, out);
+                report_forecasts(o, b, n, a, fourier_regressors(request.fourier, n, request.horizon),
+                                 request, out);
             return out;
         }
     }

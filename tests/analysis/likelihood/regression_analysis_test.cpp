@@ -10,6 +10,7 @@
 #include "analysis/analysis_error.h"
 #include "analysis/model_label.h"
 #include "analysis/accuracy/backtest.h"
+#include "analysis/choice/kpss.h"
 #include "analysis/likelihood/regression_fit.h"
 #include "analysis/likelihood/regression_forecast.h"
 
@@ -373,6 +374,112 @@ namespace
                         ::testing::HasSubstr("no future rows are given")));
     }
 
+    // A level shift in a regressor makes y look integrated; its least-squares residuals
+    // are the stationary AR(1). The automatic search tests those residuals, keeps d = 0,
+    // and its choice is the regression of that order fitted alone.
+    TEST(regression_search, chooses_d_on_the_least_squares_residuals)
+    {
+        const int64_t n = 80;
+        std::vector<double> shift(static_cast<size_t>(n), 0.0);
+        for (int64_t t = n / 2; t < n; ++t)
+            shift[static_cast<size_t>(t)] = 1.0;
+        const regressors x = design({shift}, {"shift"});
+        const std::vector<double> y = response(arma_series({0.5}, {}, 2.0, 1.0, n, 91), x, {8.0}, {});
+        analysis_request r = exact_request(model(0, 0, false), 0, x);
+        r.automatic = true;
+        r.method = estimation_method::css_ml;
+        r.rank_by = criterion::aicc;
+        const analysis_result got = analyse_series(y, r);
+
+        analysis_request plain = r;
+        plain.xreg = regressors();
+        EXPECT_GE(analyse_series(y, plain).diff, 1) << "the shift alone is not a unit root";
+
+        // The residuals of y on (1, shift) are y less each half's mean, in long double.
+        long double sums[2] = {0.0L, 0.0L};
+        for (int64_t t = 0; t < n; ++t)
+            sums[t >= n / 2] += y[static_cast<size_t>(t)];
+        std::vector<double> e;
+        for (int64_t t = 0; t < n; ++t)
+            e.push_back(static_cast<double>(y[static_cast<size_t>(t)] - sums[t >= n / 2] / (n / 2)));
+        const kpss_test want = kpss(e.data(), n);
+        ASSERT_TRUE(got.automatic);
+        EXPECT_EQ(got.diff, 0);
+        ASSERT_FALSE(got.choice.kpss.empty());
+        // The two residuals differ by the roundings of two ways of taking the means, a few
+        // units of 1e-16 of y's level (under 1e-14 here), which the statistic's ratio of
+        // sums carries unchanged in relative terms: 1e-9 is far above them.
+        EXPECT_NEAR(got.choice.kpss[0].statistic, want.statistic, 1e-9 * want.statistic);
+        EXPECT_TRUE(got.choice.constant_tried);
+
+        // Ranked by AICc of each regression's exact likelihood, the best first.
+        ASSERT_GE(got.candidates.size(), 2u);
+        for (size_t i = 1; i < got.candidates.size(); ++i)
+            EXPECT_LE(got.candidates[i - 1].score, got.candidates[i].score);
+        EXPECT_EQ(got.candidates.front().score, got.fit.aicc);
+
+        analysis_request alone = r;
+        alone.automatic = false;
+        alone.model = got.fit.model;
+        alone.model.mean = got.choice.constant_kept;
+        alone.diff = got.diff;
+        const analysis_result want_fit = analyse_series(y, alone);
+        EXPECT_EQ(got.fit.params, want_fit.fit.params);
+        EXPECT_EQ(got.fit.aicc, want_fit.fit.aicc);
+        ASSERT_EQ(got.regression.size(), want_fit.regression.size());
+        EXPECT_EQ(got.regression.back().name, "shift");
+        EXPECT_EQ(got.regression.back().value, want_fit.regression.back().value);
+    }
+
+    // Fourier terms are the columns fourier_regressors gives at t = 0 .. n - 1, after the
+    // mean and xreg's, and those at t = n .. n + H - 1 are their future: the analysis is the
+    // one with those columns given as regressors, bit for bit.
+    TEST(regression_fourier, is_the_analysis_with_its_columns_given)
+    {
+        const int64_t n = 60, H = 7;
+        const std::vector<fourier_term> terms{{12.5, 2}, {4.0, 1}};
+        const regressors x = design({wave_column(n + H)}, {"wave"});
+        const regressors waves = fourier_regressors(terms, 0, n + H);
+        std::vector<double> y = arma_series({0.4}, {}, 3.0, 1.0, n, 95);
+        for (int64_t t = 0; t < n; ++t)
+            y[t] += 0.5 * x.values[t] + 2.0 * waves.values[t] - waves.values[n + H + t];
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, n));
+        r.method = estimation_method::css_ml;
+        r.horizon = H;
+        r.future = rows_of(x, n, H);
+        r.fourier = terms;
+        const analysis_result got = analyse_series(y, r);
+
+        analysis_request given = r;
+        given.fourier.clear();
+        given.xreg = design({std::vector<double>(x.values.begin(), x.values.begin() + n)}, {"wave"});
+        given.future = rows_of(x, n, H);
+        const regressors past = fourier_regressors(terms, 0, n), future = fourier_regressors(terms, n, H);
+        for (const regressors* block : {&past, &future})
+        {
+            regressors& to = block == &past ? given.xreg : given.future;
+            to.values.insert(to.values.end(), block->values.begin(), block->values.end());
+            to.names.insert(to.names.end(), block->names.begin(), block->names.end());
+            to.columns += block->columns;
+        }
+        const analysis_result want = analyse_series(y, given);
+        std::vector<std::string> names{"mean", "wave"};
+        for (const std::string& name : fourier_names(terms))
+            names.push_back(name);
+        ASSERT_EQ(got.regression.size(), names.size());
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            EXPECT_EQ(got.regression[j].name, names[j]);
+            EXPECT_EQ(got.regression[j].value, want.regression[j].value) << names[j];
+        }
+        EXPECT_EQ(got.fit.params, want.fit.params);
+        EXPECT_EQ(got.forecast, want.forecast);
+        // Fourier terms alone need no future rows.
+        r.xreg = regressors();
+        r.future = regressors();
+        EXPECT_EQ(analyse_series(y, r).forecast.size(), static_cast<size_t>(H));
+    }
+
     struct refusal_case
     {
         std::string name;
@@ -469,6 +576,11 @@ namespace
                              for (size_t t = 4; t < y.size(); ++t)
                                  y[t] = gap;
                          },
-                         "4 observed values after differencing cannot estimate 4 coefficients"}),
+                         "4 observed values after differencing cannot estimate 4 coefficients"},
+            refusal_case{"fourier_period_too_short",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.fourier = {{2.0, 1}};
+                         },
+                         "Fourier term 1: the period must be a finite number above 2"}),
         [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
 }
