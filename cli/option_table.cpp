@@ -7,8 +7,10 @@
 #include "read/read_number.h"
 
 #include "analysis/differencing.h"
+#include "analysis/seasonal/fourier_terms.h"
 #include "analysis/seasonal/seasonal_differencing.h"
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -71,6 +73,40 @@ namespace armafit_cli
                 throw input_error(name + ": expected stl, not " + quoted(value));
             o.deseason = analysis::deseason_method::stl;
             o.season_given = true;
+        }
+
+        // One item P:K of --fourier; every fault names the item.
+        analysis::fourier_term fourier_item(text name, text item)
+        {
+            const std::string malformed = name + ": expected P:K (a period and a number of sine " +
+                                          "and cosine pairs), not " + quoted(item);
+            const size_t colon = item.find(':');
+            if (colon == std::string::npos)
+                throw input_error(malformed);
+            const number_reading P = read_number(item.substr(0, colon));
+            const number_reading K = read_number(item.substr(colon + 1));
+            if (P.kind != number_kind::finite || K.kind != number_kind::finite)
+                throw input_error(malformed);
+            if (!(P.value > 2.0 && P.value <= double(max_period)))
+                throw input_error(name + ": " + quoted(item) + ": the period must be above 2 and at most " +
+                                  std::to_string(max_period));
+            if (!(K.value >= 1.0 && K.value <= double(max_period) && K.value == std::floor(K.value)))
+                throw input_error(name + ": " + quoted(item) + ": the number of pairs must be a whole "
+                                  "number from 1");
+            return {P.value, int32_t(K.value)};
+        }
+
+        void set_fourier(text name, text value, options& o)
+        {
+            o.fourier.clear();
+            for (const std::string& item : split_commas(value))
+            {
+                o.fourier.push_back(fourier_item(name, item));
+                // The rest of the faults (2 K above P, a period twice), without their term number.
+                const std::string fault = analysis::fourier_fault(o.fourier);
+                if (!fault.empty())
+                    throw input_error(name + ": " + quoted(item) + fault.substr(fault.find(':')));
+            }
         }
 
         void set_log(text, text, options& o)
@@ -389,6 +425,15 @@ namespace armafit_cli
              "step: forecasts are exp of the forecasts of log y, so medians of\n"
              "y, not means; the bounds are exp of the bounds, which keeps their\n"
              "coverage. For a season whose swing grows with the level."},
+            {"--fourier", nullptr, "P:K,...", "", "Season", set_fourier,
+             {"--fourier 52.18:3", place::below},
+             "regressors for cycles of any length P above 2 observations (52.18\n"
+             "weeks, 365.25 days, 24 and 168 hours): K pairs sin(2 pi k t / P),\n"
+             "cos(2 pi k t / P), k = 1 .. K, 2 K at most P, t = 0 at the first\n"
+             "observation, named S<k>-<P> and C<k>-<P>; a sine that is 0 at\n"
+             "every t (2 K = P) is left out. Fitted as --xreg columns are (by\n"
+             "the exact likelihood, css refused), after them; forecasts extend\n"
+             "the columns exactly, so they need no --future rows."},
             {"--select", nullptr, "P,Q", "", "Order selection", set_select,
              {"--select 3,2", place::below},
              "fit every ARMA(p, q) with p <= P and q <= Q (with the chosen\n"

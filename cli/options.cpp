@@ -91,8 +91,9 @@ namespace armafit_cli
             if (has(given, "--auto-search") && !o.automatic)
                 throw input_error("--auto-search says how --auto searches, which is not given");
             if (!has(given, "--method"))
-                o.method = o.xreg.empty() ? armafit::analysis::default_method(o.automatic)
-                                          : armafit::analysis::estimation_method::ml;
+                o.method = o.xreg.empty() && o.fourier.empty()
+                               ? armafit::analysis::default_method(o.automatic)
+                               : armafit::analysis::estimation_method::ml;
             if (has(given, "--criterion") && !o.select && !o.automatic)
                 throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
             if (o.allow_inadmissible && !o.select)
@@ -161,6 +162,9 @@ namespace armafit_cli
             const bool xreg = !o.xreg.empty(), future = !o.future_file.empty();
             if (future && !xreg)
                 throw input_error("--future gives the future values of --xreg columns, which are not given");
+            if (!o.fourier.empty() && o.method == armafit::analysis::estimation_method::css)
+                throw input_error("--method css cannot fit --fourier: its columns are fitted by the "
+                                  "exact likelihood (--method ml or css-ml)");
             if (!xreg)
                 return;
             if (!o.column.given)
@@ -249,6 +253,7 @@ namespace armafit_cli
         r.log = o.log;
         r.choose_season = o.automatic && o.period > 0 && !o.season_given;
         r.method = o.method;
+        r.fourier = o.fourier;
         r.scale = o.scale;
         r.polish = o.polish;
         if (o.start_given)

@@ -72,6 +72,8 @@ namespace armafit_cli
         // --xreg: regressor columns of the input table, by header name, in the order given
         std::vector<std::string> xreg;
         std::string future_file;       // --future: their values over the horizon
+        // --fourier P:K,...: sine and cosine pairs, regressors after the --xreg columns
+        std::vector<armafit::analysis::fourier_term> fourier;
         column_choice by;              // the key column of a long-format file: a batch
         column_choice time;            // with by: checked to increase within each key
         int jobs = 0;                  // worker threads; 0 means every available core
