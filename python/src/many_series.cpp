@@ -8,6 +8,7 @@
 #include "analysis/model_label.h"
 #include "analysis/model_spec.h"
 #include "analysis/roots.h"
+#include "analysis/seasonal/fourier_terms.h"
 #include "batch/analyse_batch.h"
 #include "batch/worker_pool.h"
 
@@ -244,6 +245,10 @@ namespace armafit_python
             read_many_regressors(input, xreg, future, future_offsets, exog);
             names.insert(names.end(), exog.begin(), exog.end());
         }
+        // The Fourier columns named up front, so an empty batch has the same columns.
+        if (an::fourier_fault(request.fourier).empty())
+            for (const std::string& name : an::fourier_names(request.fourier))
+                names.push_back(name);
         columns c = input.count == 0 ? columns(0, names) : analysed(input, request, names);
         py::dict d = fit_columns(c, request);
         if (request.horizon > 0)

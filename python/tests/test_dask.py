@@ -86,11 +86,15 @@ def test_regressors_equal_fit_many(client):
     ahead = ahead[ahead["unique_id"] != "k4"]
     ddf = dask.dataframe.from_pandas(frame, npartitions=4)
     fits, forecasts = armafit.dask.fit_many(ddf, order=(1, 0, 0), exog=["promo"], future=ahead,
+                                            fourier=[(6, 1)],
                                             forecast=4, time="t", n_jobs=2)
     got_fits, got_forecasts = dask.compute(fits, forecasts)
     want_fits, want_forecasts = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"],
+                                                 fourier=[(6, 1)],
                                                  future=ahead, forecast=4, time="t")
     assert want_fits.set_index("unique_id").loc["k4", "error"]
+    # The lazy frames' columns, known before any task runs, are those computed.
+    assert list(fits.columns) == list(want_fits.columns)
     keys = list(want_fits["unique_id"])
     pandas.testing.assert_frame_equal(by_key(got_fits, keys), want_fits)
     order = ["unique_id", "h"]

@@ -121,9 +121,10 @@ def run_tool(tool, tmp_path, table, future_table, *options):
     with --xreg and, when future_table is given, --future."""
     data = tmp_path / "data.csv"
     data.write_text(table.to_csv(index=False, float_format=repr))
-    arguments = [tool.path, "--column", "y", "--xreg", ",".join(c for c in table.columns
-                                                                 if c not in ("y", "key")),
-                 *options, "--json", str(data)]
+    exog_columns = [c for c in table.columns if c not in ("y", "key")]
+    arguments = [tool.path, "--column", "y", *options, "--json", str(data)]
+    if exog_columns:
+        arguments[-2:-2] = ["--xreg", ",".join(exog_columns)]
     if future_table is not None:
         ahead_file = tmp_path / "future.csv"
         ahead_file.write_text(future_table.to_csv(index=False, float_format=repr))
@@ -148,6 +149,13 @@ tool_cases = [
      {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},
      dict(order=(1, 0, 1), mean=False, method="css-ml"),
      ["--ar", "1", "--ma", "1", "--method", "css-ml"]),
+    ("Fourier terms of a period of 12.5", trend[:60] - trend[:60].mean(), {},
+     dict(order=(1, 0, 0), fourier=[(12.5, 2)]), ["--ar", "1", "--mean", "--fourier", "12.5:2"]),
+    # 2 K = P: the sine that is 0 at every t is left out.
+    ("a promotion and two Fourier periods", sales.to_numpy(),
+     {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},
+     dict(order=(0, 0, 1), fourier=[(6, 3), (7.5, 1)]),
+     ["--ma", "1", "--mean", "--fourier", "6:3,7.5:1"]),
 ]
 
 
@@ -157,13 +165,19 @@ def test_fit_and_forecast_equal_the_tools(tool, tmp_path, case, y, columns, keyw
     n_y = len(y)
     past = pandas.DataFrame({name: values[:n_y] for name, values in columns.items()})
     ahead_rows = pandas.DataFrame({name: values[n_y:] for name, values in columns.items()})
-    report = run_tool(tool, tmp_path, past.assign(y=y)[["y", *columns]], ahead_rows, *options)
-    result = armafit.fit(y, exog=past, **keywords)
+    exog_given = past if columns else None
+    report = run_tool(tool, tmp_path, past.assign(y=y)[["y", *columns]],
+                      ahead_rows if columns else None, *options,
+                      *([] if columns else ["--forecast", "5"]))
+    result = armafit.fit(y, exog=exog_given, **keywords)
     assert_fit_equals(result, report)
-    assert list(result.params.index[-len(columns):]) == list(columns)
     for name, value in report["t_values"].items():
         assert same_number(result.tvalues[name], value), name
-    assert_forecast_equals(result.forecast(exog=ahead_rows), report, [80, 95])
+    assert_forecast_equals(result.forecast(5, exog=ahead_rows if columns else None), report,
+                           [80, 95])
+    if not columns:
+        return
+    assert [name for name in result.params.index if name in columns] == list(columns)
     # A NumPy array is the same columns by position, named x1, x2, ...
     by_position = armafit.fit(y, exog=past.to_numpy(), **keywords)
     assert list(by_position.params.to_numpy()) == list(result.params.to_numpy())
@@ -290,3 +304,20 @@ def test_fit_many_refuses(case, keywords, message):
     with pytest.raises(ValueError) as raised:
         armafit.fit_many(frame_ab, order=(1, 0, 0), **keywords)
     assert message in str(raised.value)
+
+
+def test_fit_many_with_fourier_terms_equals_each_key_alone():
+    frame, ahead_rows = long_sales(["a", "b", "c"], seed=7)
+    fits, forecasts = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"], fourier=[(6, 1)],
+                                       future=ahead_rows, forecast=4)
+    names = ["ar1", "mean", "promo", "S1-6", "C1-6"]
+    assert list(fits.columns[6:11]) == names
+    for row in fits.itertuples():
+        mine = frame[frame["unique_id"] == row.unique_id]
+        alone = armafit.fit(mine["y"].to_numpy(), order=(1, 0, 0),
+                            exog=mine[["promo"]].to_numpy(), fourier=[(6, 1)])
+        assert bits(fits.loc[row.Index, names]) == bits(alone.params)
+        own = alone.forecast(exog=ahead_rows.loc[ahead_rows["unique_id"] == row.unique_id,
+                                                 ["promo"]].to_numpy())
+        assert bits(forecasts[forecasts["unique_id"] == row.unique_id][list(own.columns)]) == \
+            bits(own)
