@@ -321,3 +321,22 @@ def test_fit_many_with_fourier_terms_equals_each_key_alone():
                                                  ["promo"]].to_numpy())
         assert bits(forecasts[forecasts["unique_id"] == row.unique_id][list(own.columns)]) == \
             bits(own)
+
+
+def test_auto_with_exog_equals_the_tools(tool, tmp_path):
+    past = pandas.DataFrame({"promo": promo})
+    report = run_tool(tool, tmp_path, past.assign(y=sales.to_numpy())[["y", "promo"]],
+                      future.reset_index(drop=True).iloc[:5], "--auto")
+    ranking, best, choice = armafit.auto(sales.to_numpy(), exog=past)
+    assert best.method == "ml" and best.exog_names == ["promo"]
+    assert len(ranking) == len(report)
+    assert best.model == report[0]["model"]
+    # The tool's ranking rows carry the ARMA's coefficients; the regression's follow here.
+    assert list(best.params.index) == list(report[0]["parameters"]) + ["mean", "promo"]
+    for name, value in report[0]["parameters"].items():
+        assert same_number(best.params[name], value), name
+    for field in ("sigma", "neg_log_likelihood", "aic", "bic", "aicc"):
+        assert same_number(getattr(best, field), report[0][field]), field
+    assert_forecast_equals(best.forecast(exog=future.iloc[:5].to_numpy()), report[0], [80, 95])
+    assert (choice["diff"], choice["constant"]) == (report[0]["choice"]["diff"],
+                                                    report[0]["choice"]["constant"])
