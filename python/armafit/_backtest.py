@@ -4,7 +4,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _frames, _long_frame, _season, _single, _warnings
+from . import _arguments, _core, _exog, _frames, _long_frame, _season, _single, _warnings
 from ._batch_request import options_for
 
 # The measures of each forecast set, in the order of the frames' columns; coverage_L and
@@ -136,7 +136,8 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
              period: Optional[int] = None, seasonal_diff: Optional[int] = None,
              deseason: Optional[str] = None, log: Optional[bool] = None,
-             search: str = "fast", method: Optional[str] = None) -> Backtest:
+             search: str = "fast", method: Optional[str] = None, exog: Any = None,
+             fourier: Any = None) -> Backtest:
     """Backtests y from origins origins, step observations apart: fits to the first
     n - h - (origins - 1) step, ..., n - h observations, each afresh with the options of
     armafit.fit (order, ...; mean None is True, drift None False), armafit.select
@@ -148,13 +149,17 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     as armafit.auto has them, search (auto only) and method (None: css-ml with auto, else
     css; a series with gaps is refused all the same) too; with a period, mase is scaled by the in-sample error of the
     seasonal naive forecast (the value a season before). Returns a Backtest; each origin's
-    warnings are issued with warnings.warn. Raises ValueError when y is too short for the
-    origins (nothing is fitted) and as fit does for bad arguments; Ctrl-C stops it."""
+    warnings are issued with warnings.warn. exog and fourier are armafit.fit's, over all of
+    y: each origin is fitted on the regressors' rows up to it and forecasts with the h rows
+    after it, as the tool's --backtest with --xreg does. Raises ValueError when y is too
+    short for the origins (nothing is fitted) and as fit does for bad arguments; Ctrl-C
+    stops it."""
     _long_frame.require_pandas()
     options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order,
                           _season.period(period, y), seasonal_diff, deseason, log, search,
                           method, horizon_name="h")
+    _exog.regression_options(options, exog, fourier)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     # With an exact method a gap is fitted across and a held-out one is not scored.
@@ -162,7 +167,10 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     y = _single._refuse_masked(y, gaps)
     index = _frames.index_of(y)
     series = _single._series_of(y, index, gaps)
-    record = _core.backtest(series, options, options["h"], origins, step)
+    xreg = None
+    if exog is not None:
+        options["exog"], xreg = _exog.regressors(exog, series, index)
+    record = _core.backtest(series, options, options["h"], origins, step, xreg)
     _warnings.issue(record["warnings"], record["warning_kinds"], 2)
     return Backtest(record, series, index, getattr(y, "name", None))
 

@@ -3,6 +3,7 @@
 #include "analysis_request.h"
 #include "interruptible_call.h"
 #include "many_input.h"
+#include "regressor_input.h"
 #include "result_record.h"
 #include "series_input.h"
 
@@ -173,9 +174,12 @@ namespace armafit_python
     }
 
     py::dict backtest_record(py::handle y, const py::dict& options, int64_t h, int64_t origins,
-                             int64_t step)
+                             int64_t step, py::handle xreg)
     {
         an::analysis_request request = read_request(options);
+        if (options.contains("exog"))
+            request.xreg = read_regressors(xreg, options["exog"].cast<std::vector<std::string>>(),
+                                           "exog");
         const series_view v = read_series(y, "y", an::is_exact(request.method));
         request.keep_residuals = false;
         const an::backtest_plan plan = an::plan_for(request, h, origins, step);

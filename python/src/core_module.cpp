@@ -129,7 +129,7 @@ PYBIND11_MODULE(_core, m)
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
           "of threads; returns the results as columns, one entry per series in order.");
     m.def("backtest", &armafit_python::backtest_record, py::arg("y"), py::arg("options"),
-          py::arg("h"), py::arg("origins"), py::arg("step"),
+          py::arg("h"), py::arg("origins"), py::arg("step"), py::arg("xreg") = py::none(),
           "Backtests one series from origins origins, step apart, h steps each; returns a dict.");
     m.def("backtest_many", &armafit_python::backtest_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("h"), py::arg("origins"), py::arg("step"), py::arg("threads"),

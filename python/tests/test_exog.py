@@ -340,3 +340,14 @@ def test_auto_with_exog_equals_the_tools(tool, tmp_path):
     assert_forecast_equals(best.forecast(exog=future.iloc[:5].to_numpy()), report[0], [80, 95])
     assert (choice["diff"], choice["constant"]) == (report[0]["choice"]["diff"],
                                                     report[0]["choice"]["constant"])
+
+
+def test_a_backtest_fits_each_origin_on_the_regressors_up_to_it():
+    b = armafit.backtest(sales, 4, origins=3, step=5, order=(1, 0, 0), exog=exog)
+    for origin, train_n in enumerate(b.origins["train_n"], 1):
+        alone = armafit.fit(sales.iloc[:train_n], order=(1, 0, 0), exog=exog.iloc[:train_n])
+        own = alone.forecast(exog=exog.iloc[train_n:train_n + 4])
+        mine = b.forecasts[b.forecasts["origin"] == origin]
+        assert bits(mine[list(own.columns)]) == bits(own)
+    with pytest.raises(ValueError, match='method="css" cannot fit'):
+        armafit.backtest(sales, 4, order=(1, 0, 0), exog=exog, method="css")
