@@ -1,6 +1,7 @@
 #include "regression_analysis.h"
 
 #include "analysis_error.h"
+#include "fit_warnings.h"
 #include "fitted_model.h"
 #include "regression_columns.h"
 #include "regression_model.h"
@@ -70,7 +71,9 @@ namespace armafit
             }
 
             // The ARMA's standard errors, residuals and Ljung-Box test from eta = w - X beta,
-            // beta held at its estimate.
+            // beta held at its estimate: the Gaussian information of the ARMA coefficients
+            // and beta is block-diagonal (the cross terms have expectation zero), so holding
+            // beta costs the ARMA's errors nothing to first order.
             void report_errors(const regression_outcome& o, const analysis_request& r,
                                analysis_result& out)
             {
@@ -191,14 +194,16 @@ namespace armafit
                 out.max_p = s.max_p;
                 out.max_q = s.max_q;
                 out.candidates = std::move(s.candidates);
-                out.warnings = std::move(s.warnings);
                 o = std::move(s.best);
             }
             else
                 o = fit_regression_model(b, n, request.model, out.diff, out.seasonal, extra,
                                          request);
             report_fit(o, request, out);
+            warn_about_fit(out.fit, out.fit.start_values, out.diff, out.warnings);
             report_errors(o, request, out);
+            if (out.automatic)
+                warn_about_choice(out, out.warnings);
             if (request.horizon > 0)
                 report_forecasts(o, b, n, a, fourier_regressors(request.fourier, n, request.horizon),
                                  request, out);

@@ -74,9 +74,6 @@ namespace armafit
             out.choice = searched.choice;
             out.max_p = searched.max_p;
             out.max_q = searched.max_q;
-            for (const analysis_warning& w : searched.warnings)
-                if (w.kind == warning_kind::kpss_near_level)
-                    out.warnings.push_back(w);
             const int32_t d = searched.diff;
             const int32_t differences = d + s.seasonal_diff;
             // The residuals have no level left to judge a constant by, so each order is

@@ -23,7 +23,6 @@ namespace armafit
                                                // common-sample measures are NaN (each is
                                                // judged on its own exact likelihood)
             regression_outcome best;
-            std::vector<analysis_warning> warnings; // the KPSS tests' near things
         };
 
         // The automatic search with regressors on b (y after the log, n values) and the

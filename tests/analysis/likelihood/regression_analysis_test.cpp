@@ -93,6 +93,13 @@ namespace
         return r;
     }
 
+    std::vector<double> plus_line(std::vector<double> y, double slope)
+    {
+        for (size_t t = 0; t < y.size(); ++t)
+            y[t] += slope * static_cast<double>(t);
+        return y;
+    }
+
     struct drift_case
     {
         std::string name;
@@ -141,13 +148,6 @@ namespace
         EXPECT_EQ(got.fit.params.size(), static_cast<size_t>(c.p + c.q));
     }
 
-    std::vector<double> plus_line(std::vector<double> y, double slope)
-    {
-        for (size_t t = 0; t < y.size(); ++t)
-            y[t] += slope * static_cast<double>(t);
-        return y;
-    }
-
     INSTANTIATE_TEST_SUITE_P(
         models, time_index_regressor,
         ::testing::Values(
@@ -168,6 +168,7 @@ namespace
         regressors xreg;     // n + H rows
         std::vector<double> y;
         int64_t H;
+        int32_t S = 1, D = 0; // the seasonal difference
     };
 
     void PrintTo(const composed_case& c, std::ostream* os)
@@ -204,6 +205,20 @@ namespace
             out.push_back({"ar1_d2_constants_dropped", model(1, 0, true, true), 2, {}, {}, x,
                            response(eta, x, {0.7, 1.1}, {}), 3});
         }
+        {
+            // One seasonal difference: the mean is differenced away, the drift survives as
+            // the constant S.
+            const regressors x = design({likelihood_test::normals(46, 10)}, {"noise"});
+            std::vector<double> eta = arma_series({}, {0.5}, 0.0, 1.0, 42, 54);
+            for (size_t t = 4; t < eta.size(); ++t)
+                eta[t] += eta[t - 4];
+            composed_case c{"ma1_seasonal_difference_drift", model(0, 1, true, true), 0,
+                            {index_column(46, 1)}, {"drift"}, x,
+                            response(plus_line(eta, 0.1), x, {-0.9}, {13}), 4};
+            c.S = 4;
+            c.D = 1;
+            out.push_back(c);
+        }
         return out;
     }
 
@@ -224,6 +239,8 @@ namespace
         r.horizon = c.H;
         r.future = rows_of(c.xreg, n, c.H);
         r.keep_residuals = true;
+        r.period = c.S > 1 ? c.S : 0;
+        r.seasonal_diff = c.D;
         const analysis_result got = analyse_series(c.y, r);
 
         std::vector<std::vector<double>> columns = c.constants;
@@ -237,12 +254,12 @@ namespace
         const regressors all = design(columns, names);
         const regressors past = rows_of(all, 0, n), future = rows_of(all, n, c.H);
         const model_spec arma = model(c.m.p, c.m.q, false);
-        const regression_design x = regression_design_of(c.y.data(), n, past, c.d, 1, 0);
+        const regression_design x = regression_design_of(c.y.data(), n, past, c.d, c.S, c.D);
         const regression_fit f =
             fit_regression(arma, x, std::vector<double>(static_cast<size_t>(c.m.p + c.m.q), 0.0));
         const exact_forecast_block fc = regression_forecast(
             arma, f.arma.params.data(), f.arma.sigma, f.beta, c.y.data(), n, past, future, c.d,
-            1, 0);
+            c.S, c.D);
         EXPECT_EQ(got.fit.params, f.arma.params);
         EXPECT_EQ(got.fit.sigma, f.arma.sigma);
         EXPECT_EQ(got.fit.neg_log_likelihood, f.arma.value);
@@ -261,8 +278,8 @@ namespace
         // The dense reference at the estimate.
         std::vector<std::vector<double>> dense_columns;
         for (const std::vector<double>& col : columns)
-            dense_columns.push_back(likelihood_test::differenced(col.data(), n, c.d, 1, 0));
-        const std::vector<double> w = likelihood_test::differenced(c.y.data(), n, c.d, 1, 0);
+            dense_columns.push_back(likelihood_test::differenced(col.data(), n, c.d, c.S, c.D));
+        const std::vector<double> w = likelihood_test::differenced(c.y.data(), n, c.d, c.S, c.D);
         const likelihood_test::dense_regression want =
             likelihood_test::dense_gls(dense_model_of(arma, got.fit.params), w.data(),
                                        static_cast<int64_t>(w.size()), dense_columns);
@@ -317,6 +334,31 @@ namespace
         EXPECT_NEAR(big_fit.fit.neg_log_likelihood - small_fit.fit.neg_log_likelihood,
                     static_cast<double>(small_fit.fit.observed) * 20.0 * std::log(2.0),
                     1e-9 * std::fabs(big_fit.fit.neg_log_likelihood));
+    }
+
+    // With log the regression is of log y, and its forecasts are exp of those (medians).
+    TEST(regression_log, fits_log_y_and_forecasts_its_exp)
+    {
+        const regressors x = design({wave_column(44)}, {"wave"});
+        std::vector<double> y = response(arma_series({0.5}, {}, 0.0, 0.1, 40, 63), x, {0.3}, {});
+        std::vector<double> logged;
+        for (double& v : y)
+        {
+            v = std::exp(v + 2.0);
+            logged.push_back(std::log(v));
+        }
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, 40));
+        r.horizon = 4;
+        r.future = rows_of(x, 40, 4);
+        const analysis_result want = analyse_series(logged, r);
+        r.log = true;
+        const analysis_result got = analyse_series(y, r);
+        // std::log and the library's correctly rounded logarithm differ by at most an ulp
+        // of log y (about 2e-16 relative here); the fit and exp carry that to the
+        // forecasts with a gain well under 1e3, so 1e-12 relative leaves a wide margin.
+        ASSERT_EQ(got.forecast.size(), 4u);
+        for (size_t h = 0; h < 4; ++h)
+            EXPECT_NEAR(got.forecast[h], std::exp(want.forecast[h]), 1e-12 * got.forecast[h]) << h;
     }
 
     TEST(regression_label, names_the_errors_model)
