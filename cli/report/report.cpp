@@ -5,6 +5,7 @@
 #include "read/number_text.h"
 
 #include "analysis/fitted_values.h"
+#include "analysis/model_label.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,14 @@ namespace armafit_cli
             return out;
         }
 
+        bool has_coefficient(const analysis_result& r, const std::string& name)
+        {
+            for (const regression_coefficient& c : r.regression)
+                if (c.name == name)
+                    return true;
+            return false;
+        }
+
         // The coefficients of a regression's fit: the ARMA's, then the regressors'.
         std::vector<regression_coefficient> coefficients_of(const analysis_result& r)
         {
@@ -127,7 +136,7 @@ namespace armafit_cli
             const fitted_model& f = r.fit;
             const model_spec& m = f.model;
             std::string out;
-            out += row("model", model_name(m, r.diff));
+            out += row("model", r.regression.empty() ? model_name(m, r.diff) : model_label(r));
             const std::string season = transform_name(r.seasonal);
             if (!season.empty())
                 out += row("season", season);
@@ -212,13 +221,15 @@ namespace armafit_cli
         }
 
         // The model's description, n, the scale and the parameters.
-        std::string model_members(const fitted_model& f, const analysis_result& r,
+        std::string model_members(const fitted_model& f, const analysis_result& r, bool analysed,
                                   const std::string& indent, const std::string& prefix,
                                   non_finite_list& non_finite)
         {
             const model_spec& m = f.model;
             std::string out;
-            out += indent + "\"model\": " + json_text(model_name(m, r.diff)) + ",\n";
+            // A regression's constant terms are among its coefficients, not the ARMA's.
+            const bool regression = analysed && !r.regression.empty();
+            out += indent + "\"model\": " + json_text(regression ? model_label(r) : model_name(m, r.diff)) + ",\n";
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
             out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";
@@ -227,13 +238,13 @@ namespace armafit_cli
             out += indent + "\"deseason\": " +
                    json_text(r.seasonal.deseason == deseason_method::stl ? "stl" : "none") + ",\n";
             out += indent + "\"log\": " + json_bool(r.seasonal.log) + ",\n";
-            out += indent + "\"mean\": " + json_bool(m.mean) + ",\n";
-            out += indent + "\"drift\": " + json_bool(m.drift) + ",\n";
+            out += indent + "\"mean\": " + json_bool(m.mean || (regression && has_coefficient(r, "mean"))) + ",\n";
+            out += indent + "\"drift\": " + json_bool(m.drift || (regression && has_coefficient(r, "drift"))) + ",\n";
             out += indent + "\"quadratic\": " + json_bool(m.quadratic) + ",\n";
             out += indent + "\"n\": " + std::to_string(r.n) + ",\n";
             out += indent + "\"n_fitted\": " + std::to_string(r.fitted_n) + ",\n";
             out += indent + "\"scale_exponent\": " + std::to_string(r.scale_exponent) + ",\n";
-            if (&f == &r.fit && !r.regression.empty())
+            if (regression)
                 return out + indent + "\"parameters\": " +
                        coefficient_members(r, prefix, "", non_finite);
             const std::vector<std::string> names = parameter_names(m);
@@ -682,9 +693,10 @@ namespace armafit_cli
                                 non_finite_list& non_finite)
         {
             // One statement per member: the order of the warnings follows the output.
-            std::string out = model_members(f, r, indent, prefix, non_finite) + ",\n";
+            std::string out = model_members(f, r, analysed, indent, prefix, non_finite) + ",\n";
             out += analysed ? standard_error_member(r, indent, prefix, non_finite)
-                            : indent + "\"standard_errors\": null";
+                            : indent + "\"standard_errors\": null" +
+                                  (r.regression.empty() ? "" : ",\n" + indent + "\"t_values\": null");
             out += ",\n" + indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
             out += criteria_members(r, f, indent, prefix, non_finite) + ",\n";
             out += search_members(f, indent, prefix, non_finite) + ",\n";
