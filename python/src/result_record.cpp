@@ -5,6 +5,7 @@
 #include "analysis/criteria.h"
 #include "analysis/fitted_values.h"
 #include "analysis/forecast_fit.h"
+#include "analysis/model_label.h"
 #include "analysis/model_spec.h"
 
 #include <pybind11/numpy.h>
@@ -235,8 +236,10 @@ namespace armafit_python
             return f;
         }
 
+        // With regressors: the model as the tool names a regression, and the coefficients.
         void regression_fields(py::dict& d, const an::analysis_result& r)
         {
+            d["model"] = an::model_label(r);
             coefficient_table c = coefficients_of(r);
             d["names"] = c.names;
             d["params"] = owned_array(std::move(c.values));

@@ -145,7 +145,7 @@ tool_cases = [
     ("ARIMA(0,1,1) with drift and two columns", trend,
      {"price": price, "step": (numpy.arange(85) % 7 == 0).astype(float)},
      dict(order=(0, 1, 1), drift=True), ["--ma", "1", "--diff", "1", "--mean", "--drift"]),
-    ("ARMA(1,1) without mean, css-ml", sales.to_numpy(),
+    ("ARMA(1,1) without mean, css-ml", sales.to_numpy() - 11.0,
      {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},
      dict(order=(1, 0, 1), mean=False, method="css-ml"),
      ["--ar", "1", "--ma", "1", "--method", "css-ml"]),
@@ -330,13 +330,8 @@ def test_auto_with_exog_equals_the_tools(tool, tmp_path):
     ranking, best, choice = armafit.auto(sales.to_numpy(), exog=past)
     assert best.method == "ml" and best.exog_names == ["promo"]
     assert len(ranking) == len(report)
-    assert best.model == report[0]["model"]
-    # The tool's ranking rows carry the ARMA's coefficients; the regression's follow here.
-    assert list(best.params.index) == list(report[0]["parameters"]) + ["mean", "promo"]
-    for name, value in report[0]["parameters"].items():
-        assert same_number(best.params[name], value), name
-    for field in ("sigma", "neg_log_likelihood", "aic", "bic", "aicc"):
-        assert same_number(getattr(best, field), report[0][field]), field
+    assert_fit_equals(best, report[0])
+    assert same_number(best.aicc, report[0]["aicc"])
     assert_forecast_equals(best.forecast(exog=future.iloc[:5].to_numpy()), report[0], [80, 95])
     assert (choice["diff"], choice["constant"]) == (report[0]["choice"]["diff"],
                                                     report[0]["choice"]["constant"])
