@@ -4,7 +4,8 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _exog, _frames, _long_frame, _season, _single, _warnings
+from . import (_arguments, _core, _exog, _frames, _long_frame, _long_regressors, _season,
+               _single, _warnings)
 from ._batch_request import options_for
 
 # The measures of each forecast set, in the order of the frames' columns; coverage_L and
@@ -238,8 +239,14 @@ def run_backtests(df: Any, by: Any, value: Any, time: Any, options: Dict[str, An
     threads = _arguments.jobs(n_jobs)
     keys, uniques, values, rows, offsets, by_key = _long_frame.grouped(
         df, by, value, time, lambda: _check_key_name(by, options["level"]))
-    columns = _core.backtest_many(by_key, offsets, options, h, origins, step, threads)
-    for key, error in _long_frame.value_errors(df, keys, values, rows, offsets).items():
+    errors = _long_frame.value_errors(df, keys, values, rows, offsets)
+    xreg = None
+    if "exog" in options:
+        xreg, exog_errors = _long_regressors.columns(df, options["exog"], keys, values, rows,
+                                                     offsets)
+        errors = {**exog_errors, **errors}
+    columns = _core.backtest_many(by_key, offsets, options, h, origins, step, threads, xreg)
+    for key, error in errors.items():
         columns["error"][key] = error
     if warn:
         _warnings.issue_once_per_kind(uniques, columns["warning_kinds"], stacklevel=3)
@@ -271,18 +278,21 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
                   max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
                   log: Optional[bool] = None, search: str = "fast",
-                  method: Optional[str] = None) -> ManyBacktest:
+                  method: Optional[str] = None, exog: Any = None,
+                  fourier: Any = None) -> ManyBacktest:
     """armafit.backtest for every key of the long-format DataFrame df (by, value and time
     as armafit.fit_many reads them), on n_jobs C++ worker threads (-1: every core); the
     results do not depend on n_jobs. A key too short for the origins gets its error in the
     accuracy frame and the other keys go on. The model's options, period (the same for
     every key; 0: none), seasonal_diff, deseason, log, search and method as
-    armafit.fit_many has them. Returns a
-    ManyBacktest."""
+    armafit.fit_many has them; exog (columns of df) and fourier as fit_many has them, each
+    origin fitted on a key's regressor rows up to it and forecasting with the rows after
+    it. Returns a ManyBacktest."""
     options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order,
                           period, seasonal_diff, deseason, log, search, method,
                           horizon_name="h")
+    _long_regressors.batch_options(options, exog, None, fourier, None)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     accuracy, forecasts = run_backtests(df, by, value, time, options, options["h"], origins, step,

@@ -197,8 +197,9 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     With holdout=h (and no forecast), each key is instead fitted on all but its last h
     values and scored on them: returns armafit.backtest_many(df, h, ...)'s ManyBacktest.
     """
-    if holdout is not None and (exog is not None or fourier is not None):
-        raise ValueError("holdout with exog or fourier: backtests take no regressors here")
+    if holdout is not None and future is not None:
+        raise ValueError("holdout forecasts the values it holds out, with their own "
+                         "regressor rows: give future=None")
     if holdout is not None:
         if forecast is not None:
             raise ValueError("holdout forecasts the values it holds out: give forecast=None")
@@ -207,7 +208,7 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
         return backtest_many(df, holdout, 1, 1, by, value, time, order, select, auto, level,
                              mean, drift, quadratic, criterion, allow_inadmissible, polish,
                              scale, n_jobs, max_diff, max_order, period, seasonal_diff,
-                             deseason, log, search, method)
+                             deseason, log, search, method, exog, fourier)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
                           seasonal_diff, deseason, log, search, method)

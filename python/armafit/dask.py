@@ -134,7 +134,7 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                   max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5), period: int = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
                   log: Optional[bool] = None, search: str = "fast",
-                  method: Optional[str] = None) -> Any:
+                  method: Optional[str] = None, exog: Any = None, fourier: Any = None) -> Any:
     """armafit.backtest_many on the Dask DataFrame ddf, shuffled on by as fit_many does it.
     Returns a pair of Dask DataFrames (accuracy, forecasts); the summary over keys is
     armafit.accuracy_summary(accuracy.compute())."""
@@ -145,6 +145,7 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                           allow_inadmissible, polish, scale, auto, max_diff, max_order,
                           period, seasonal_diff, deseason, log, search, method,
                           horizon_name="h")
+    _long_regressors.batch_options(options, exog, None, fourier, None)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)

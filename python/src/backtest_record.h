@@ -26,7 +26,8 @@ namespace armafit_python
                                    int64_t origins, int64_t step, pybind11::handle xreg);
 
     // The backtests of many series, series i = values[offsets[i] .. offsets[i+1]), on a pool
-    // of threads (0: every core), with the same request for each.
+    // of threads (0: every core), with the same request for each; with options' "exog"
+    // names, each series' regressors are its slice of xreg, as analyse_many splits them.
     //   requires: as analyse_many
     //   ensures:  a dict: "model" and "error" (lists, None where they do not apply),
     //             "measures" (measure columns, one entry per series, NaN and -1 for a series
@@ -35,7 +36,7 @@ namespace armafit_python
     pybind11::dict backtest_many(const pybind11::array_t<double, pybind11::array::c_style>& values,
                                  const pybind11::array_t<int64_t, pybind11::array::c_style>& offsets,
                                  const pybind11::dict& options, int64_t h, int64_t origins,
-                                 int64_t step, int threads);
+                                 int64_t step, int threads, pybind11::handle xreg);
 
     // The summary over many series of their measures, given as the columns that
     // backtest_many returns (a count below 0 marks a series that failed, left out):

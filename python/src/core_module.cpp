@@ -133,6 +133,7 @@ PYBIND11_MODULE(_core, m)
           "Backtests one series from origins origins, step apart, h steps each; returns a dict.");
     m.def("backtest_many", &armafit_python::backtest_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("h"), py::arg("origins"), py::arg("step"), py::arg("threads"),
+          py::arg("xreg") = py::none(),
           "Backtests of many series, as analyse_many splits them; returns columns and a summary.");
     m.def("summarise_accuracy", &armafit_python::summarise_accuracy, py::arg("measures"),
           "The mean and median of each measure over the series, and the pooled coverage.");

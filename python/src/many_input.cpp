@@ -18,10 +18,9 @@ namespace armafit_python
         const int64_t* first = offsets->data();
         batch::series_view s{values->data() + first[i], first[i + 1] - first[i]};
         if (xreg)
-        {
             s.xreg = &(*xreg)[static_cast<size_t>(i)];
+        if (future)
             s.future = &(*future)[static_cast<size_t>(i)];
-        }
         return s;
     }
 
@@ -68,16 +67,15 @@ namespace armafit_python
         const std::vector<int64_t>& at = *input.offsets;
         input.xreg = std::make_shared<const std::vector<an::regressors>>(
             split(rows_per_name(columns, names, at.back(), "exog"), at, names));
-        std::vector<int64_t> ahead(at.size(), 0);
-        if (!future.is_none())
-            ahead = future_offsets.cast<std::vector<int64_t>>();
+        // Without rows ahead (no forecast, or a backtest's origins), the request's none.
+        if (future.is_none())
+            return;
+        const auto ahead = future_offsets.cast<std::vector<int64_t>>();
         if (ahead.size() != at.size() || ahead.front() != 0 ||
             !std::is_sorted(ahead.begin(), ahead.end()))
             throw py::value_error("future_offsets must rise from 0, one per series and one more");
-        block rows = future.is_none()
-                         ? block(std::vector<py::ssize_t>{static_cast<py::ssize_t>(names.size()), 0})
-                         : rows_per_name(future, names, ahead.back(), "future");
-        input.future = std::make_shared<const std::vector<an::regressors>>(split(rows, ahead, names));
+        input.future = std::make_shared<const std::vector<an::regressors>>(
+            split(rows_per_name(future, names, ahead.back(), "future"), ahead, names));
     }
 
     many_input read_many_input(const py::array_t<double, py::array::c_style>& values,

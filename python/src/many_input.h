@@ -41,7 +41,7 @@ namespace armafit_python
 
     // input with regressors: series i's columns names are columns[:, offsets[i] ..
     // offsets[i+1]) (shape (len(names), len(values))), its rows ahead future[:,
-    // future_offsets[i] .. future_offsets[i+1]) (None: none ahead).
+    // future_offsets[i] .. future_offsets[i+1]) (None: the request's, none).
     //   requires: the interpreter lock is held
     //   throws:   pybind11::value_error when the shapes or future_offsets do not match
     void read_many_regressors(many_input& input, pybind11::handle columns,

@@ -101,3 +101,19 @@ def test_regressors_equal_fit_many(client):
     pandas.testing.assert_frame_equal(
         got_forecasts.sort_values(order).reset_index(drop=True),
         want_forecasts.sort_values(order).reset_index(drop=True))
+
+
+def test_backtests_with_regressors_equal_backtest_many(client):
+    from test_exog import long_sales
+    frame, _ = long_sales([f"k{i}" for i in range(12)], seed=10)
+    ddf = dask.dataframe.from_pandas(frame, npartitions=3)
+    accuracy, forecasts = armafit.dask.backtest_many(ddf, 3, origins=2, order=(1, 0, 0),
+                                                     exog=["promo"], time="t")
+    got_accuracy, got_forecasts = dask.compute(accuracy, forecasts)
+    want = armafit.backtest_many(frame, 3, origins=2, order=(1, 0, 0), exog=["promo"], time="t")
+    pandas.testing.assert_frame_equal(by_key(got_accuracy, list(want.accuracy["unique_id"])),
+                                      want.accuracy)
+    order = ["unique_id", "train_n", "h"]
+    pandas.testing.assert_frame_equal(
+        got_forecasts.sort_values(order).reset_index(drop=True),
+        want.forecasts.sort_values(order).reset_index(drop=True))

@@ -346,3 +346,20 @@ def test_a_backtest_fits_each_origin_on_the_regressors_up_to_it():
         assert bits(mine[list(own.columns)]) == bits(own)
     with pytest.raises(ValueError, match='method="css" cannot fit'):
         armafit.backtest(sales, 4, order=(1, 0, 0), exog=exog, method="css")
+
+
+def test_backtest_many_equals_each_key_backtested_alone():
+    frame, _ = long_sales(["a", "b", "c"], seed=8)
+    many = armafit.backtest_many(frame, 3, origins=2, step=4, order=(1, 0, 0), exog=["promo"])
+    holdout = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"], holdout=3)
+    for key in ["a", "b", "c"]:
+        mine = frame[frame["unique_id"] == key]
+        alone = armafit.backtest(mine["y"].to_numpy(), 3, origins=2, step=4, order=(1, 0, 0),
+                                 exog=mine[["promo"]].to_numpy())
+        got = many.forecasts[many.forecasts["unique_id"] == key]
+        assert bits(got[["train_n", "h", "mean", "lower_95", "upper_95"]]) == \
+            bits(alone.forecasts[["train_n", "h", "mean", "lower_95", "upper_95"]])
+        last = armafit.backtest(mine["y"].to_numpy(), 3, order=(1, 0, 0),
+                                exog=mine[["promo"]].to_numpy())
+        kept = holdout.forecasts[holdout.forecasts["unique_id"] == key]
+        assert bits(kept[["mean", "upper_80"]]) == bits(last.forecasts[["mean", "upper_80"]])
