@@ -11,8 +11,8 @@ import numpy
 
 from . import _arguments, _frames
 
-# Names the model's own coefficients have; a regressor named so would be two rows of params.
-_taken = re.compile(r"(ar|ma)[0-9]+|mean|drift|quadratic|[SC][0-9]+-.*")
+# The names of the model's own coefficients: a regressor named so would be two rows of params.
+taken_names = re.compile(r"(ar|ma)[0-9]+|mean|drift|quadratic|[SC][0-9]+-.*")
 
 
 def _columns(x: Any, argument: str) -> Tuple[Any, List[str], Any]:
@@ -50,7 +50,7 @@ def _columns(x: Any, argument: str) -> Tuple[Any, List[str], Any]:
     for name in names:
         if name in seen:
             raise ValueError(f"{argument} has more than one column named {name!r}")
-        if _taken.fullmatch(name):
+        if taken_names.fullmatch(name):
             raise ValueError(f"{argument} column {name!r} has the name of a coefficient of the "
                              "model; rename it")
         seen.add(name)

@@ -16,7 +16,7 @@ def names_of(exog: Any) -> List[str]:
         raise TypeError(f"exog must be a column name or a list of them, got {exog!r}")
     names = [str(name) for name in exog]
     for name in names:
-        if _exog._taken.fullmatch(name):
+        if _exog.taken_names.fullmatch(name):
             raise ValueError(f"exog column {name!r} has the name of a coefficient of the "
                              "model; rename it")
     if len(set(names)) != len(names):
