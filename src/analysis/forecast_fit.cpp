@@ -1,5 +1,6 @@
 #include "forecast_fit.h"
 
+#include "analysis_error.h"
 #include "differencing.h"
 #include "forecast.h"
 #include "likelihood/exact_forecast.h"
@@ -57,6 +58,9 @@ namespace armafit
         forecast_block forecast_analysis(const analysis_result& r, const double* y, int64_t H,
                                          const std::vector<double>& levels)
         {
+            if (!r.regression.empty())
+                throw analysis_error("a regression's forecasts need its future regressors "
+                                     "(forecast_regression)");
             const model_spec& m = r.fit.model;
             const adjusted_series a = adjust(y, r.n, r.seasonal);
             const double* u = adjusted_of(a, y);

@@ -45,6 +45,8 @@ namespace armafit
         // forecasts that analyse_series gives with horizon H and these levels.
         //   requires: r analysed the r.n observations y with keep_residuals; H >= 1; each
         //             level in (0, 100)
+        //   throws:   analysis_error for a regression, whose forecasts need its future
+        //             regressors (forecast_regression)
         forecast_block forecast_analysis(const analysis_result& r, const double* y, int64_t H,
                                          const std::vector<double>& levels);
     }

@@ -1,6 +1,8 @@
 #include "objective_differences.h"
 
+#include "analysis_error.h"
 #include "likelihood/exact_likelihood.h"
+#include "likelihood/regression_likelihood.h"
 
 #include <cmath>
 
@@ -14,8 +16,24 @@ namespace armafit
         {
         }
 
+        objective_at::objective_at(const model_spec& m, const regression_design& design)
+            : m(m), y(design.w.data()), n(design.n), exact(true), design(&design)
+        {
+        }
+
         double objective_at::operator()(const std::vector<double>& x)
         {
+            if (design)
+            {
+                try
+                {
+                    return regression_likelihood(m, x.data(), *design).value;
+                }
+                catch (const analysis_error&)
+                {
+                    return HUGE_VAL;
+                }
+            }
             if (exact)
                 return exact_likelihood(m, x.data(), y, n).value;
             return evaluate(m.p, m.q, y, n, model_coefficients(m, x.data()), e.data()).value;

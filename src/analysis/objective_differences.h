@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_OBJECTIVE_DIFFERENCES_H
 
 #include "model_spec.h"
+#include "likelihood/regression_terms.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,11 +12,15 @@ namespace armafit
     namespace analysis
     {
         // The objective (the negative log-likelihood of the evaluation, sigma concentrated
-        // out; with exact, the exact likelihood's) as a function of the parameters alone,
-        // on one series; one residual array reused by every call.
+        // out; with exact, the exact likelihood's; with a design, the regression's exact
+        // likelihood with beta concentrated out too, +inf where its design is singular) as a
+        // function of the ARMA and trend parameters alone, on one series; one residual array
+        // reused by every call.
         struct objective_at
         {
             objective_at(const model_spec& m, const double* y, int64_t n, bool exact = false);
+            //   requires: m has no mean, drift or quadratic term; design outlives this
+            objective_at(const model_spec& m, const regression_design& design);
             double operator()(const std::vector<double>& x);
 
             model_spec m;
@@ -23,6 +28,7 @@ namespace armafit
             int64_t n;
             std::vector<double> e;
             bool exact;
+            const regression_design* design = nullptr;
         };
 
         // The steps of the finite differences at x: relative * max(|x_i|, u_i), with

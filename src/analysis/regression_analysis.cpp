@@ -3,6 +3,7 @@
 #include "analysis_error.h"
 #include "fit_warnings.h"
 #include "fitted_model.h"
+#include "forecast_fit.h"
 #include "regression_columns.h"
 #include "regression_model.h"
 #include "regression_search.h"
@@ -20,31 +21,30 @@ namespace armafit
     {
         namespace
         {
-            void check_future(const analysis_request& r)
+            void check_future(const regressors& xreg, const regressors& f, int64_t horizon)
             {
-                const regressors& f = r.future;
                 const bool given = f.rows > 0 || f.columns > 0 || !f.values.empty();
-                if (r.xreg.columns == 0 && given)
+                if (xreg.columns == 0 && given)
                     throw analysis_error("future regressors are given, but no regressors");
-                if (!given && (r.xreg.columns == 0 || r.horizon == 0))
+                if (!given && (xreg.columns == 0 || horizon == 0))
                     return;
-                if (f.rows != r.horizon)
+                if (f.rows != horizon)
                     throw analysis_error("future regressors have " + std::to_string(f.rows) +
                                          " rows; the forecast horizon is " +
-                                         std::to_string(r.horizon));
-                if (f.columns != r.xreg.columns || f.names.size() != static_cast<size_t>(f.columns) ||
+                                         std::to_string(horizon));
+                if (f.columns != xreg.columns || f.names.size() != static_cast<size_t>(f.columns) ||
                     f.values.size() != static_cast<size_t>(f.rows * f.columns))
                     throw analysis_error("future regressors: " + std::to_string(f.columns) +
                                          " columns (" + std::to_string(f.values.size()) +
-                                         " values) for " + std::to_string(r.xreg.columns) +
+                                         " values) for " + std::to_string(xreg.columns) +
                                          " regressors over " + std::to_string(f.rows) + " rows");
                 for (int64_t j = 0; j < f.columns; ++j)
                 {
                     const std::string& name = f.names[static_cast<size_t>(j)];
-                    if (name != r.xreg.names[static_cast<size_t>(j)])
+                    if (name != xreg.names[static_cast<size_t>(j)])
                         throw analysis_error("future regressor column " + std::to_string(j + 1) +
                                              " is '" + name + "'; the regressors' is '" +
-                                             r.xreg.names[static_cast<size_t>(j)] + "'");
+                                             xreg.names[static_cast<size_t>(j)] + "'");
                     for (int64_t h = 0; h < f.rows; ++h)
                         if (!std::isfinite(f.values[static_cast<size_t>(j * f.rows + h)]))
                             throw analysis_error("future regressor '" + name + "' (column " +
@@ -70,10 +70,8 @@ namespace armafit
                 }
             }
 
-            // The ARMA's standard errors, residuals and Ljung-Box test from eta = w - X beta,
-            // beta held at its estimate: the Gaussian information of the ARMA coefficients
-            // and beta is block-diagonal (the cross terms have expectation zero), so holding
-            // beta costs the ARMA's errors nothing to first order.
+            // The ARMA's standard errors from the likelihood with beta concentrated out, and
+            // the residuals and Ljung-Box test of eta = w - X beta at the estimate.
             void report_errors(const regression_outcome& o, const analysis_request& r,
                                analysis_result& out)
             {
@@ -86,7 +84,7 @@ namespace armafit
                     out.se.reason = "the start is not an estimate";
                 else
                 {
-                    out.se = fit_standard_errors(m, eta.data(), nw, params, true);
+                    out.se = regression_standard_errors(m, o.design, params);
                     out.se.reason += out.se.available ? "" : " at the fit";
                 }
                 if (!out.se.available)
@@ -104,24 +102,24 @@ namespace armafit
                 }
             }
 
-            // The forecasts of y from the fit, with request.future's rows and extra's (the
-            // Fourier terms' over the horizon), integrated back over every difference and the
-            // log undone.
-            void report_forecasts(const regression_outcome& o, const double* b, int64_t n,
-                                  const adjusted_series& a, const regressors& extra,
-                                  const analysis_request& r, analysis_result& out)
+            // The constant columns of r, a fit with xreg's columns and fourier's: the
+            // coefficients before theirs, "mean" and "drift" in that order.
+            constant_columns constants_of(const analysis_result& r, const regressors& xreg,
+                                          const std::vector<fourier_term>& fourier)
             {
-                const regressors future =
-                    regression_columns(o.constants, r.future, extra, n, r.horizon);
-                std::vector<double> beta;
-                for (double v : o.fit.beta)
-                    beta.push_back(std::ldexp(v, o.e));
-                const exact_forecast_block f = regression_forecast(
-                    o.fit.arma.model, out.fit.params.data(), out.fit.sigma, beta, b, n, o.columns,
-                    future, out.diff, out.seasonal.period, out.seasonal.seasonal_diff);
-                out.forecast = f.mean;
-                out.intervals = intervals_from_spread(f.mean, f.spread, r.levels);
-                restore(out.seasonal, a, out.forecast, out.intervals);
+                const int64_t constants = static_cast<int64_t>(r.regression.size()) - xreg.columns -
+                                          static_cast<int64_t>(fourier_names(fourier).size());
+                if (constants < 0 || constants > 2)
+                    throw analysis_error("the regressors are not those of the fit: " +
+                                         std::to_string(r.regression.size()) +
+                                         " coefficients for " + std::to_string(xreg.columns) +
+                                         " regressors and " +
+                                         std::to_string(fourier_names(fourier).size()) +
+                                         " Fourier columns");
+                constant_columns c;
+                c.mean = constants > 0 && r.regression.front().name == "mean";
+                c.drift = constants == 2 || (constants == 1 && !c.mean);
+                return c;
             }
         }
 
@@ -154,7 +152,7 @@ namespace armafit
                 throw analysis_error(fourier);
             if (r.xreg.columns > 0 || r.xreg.rows > 0 || !r.xreg.values.empty())
                 check_regressors(r.xreg, y, n);
-            check_future(r);
+            check_future(r.xreg, r.future, r.horizon);
         }
 
         analysis_request arma_part_of(const analysis_request& request)
@@ -205,8 +203,44 @@ namespace armafit
             if (out.automatic)
                 warn_about_choice(out, out.warnings);
             if (request.horizon > 0)
-                report_forecasts(o, b, n, a, fourier_regressors(request.fourier, n, request.horizon),
-                                 request, out);
+            {
+                forecast_block f = forecast_regression(out, y, request.xreg, request.fourier,
+                                                       request.future, request.horizon,
+                                                       request.levels);
+                out.forecast = std::move(f.forecast);
+                out.intervals = std::move(f.intervals);
+            }
+            return out;
+        }
+
+        forecast_block forecast_regression(const analysis_result& r, const double* y,
+                                           const regressors& xreg,
+                                           const std::vector<fourier_term>& fourier,
+                                           const regressors& future, int64_t H,
+                                           const std::vector<double>& levels)
+        {
+            check_future(xreg, future, H);
+            const int64_t n = r.n;
+            const constant_columns c = constants_of(r, xreg, fourier);
+            const adjusted_series a = adjust(y, n, r.seasonal);
+            const regressors past = regression_columns(c, xreg, fourier_regressors(fourier, 0, n), 0, n);
+            const regressors ahead =
+                regression_columns(c, future, fourier_regressors(fourier, n, H), n, H);
+            std::vector<double> beta;
+            for (const regression_coefficient& b : r.regression)
+                beta.push_back(b.value);
+            model_spec arma;
+            arma.p = r.fit.model.p;
+            arma.q = r.fit.model.q;
+            // From y itself (after the log): the design differences it, the season's lag too.
+            const exact_forecast_block f =
+                regression_forecast(arma, r.fit.params.data(), r.fit.sigma, beta, logged_of(a, y), n,
+                                    past, ahead, r.diff, r.seasonal.period,
+                                    r.seasonal.seasonal_diff);
+            forecast_block out;
+            out.forecast = f.mean;
+            out.intervals = intervals_from_spread(f.mean, f.spread, levels);
+            restore(r.seasonal, a, out.forecast, out.intervals);
             return out;
         }
     }

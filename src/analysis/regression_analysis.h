@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_REGRESSION_ANALYSIS_H
 
 #include "analyse_series.h"
+#include "forecast_fit.h"
 
 #include <cstdint>
 
@@ -30,7 +31,7 @@ namespace armafit
         // request, fitted by the exact likelihood with beta concentrated out (fit_regression)
         // on y after the log, differenced with x alike; forecasts by regression_forecast
         // from request.future. fit holds the ARMA part (no constant terms) with criteria
-        // that count beta too, se its standard errors (beta held at its estimate), and
+        // that count beta too, se its standard errors (regression_standard_errors), and
         // regression beta with its standard errors, by column name. automatic chooses d by
         // KPSS tests of the least-squares residuals of y on the columns, then the orders
         // (see search_regression).
@@ -42,6 +43,19 @@ namespace armafit
                                            const analysis_request& request,
                                            const progress_callback& progress,
                                            const index_runner& run_each);
+
+        // The forecasts of r, an analyse_series of the r.n observations y with regressors
+        // xreg and fourier, over future's H rows, without fitting again: bit for bit those
+        // that analyse_series gives with that future, horizon H and these levels (it makes
+        // them here). The constant columns are read from r.regression's first names.
+        //   requires: H >= 1; each level in (0, 100)
+        //   throws:   analysis_error when future is not xreg's columns over H rows with finite
+        //             values, or r's coefficients are not those of xreg and fourier
+        forecast_block forecast_regression(const analysis_result& r, const double* y,
+                                           const regressors& xreg,
+                                           const std::vector<fourier_term>& fourier,
+                                           const regressors& future, int64_t H,
+                                           const std::vector<double>& levels);
     }
 }
 

@@ -2,6 +2,7 @@
 #define ARMAFIT_ANALYSIS_STANDARD_ERRORS_H
 
 #include "model_spec.h"
+#include "likelihood/regression_terms.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,14 @@ namespace armafit
         standard_errors fit_standard_errors(const model_spec& m, const double* y, int64_t n,
                                             const std::vector<double>& params,
                                             bool exact = false);
+
+        // The same for the ARMA coefficients of a regression with ARMA errors: from the
+        // Hessian of regression_likelihood (beta concentrated out) at params, so that they
+        // are the ARMA's block of the inverse information of all the coefficients.
+        //   requires: m has no mean, drift or quadratic term; params holds p + q values;
+        //             x from regression_design_of
+        standard_errors regression_standard_errors(const model_spec& m, const regression_design& x,
+                                                   const std::vector<double>& params);
     }
 }
 

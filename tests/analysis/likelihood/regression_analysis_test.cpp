@@ -9,6 +9,8 @@
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 #include "analysis/model_label.h"
+#include "analysis/forecast_fit.h"
+#include "analysis/regression_analysis.h"
 #include "analysis/accuracy/backtest.h"
 #include "analysis/choice/kpss.h"
 #include "analysis/likelihood/regression_fit.h"
@@ -303,6 +305,54 @@ namespace
         designs, routed_regression, ::testing::ValuesIn(composed_cases()),
         [](const ::testing::TestParamInfo<composed_case>& info) { return info.param.name; });
 
+    // The values R 4.2.2 gives for the same 40 observations (written out with %.17g) by
+    //   f <- forecast::Arima(y, order = c(1, 0, 1), xreg = cbind(wave, noise),
+    //                        include.mean = TRUE, include.drift = TRUE, method = "ML")
+    // with f$loglik, f$aic, f$aicc, f$bic, coef(f) and sqrt(diag(f$var.coef)): the drift as
+    // the time index 1 .. n, the criteria counting every coefficient and sigma, and the
+    // standard errors the inverse Hessian of the likelihood of all of them.
+    TEST(regression_against_r, matches_arima_with_regressors_and_drift)
+    {
+        const regressors x = design({wave_column(40), likelihood_test::normals(45, 8)}, {"wave", "noise"});
+        regressors xr = x;
+        xr.values.erase(xr.values.begin() + 40 + 40, xr.values.end());
+        xr.rows = 40;
+        std::vector<double> y =
+            response(arma_series({0.6}, {0.3}, 4.0, 1.0, 40, 51), xr, {1.5, -0.8}, {});
+        y = plus_line(y, 0.05);
+        const analysis_result got = analyse_series(y, exact_request(model(1, 1, true, true), 0, xr));
+        // R prints ten digits, and each search stops within about 1.5e-7 of its optimum.
+        EXPECT_NEAR(got.fit.neg_log_likelihood, 52.9988131, 1e-6);
+        EXPECT_NEAR(got.fit.aic, 119.9976262, 2e-6);
+        EXPECT_NEAR(got.fit.aicc, 123.4976262, 2e-6);
+        EXPECT_NEAR(got.fit.bic, 131.8197824, 2e-6);
+        const std::vector<std::string> names{"mean", "drift", "wave", "noise"};
+        const double beta[] = {4.02809482, 0.06145667, 1.32078291, -0.84076370};
+        const double beta_se[] = {0.51656181, 0.02183062, 0.28866279, 0.17266809};
+        ASSERT_EQ(got.regression.size(), 4u);
+        for (size_t j = 0; j < 4; ++j)
+        {
+            EXPECT_EQ(got.regression[j].name, names[j]);
+            // Within 1.5e-7 of the optimum in -log L: well within 0.001 of a standard error.
+            EXPECT_NEAR(got.regression[j].value, beta[j], 1e-3 * beta_se[j]) << names[j];
+            // Ours is fit_regression's sigma sqrt(diag (X~'X~)^-1), beta's curvature with the
+            // ARMA held; R inverts the Hessian of every coefficient, whose cross terms with
+            // the ARMA are not zero on a finite sample (1.7% apart at most here): 2%.
+            EXPECT_NEAR(got.regression[j].se, beta_se[j], 2e-2 * beta_se[j]) << names[j];
+        }
+        const double arma[] = {0.27271432, 0.32996589};
+        const double arma_se[] = {0.23347753, 0.20517833};
+        ASSERT_TRUE(got.se.available);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            EXPECT_NEAR(got.fit.params[i], arma[i], 1e-3 * arma_se[i]) << i;
+            // R's optim Hessian takes steps of 1e-3 (a relative error of that order in each
+            // curvature), ours of 1e-4: 2e-3 of the error covers both; holding beta fixed
+            // instead of concentrating it out would be 1.6% low here.
+            EXPECT_NEAR(got.se.values[i], arma_se[i], 2e-3 * arma_se[i]) << i;
+        }
+    }
+
     // y * 2^20 is fitted as the same scaled series: the ARMA part is the same bits and
     // every coefficient, standard error, sigma and forecast is 2^20 times the other's.
     TEST(regression_scaling, is_exact)
@@ -359,6 +409,48 @@ namespace
         ASSERT_EQ(got.forecast.size(), 4u);
         for (size_t h = 0; h < 4; ++h)
             EXPECT_NEAR(got.forecast[h], std::exp(want.forecast[h]), 1e-12 * got.forecast[h]) << h;
+    }
+
+    // A finished regression forecasts again from its coefficients, without a fit: the
+    // forecasts and bands of the analysis asked for them, bit for bit, through the log, a
+    // seasonal difference, the drift, xreg and Fourier columns; the forecasts without
+    // regressors are refused for it.
+    TEST(regression_forecast_again, is_the_analysis_with_the_horizon)
+    {
+        const int64_t n = 52, H = 6;
+        const regressors x = design({likelihood_test::normals(n + H, 12)}, {"noise"});
+        std::vector<double> y = arma_series({}, {0.4}, 0.0, 0.05, n, 96);
+        for (int64_t t = 0; t < n; ++t)
+            y[t] = std::exp(3.0 + 0.01 * t + 0.1 * x.values[t] + y[t] + (t % 4 == 1 ? 0.2 : 0.0));
+        analysis_request r = exact_request(model(0, 1, true, true), 0, rows_of(x, 0, n));
+        r.log = true;
+        r.period = 4;
+        r.seasonal_diff = 1;
+        r.fourier = {{6.5, 1}};
+        const analysis_result fitted = analyse_series(y, r);
+        ASSERT_EQ(fitted.regression.front().name, "drift");
+        r.horizon = H;
+        r.future = rows_of(x, n, H);
+        const analysis_result want = analyse_series(y, r);
+        const forecast_block got =
+            forecast_regression(fitted, y.data(), r.xreg, r.fourier, r.future, H, r.levels);
+        EXPECT_EQ(got.forecast, want.forecast);
+        ASSERT_EQ(got.intervals.size(), want.intervals.size());
+        for (size_t i = 0; i < got.intervals.size(); ++i)
+        {
+            EXPECT_EQ(got.intervals[i].lower, want.intervals[i].lower);
+            EXPECT_EQ(got.intervals[i].upper, want.intervals[i].upper);
+        }
+        EXPECT_THAT([&] { forecast_regression(fitted, y.data(), r.xreg, r.fourier,
+                                              rows_of(x, n, H - 1), H, r.levels); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "future regressors have 5 rows; the forecast horizon is 6")));
+        EXPECT_THAT([&] { forecast_regression(fitted, y.data(), r.xreg, {}, r.future, H, r.levels); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "the regressors are not those of the fit: 4 coefficients for 1")));
+        EXPECT_THAT([&] { forecast_analysis(fitted, y.data(), H, r.levels); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "a regression's forecasts need its future regressors")));
     }
 
     TEST(regression_label, names_the_errors_model)
