@@ -160,8 +160,12 @@ namespace armafit_cli
 
         const analysis::analysis_request request = analysis_request_of(o);
         const bool forecasts = o.horizon > 0 || !o.future_file.empty();
+        // Every key has the same regressor columns: the --xreg ones, then the Fourier ones.
+        std::vector<std::string> columns_of_x = o.xreg;
+        for (const std::string& name : analysis::fourier_names(o.fourier))
+            columns_of_x.push_back(name);
         const batch_columns columns{largest_model(o), forecasts ? o.levels : std::vector<double>(),
-                                    analysis::is_exact(o.method), o.xreg};
+                                    analysis::is_exact(o.method), columns_of_x};
         key_run run = start_key_run(o, keys, to_file ? &forecast_file : nullptr);
         std::vector<std::vector<std::string>> forecast_rows;
         switch (o.format)

@@ -84,6 +84,16 @@ namespace armafit_cli
             return out;
         }
 
+        // The model of r without its seasonal steps, which have rows and members of their
+        // own: model_label's name, so a regression is named as a batch row names it.
+        std::string model_row_name(const analysis_result& r)
+        {
+            if (r.regression.empty())
+                return model_name(r.fit.model, r.diff);
+            const std::string label = model_label(r), season = transform_name(r.seasonal);
+            return season.empty() ? label : label.substr(0, label.size() - season.size() - 2);
+        }
+
         bool has_coefficient(const analysis_result& r, const std::string& name)
         {
             for (const regression_coefficient& c : r.regression)
@@ -136,7 +146,7 @@ namespace armafit_cli
             const fitted_model& f = r.fit;
             const model_spec& m = f.model;
             std::string out;
-            out += row("model", r.regression.empty() ? model_name(m, r.diff) : model_label(r));
+            out += row("model", model_row_name(r));
             const std::string season = transform_name(r.seasonal);
             if (!season.empty())
                 out += row("season", season);
@@ -229,7 +239,7 @@ namespace armafit_cli
             std::string out;
             // A regression's constant terms are among its coefficients, not the ARMA's.
             const bool regression = analysed && !r.regression.empty();
-            out += indent + "\"model\": " + json_text(regression ? model_label(r) : model_name(m, r.diff)) + ",\n";
+            out += indent + "\"model\": " + json_text(regression ? model_row_name(r) : model_name(m, r.diff)) + ",\n";
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
             out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";

@@ -96,6 +96,8 @@ class Errors(Fixture):
         missing = self.table("missing.csv", series[:5] + ["5,102,NA"] + series[6:])
         text = self.table("text.csv", series[:8] + ["8,101,yes"] + series[9:])
         zero = self.table("zero.csv", ["week,sales,promo"] + [f"{t},{100 + t % 3},0" for t in range(1, 21)])
+        collinear = self.table("collinear.csv", ["week,sales,promo,double"] +
+                               [f"{t},{100 + t % 3},{t % 2},{2 * (t % 2)}" for t in range(1, 21)])
         future = self.table("future.csv", ["promo", "1", "0"])
         bad_future = self.table("bad-future.csv", ["promo", "1", "n/a"])
         cases = [
@@ -107,6 +109,9 @@ class Errors(Fixture):
             ("column absent", [good, "--xreg", "promo,discount"], f'{good}:1: no column "discount" in the header'),
             ("zero column", [zero, "--xreg", "promo"],
              f'{zero}: column "promo" is 0 at every observation: it has no coefficient to fit'),
+            ("rank deficient", [collinear, "--xreg", "promo,double", "--mean"],
+             "regressor 'double' (column 3) is, after differencing, a linear combination of the "
+             "regressors before it"),
             ("future disagrees", [good, "--xreg", "promo", "--future", future, "--forecast", "3"],
              f'--future "{future}" has 2 rows where --forecast asks for 3: give one row per step'),
             ("future value", [good, "--xreg", "promo", "--future", bad_future],
@@ -160,6 +165,12 @@ class Errors(Fixture):
         })
         for key in "bcd":
             self.assertIn(f'armafit: key "{key}": {errors[key]}\n', err)
+        # A backtest keeps the same faults to the same keys.
+        status, out, err = run(["--by", "store", "--column", "sales", "--xreg", "promo", "--holdout", "3",
+                                "--format", "csv", path])
+        self.assertEqual(status, 3, err)
+        backtest_errors = {row["key"]: row["error"] for row in csv.DictReader(io.StringIO(out))}
+        self.assertEqual(backtest_errors, dict(errors, d=""))
         # A key that has no future rows is its own error too.
         short = self.table("short-future.csv", ["store,promo", "a,1", "a,0", "d,1", "d,0"])
         status, out, err = run(["--by", "store", "--column", "sales", "--xreg", "promo", "--future", short,
@@ -182,13 +193,20 @@ class Batch(Fixture):
 
     def test_keys_agree_with_each_alone(self):
         args = ["--ar", "1", "--xreg", "promo,price", "--mean"]
-        outputs = set()
-        for jobs in ("1", "2", "8"):
-            status, out, err = run(["--by", "store", "--column", "sales", "--future", self.future_long,
-                                    "--format", "jsonl", "--jobs", jobs] + args + [self.long])
-            self.assertEqual(status, 0, err)
-            outputs.add((out, err))
-        self.assertEqual(len(outputs), 1)
+        forecasts = os.path.join(self.tmp.name, "forecasts.csv")
+        for fmt in ("table", "csv", "jsonl"):
+            outputs = set()
+            for jobs in ("1", "2", "8"):
+                status, out, err = run(["--by", "store", "--column", "sales", "--future", self.future_long,
+                                        "--format", fmt, "--jobs", jobs, "--forecast-file", forecasts]
+                                       + args + [self.long])
+                self.assertEqual(status, 0, err)
+                with open(forecasts) as f:
+                    outputs.add((out, err, f.read()))
+            self.assertEqual(len(outputs), 1, fmt)
+        status, out, err = run(["--by", "store", "--column", "sales", "--future", self.future_long,
+                                "--format", "jsonl"] + args + [self.long])
+        self.assertEqual(status, 0, err)
         lines = [json.loads(line) for line in out.splitlines()]
         self.assertEqual([line["key"] for line in lines], KEYS)
         for line in lines:
@@ -205,19 +223,27 @@ class Batch(Fixture):
         self.assertEqual(len(promo), len(KEYS))
 
     def test_csv_columns(self):
-        status, out, err = run(["--by", "store", "--column", "sales", "--xreg", "promo", "--mean",
-                                "--format", "csv", self.long])
-        self.assertEqual(status, 0, err)
-        rows = list(csv.DictReader(io.StringIO(out)))
-        header = out.splitlines()[0].split(",")
-        self.assertEqual(header[:7], ["key", "model", "p", "q", "n", "mean", "promo"])
-        for row in rows:
-            status, single, err = run(["--column", "sales", "--xreg", "promo", "--mean", "--json",
-                                       self.alone[row["key"]]])
-            self.assertEqual(status, 0, err)
-            parameters = json.loads(single)["parameters"]
-            self.assertEqual(float(row["promo"]), parameters["promo"], row["key"])
-            self.assertEqual(float(row["mean"]), parameters["mean"], row["key"])
+        # Each coefficient in the column of its name: the parameters, then --xreg's, then the
+        # Fourier columns.
+        cases = [
+            (["--xreg", "promo", "--mean"], ["mean", "promo"]),
+            (["--xreg", "promo,price", "--ar", "1", "--fourier", "13:2"],
+             ["ar1", "promo", "price", "S1-13", "C1-13", "S2-13", "C2-13"]),
+        ]
+        for args, names in cases:
+            with self.subTest(args=args):
+                status, out, err = run(["--by", "store", "--column", "sales", "--format", "csv"] + args + [self.long])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(out.splitlines()[0].split(",")[5:5 + len(names)], names)
+                rows = list(csv.DictReader(io.StringIO(out)))
+                self.assertEqual([row["key"] for row in rows], KEYS)
+                for row in rows:
+                    status, single, err = run(["--column", "sales", "--json"] + args + [self.alone[row["key"]]])
+                    self.assertEqual(status, 0, err)
+                    parameters = json.loads(single)["parameters"]
+                    self.assertEqual(list(parameters), names)
+                    for name in names:
+                        self.assertEqual(float(row[name]), parameters[name], (row["key"], name))
 
 
 class Output(Fixture):
