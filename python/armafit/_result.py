@@ -289,16 +289,17 @@ class FitResult:
         if "exog" not in options and "fourier" not in options:
             assert h is not None  # only future regressors leave the horizon to their rows
             return _core.forecast(self._record["analysis"], self._series, h, levels)
-        # A regression forecasts from its future rows: the same analysis once more, with
-        # them and the horizon, gives the forecasts that a fit with both gives.
+        # A regression forecasts from its coefficients and the future rows, bit for bit
+        # what a fit with them and the horizon gives.
         future = None
         if "exog" in options:
             if exog is None:
                 raise ValueError(f"exog: the model was fitted with the regressors "
                                  f"{self.exog_names}; give their values over the horizon")
             h, future = _exog.future(exog, self.exog_names, h, self._index)
-        again = dict(options, h=h, level=levels)
-        return _core.analyse(self._series, again, self._record["xreg"], future)["forecast"]
+        assert h is not None  # without exog, forecast() sets the default
+        return _core.forecast_regression(self._record["analysis"], self._series, options,
+                                         self._record["xreg"], future, h, levels)
 
     def _position(self, value: Any, name: str) -> int:
         # An integer is a position (0: the first observation, nobs: the first forecast);

@@ -28,6 +28,21 @@ namespace armafit_python
         }
     }
 
+    std::vector<an::fourier_term> read_fourier(const py::dict& options)
+    {
+        // The analysis checks the terms themselves (fourier_fault) and names what is wrong.
+        std::vector<an::fourier_term> terms;
+        if (options.contains("fourier"))
+            for (py::handle term : options["fourier"])
+            {
+                an::fourier_term t;
+                t.period = term[py::int_(0)].cast<double>();
+                t.pairs = term[py::int_(1)].cast<int32_t>();
+                terms.push_back(t);
+            }
+        return terms;
+    }
+
     an::analysis_request read_request(const py::dict& options)
     {
         an::analysis_request r;
@@ -78,15 +93,7 @@ namespace armafit_python
         r.horizon = item<int64_t>(options, "h");
         r.levels = item<std::vector<double>>(options, "level");
         r.keep_residuals = true;
-        // The analysis checks the terms themselves (fourier_fault) and names what is wrong.
-        if (options.contains("fourier"))
-            for (py::handle term : options["fourier"])
-            {
-                an::fourier_term t;
-                t.period = term[py::int_(0)].cast<double>();
-                t.pairs = term[py::int_(1)].cast<int32_t>();
-                r.fourier.push_back(t);
-            }
+        r.fourier = read_fourier(options);
 
         py::object start = options["start"];
         if (!start.is_none())

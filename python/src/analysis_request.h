@@ -5,6 +5,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <vector>
+
 namespace armafit_python
 {
     // The request that the armafit package built as a dict (keys p, d, q, mean, drift,
@@ -17,6 +19,10 @@ namespace armafit_python
     //   throws:   pybind11::value_error naming `start` when it has the wrong number of
     //             values or one that is not finite
     armafit::analysis::analysis_request read_request(const pybind11::dict& options);
+
+    // The Fourier terms of options (key fourier, (period, pairs) pairs; none without it).
+    //   requires: the interpreter lock is held
+    std::vector<armafit::analysis::fourier_term> read_fourier(const pybind11::dict& options);
 }
 
 #endif

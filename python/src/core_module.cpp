@@ -123,6 +123,24 @@ PYBIND11_MODULE(_core, m)
         return armafit_python::forecast_record(analysis, v.data, h, levels);
     }, py::arg("analysis"), py::arg("y"), py::arg("h"), py::arg("levels"),
           "The forecasts of a kept fit of y and their intervals, without fitting again.");
+    m.def("forecast_regression", [](const std::shared_ptr<an::analysis_result>& analysis,
+                                    py::handle y, const py::dict& options, py::handle xreg,
+                                    py::handle future, int64_t h, const std::vector<double>& levels) {
+        armafit_python::series_view v = armafit_python::read_series(y, "y", true);
+        if (v.n != analysis->n || analysis->regression.empty())
+            throw py::value_error("y is not the series of a regression that was analysed");
+        std::vector<std::string> names;
+        if (options.contains("exog"))
+            names = options["exog"].cast<std::vector<std::string>>();
+        // With Fourier terms alone, no regressors here or ahead, as analyse takes them.
+        an::regressors past = armafit_python::read_regressors(xreg, names, "exog");
+        an::regressors ahead = armafit_python::read_regressors(future, names, "the future exog");
+        return armafit_python::forecast_regression_record(analysis, v.data, std::move(past),
+                                                          armafit_python::read_fourier(options),
+                                                          std::move(ahead), h, levels);
+    }, py::arg("analysis"), py::arg("y"), py::arg("options"), py::arg("xreg"), py::arg("future"),
+          py::arg("h"), py::arg("levels"),
+          "The forecasts of a kept regression of y over the future rows, without fitting again.");
     m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("threads"), py::arg("xreg") = py::none(),
           py::arg("future") = py::none(), py::arg("future_offsets") = py::none(),

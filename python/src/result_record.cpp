@@ -6,6 +6,7 @@
 #include "analysis/fitted_values.h"
 #include "analysis/forecast_fit.h"
 #include "analysis/model_label.h"
+#include "analysis/regression_analysis.h"
 #include "analysis/model_spec.h"
 
 #include <pybind11/numpy.h>
@@ -327,6 +328,14 @@ namespace armafit_python
 
     namespace
     {
+        py::list regression_state(const std::vector<an::regression_coefficient>& regression)
+        {
+            py::list out;
+            for (const an::regression_coefficient& c : regression)
+                out.append(py::make_tuple(c.name, c.value, c.se));
+            return out;
+        }
+
         // What result_record keeps, as a tuple of plain values: a fit result pickles with it
         // and forecasts the same bits after unpickling, in this process or another.
         py::tuple kept_state(const an::analysis_result& r)
@@ -334,7 +343,7 @@ namespace armafit_python
             const an::fitted_model& f = r.fit;
             const an::seasonal_treatment& s = r.seasonal;
             return py::make_tuple(
-                3, r.n, r.diff, r.fitted_n,
+                4, r.n, r.diff, r.fitted_n,
                 py::make_tuple(f.model.p, f.model.q, f.model.mean, f.model.drift, f.model.quadratic),
                 f.params, f.sigma, f.neg_log_likelihood, f.aic, f.bic, f.refits, f.newton_steps,
                 f.searched,
@@ -343,15 +352,16 @@ namespace armafit_python
                 r.residuals, r.first_residual,
                 py::make_tuple(s.period, s.seasonal_diff, s.deseason == an::deseason_method::stl,
                                s.log),
-                an::method_name(f.method));
+                an::method_name(f.method), regression_state(r.regression));
         }
 
         std::shared_ptr<an::analysis_result> kept_from(const py::tuple& t)
         {
-            // Version 1 had no season; version 2 adds it, version 3 the estimation method.
+            // Version 1 had no season; version 2 adds it, version 3 the estimation method,
+            // version 4 the regression's coefficients.
             const int version = t.size() > 0 ? t[0].cast<int>() : 0;
             if (!((version == 1 && t.size() == 16) || (version == 2 && t.size() == 17) ||
-                  (version == 3 && t.size() == 18)))
+                  (version == 3 && t.size() == 18) || (version == 4 && t.size() == 19)))
                 throw py::value_error("not the state of an armafit fit of this version");
             auto r = std::make_shared<an::analysis_result>();
             r->n = t[1].cast<int64_t>();
@@ -379,7 +389,7 @@ namespace armafit_python
             f.roots.invertible = roots[3].cast<bool>();
             r->residuals = t[14].cast<std::vector<double>>();
             r->first_residual = t[15].cast<int64_t>();
-            if (version == 3 && !an::parse_method(t[17].cast<std::string>(), f.method))
+            if (version >= 3 && !an::parse_method(t[17].cast<std::string>(), f.method))
                 throw py::value_error("the state of an armafit fit does not hold together");
             if (version >= 2)
             {
@@ -392,6 +402,13 @@ namespace armafit_python
                 if (!an::seasonal_fault(r->seasonal, r->n).empty())
                     throw py::value_error("the state of an armafit fit does not hold together");
             }
+            if (version >= 4)
+                for (py::handle c : t[18].cast<py::list>())
+                {
+                    const py::tuple one = c.cast<py::tuple>();
+                    r->regression.push_back(an::regression_coefficient{
+                        one[0].cast<std::string>(), one[1].cast<double>(), one[2].cast<double>()});
+                }
             const int64_t k = an::free_parameters(f.model);
             if (static_cast<int64_t>(f.params.size()) != k ||
                 r->fitted_n != r->n - an::seasonal_lost(r->seasonal) - r->diff ||
@@ -417,6 +434,23 @@ namespace armafit_python
         an::forecast_block f = interruptible_call([kept, series, h, levels](const an::cancel_check&) {
             return an::forecast_analysis(*kept, series->data(), h, levels);
         });
+        return forecast_dict(std::move(f.forecast), std::move(f.intervals), std::move(f.psi));
+    }
+
+    py::dict forecast_regression_record(const std::shared_ptr<an::analysis_result>& analysis,
+                                        const double* y, an::regressors xreg,
+                                        std::vector<an::fourier_term> fourier,
+                                        an::regressors future, int64_t h,
+                                        const std::vector<double>& levels)
+    {
+        // The worker's own copies, as forecast_record's.
+        auto series = std::make_shared<const std::vector<double>>(y, y + analysis->n);
+        std::shared_ptr<const an::analysis_result> kept = analysis;
+        an::forecast_block f = interruptible_call(
+            [kept, series, xreg, fourier, future, h, levels](const an::cancel_check&) {
+                return an::forecast_regression(*kept, series->data(), xreg, fourier, future, h,
+                                               levels);
+            });
         return forecast_dict(std::move(f.forecast), std::move(f.intervals), std::move(f.psi));
     }
 }

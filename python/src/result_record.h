@@ -46,6 +46,17 @@ namespace armafit_python
     pybind11::dict forecast_record(const std::shared_ptr<armafit::analysis::analysis_result>& analysis,
                                    const double* y, int64_t h, const std::vector<double>& levels);
 
+    // The same for a fit with regressors: its forecasts over the h rows of future (xreg's
+    // columns ahead; none with Fourier terms alone), with xreg and fourier those it was
+    // fitted with; bit for bit the "forecast" entry of analyse with that future and horizon.
+    //   requires: the interpreter lock is held; y the series that was analysed; h >= 1;
+    //             each level in (0, 100)
+    //   throws:   pybind11::value_error (from analysis_error) when future does not match
+    pybind11::dict forecast_regression_record(
+        const std::shared_ptr<armafit::analysis::analysis_result>& analysis, const double* y,
+        armafit::analysis::regressors xreg, std::vector<armafit::analysis::fourier_term> fourier,
+        armafit::analysis::regressors future, int64_t h, const std::vector<double>& levels);
+
     // The name of a warning's kind as the armafit package picks its warning class by it:
     // "start_not_searched", "too_short", "not_stationary", "not_invertible",
     // "no_standard_errors", "none_admissible", "candidate_not_estimable", "kpss_near_level",
