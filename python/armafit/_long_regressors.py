@@ -73,14 +73,12 @@ def _check_times(df: Any, future: Any, time: Any, rows: Any, offsets: Any, frows
     for key in range(len(offsets) - 1):
         if fat[key] == fat[key + 1]:
             continue
+        # Every key of df has a row: its last time is the first one to go on from.
         steps = ft[fat[key]:fat[key + 1]]
-        last = t[offsets[key + 1] - 1] if offsets[key + 1] > offsets[key] else None
-        previous = numpy.concatenate([[last], steps[:-1]]) if last is not None else steps[:-1]
-        later = steps if last is not None else steps[1:]
-        bad = numpy.flatnonzero(~(later > previous))
+        previous = numpy.concatenate([[t[offsets[key + 1] - 1]], steps[:-1]])
+        bad = numpy.flatnonzero(~(steps > previous))
         if bad.size:
-            at = int(bad[0]) + (0 if last is not None else 1)
-            row = frows[fat[key] + at]
+            row = frows[fat[key] + int(bad[0])]
             raise ValueError(f"future: column {time!r} of key {keys.iloc[rows[offsets[key]]]!r} "
                              f"must go on after the key's last time: row {future.index[row]!r} "
                              f"has {future[time].iloc[row]!r} after {previous[bad[0]]!r}")

@@ -287,6 +287,11 @@ many_refusals = [
     ("times that do not go on", dict(exog=["promo"], forecast=4, time="t",
                                      future=future_ab.assign(t=future_ab["t"] - 10)),
      "future: column 't' of key 'a' must go on after the key's last time"),
+    ("a time twice ahead", dict(exog=["promo"], forecast=4, time="t",
+                                future=future_ab.assign(t=future_ab["t"].where(
+                                    future_ab.index != 5, future_ab["t"][4]))),
+     "future: column 't' of key 'a' must go on after the key's last time: row 5 has 38 "
+     "after 38"),
     ("no such column", dict(exog=["price"]), "exog: df has no column 'price'"),
     ("future lacks a column", dict(exog=["promo"], forecast=4,
                                    future=future_ab.rename(columns={"promo": "p"})),
