@@ -133,9 +133,12 @@ namespace armafit
             if (!is_exact(r.method))
                 throw analysis_error("regressors are fitted by the exact likelihood: method ml "
                                      "or css-ml, not css");
-            if (r.deseason == deseason_method::stl)
-                throw analysis_error("the STL adjustment is not taken with regressors; the "
-                                     "seasonal difference is");
+            // Any seasonal adjustment, as the design differences y itself.
+            if (r.deseason != deseason_method::none)
+                throw analysis_error(std::string(r.deseason == deseason_method::stl
+                                                     ? "the STL adjustment"
+                                                     : "a seasonal adjustment") +
+                                     " is not taken with regressors; the seasonal difference is");
             // The quadratic term of a plain fit is one of the differenced series' time;
             // a regression's columns are in y's own time, so t^2 is given as a column.
             if (r.model.quadratic)

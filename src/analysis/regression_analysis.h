@@ -14,8 +14,8 @@ namespace armafit
         bool has_regressors(const analysis_request& request);
 
         // Refuses what a regression cannot take, naming it: the conditional fit (css), the
-        // STL adjustment, a quadratic trend, an order selection, a season to be chosen,
-        // Fourier terms fourier_fault refuses, regressors check_regressors refuses, and
+        // STL or any seasonal adjustment, a quadratic trend, an order selection, a season to
+        // be chosen, Fourier terms fourier_fault refuses, regressors check_regressors refuses, and
         // future rows that are not xreg's columns (same names, same order) over exactly
         // the horizon with finite values (no horizon takes no rows).
         //   requires: y holds n doubles

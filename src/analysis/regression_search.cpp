@@ -27,6 +27,49 @@ namespace armafit
                 return ordinary_residuals(regression_design_of(b, n, x, 0, 1, 0));
             }
 
+            // The residuals' automatic search without regressors, by request's options.
+            analysis_request residual_search(const analysis_request& request)
+            {
+                analysis_request r = arma_part_of(request);
+                r.log = false;
+                r.horizon = 0;
+                r.keep_residuals = false;
+                return r;
+            }
+
+            // d as the KPSS tests of the least-squares residuals of b on a constant and the
+            // regressors choose it after the season's difference, the tests into choice.
+            int32_t chosen_differences(const double* b, int64_t n, const regressors& extra,
+                                       const analysis_request& request, automatic_choice& choice)
+            {
+                const std::vector<double> e = least_squares_residuals(b, n, extra, request);
+                analysis_request r = residual_search(request);
+                // Only d is wanted here: the orders are searched on the differenced design.
+                r.max_order = order_limits{0, 0, 0};
+                choice = analyse_series(e.data(), n, r).choice;
+                return choice.diff;
+            }
+
+            // The orders ranked on the residuals of the differenced design's least squares,
+            // which estimate eta's ARMA part where the levels' residuals, of an integrated
+            // eta, would carry a spurious regression's errors into it.
+            analysis_result search_orders(const double* b, int64_t n, int32_t d,
+                                          const seasonal_treatment& s, const regressors& extra,
+                                          const analysis_request& request,
+                                          const progress_callback& progress,
+                                          const index_runner& run_each)
+            {
+                const regressors x = regression_columns(constant_columns(), request.xreg, extra, 0, n);
+                const std::vector<double> e =
+                    ordinary_residuals(regression_design_of(b, n, x, d, s.period, s.seasonal_diff));
+                analysis_request r = residual_search(request);
+                r.period = 0;
+                r.seasonal_diff = 0;
+                r.max_diff = 0;
+                return analyse_series(e.data(), static_cast<int64_t>(e.size()), r, progress,
+                                      run_each);
+            }
+
             // The orders of the residual search's best candidates, best first, each once.
             std::vector<model_spec> best_orders(const std::vector<candidate>& ranked)
             {
@@ -63,18 +106,16 @@ namespace armafit
                                                    const progress_callback& progress,
                                                    const index_runner& run_each)
         {
-            const std::vector<double> e = least_squares_residuals(b, n, extra, request);
-            analysis_request on_residuals = arma_part_of(request);
-            on_residuals.log = false;
-            on_residuals.horizon = 0;
-            on_residuals.keep_residuals = false;
-            const analysis_result searched =
-                analyse_series(e.data(), n, on_residuals, progress, run_each);
             regression_search_result out;
-            out.choice = searched.choice;
+            const int32_t d = chosen_differences(b, n, extra, request, out.choice);
+            const analysis_result searched =
+                search_orders(b, n, d, s, extra, request, progress, run_each);
+            out.choice.wanted = searched.choice.wanted;
+            out.choice.searched = searched.choice.searched;
+            out.choice.search = searched.choice.search;
+            out.choice.screen = searched.choice.screen;
             out.max_p = searched.max_p;
             out.max_q = searched.max_q;
-            const int32_t d = searched.diff;
             const int32_t differences = d + s.seasonal_diff;
             // The residuals have no level left to judge a constant by, so each order is
             // fitted both ways where a constant survives the differences.

@@ -26,12 +26,15 @@ namespace armafit
         };
 
         // The automatic search with regressors on b (y after the log, n values) and the
-        // season's transforms s: e, the least-squares residuals of b on a constant, xreg and
-        // extra, goes through the automatic search without regressors (analyse_series):
-        // its KPSS tests choose d, and its ranking the orders. The first
-        // regression_orders of those orders are then fitted as regressions with ARMA
-        // errors, each without and with the constant that d + D leaves (a mean at 0, a
-        // drift at 1), and ranked by request.rank_by of their exact likelihoods.
+        // season's transforms s, in three steps. d: the KPSS tests of the least-squares
+        // residuals of b on a constant, xreg and extra, after the seasonal difference. The
+        // orders: the automatic search without regressors (analyse_series, d = 0) of the
+        // least-squares residuals of the design differenced d times and D times at lag S.
+        // Then the first regression_orders of its orders fitted as regressions with ARMA
+        // errors, each without and with the constant that d + D leaves (a mean at 0, a drift
+        // at 1), and ranked by request.rank_by of their exact likelihoods: each candidate
+        // the search sends on is the full model, judged as the result will be, and the
+        // residuals' ranking only chooses which few to send.
         //   requires: request passed the checks of analyse_regression, automatic
         //   throws:   analysis_error from the residuals' design (a rank-deficient design,
         //             naming the column), from the search, or the first candidate's when

@@ -614,6 +614,56 @@ namespace
         EXPECT_EQ(analyse_series(y, r).forecast.size(), static_cast<size_t>(H));
     }
 
+    struct auto_case
+    {
+        std::string name;
+        std::vector<double> eta;
+        std::string label;  // R's choice
+        double aicc;        // and its AICc
+    };
+
+    void PrintTo(const auto_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class regression_search_against_r : public ::testing::TestWithParam<auto_case>
+    {
+    };
+
+    // y = 2 wave - noise + eta over 120 observations, written out with %.17g and searched
+    // in R 4.2.2 by forecast::auto.arima(y, xreg = cbind(wave, noise), ic = "aicc"): the
+    // same model and, within the searches' stopping distance, the same AICc.
+    TEST_P(regression_search_against_r, chooses_the_model_auto_arima_chooses)
+    {
+        const int64_t n = 120;
+        const regressors x =
+            design({wave_column(n), likelihood_test::normals(n, 21)}, {"wave", "noise"});
+        const std::vector<double> y = response(GetParam().eta, x, {2.0, -1.0}, {});
+        analysis_request r = exact_request(model(0, 0, false), 0, x);
+        r.automatic = true;
+        r.method = estimation_method::css_ml;
+        r.rank_by = criterion::aicc;
+        const analysis_result got = analyse_series(y, r);
+        EXPECT_EQ(model_label(got), GetParam().label);
+        // Each search stops within about 1.5e-7 of its optimum in -log L, R's too; R
+        // prints eight digits: 1e-5 covers both.
+        EXPECT_NEAR(got.fit.aicc, GetParam().aicc, 1e-5);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        series, regression_search_against_r,
+        ::testing::Values(
+            auto_case{"integrated_ar1",
+                      likelihood_test::integrated(arma_series({0.5}, {}, 0.1, 1.0, 119, 300), 3.0),
+                      "Regression with ARIMA(1,1,0) errors", 336.35745},
+            auto_case{"arma11_with_mean", arma_series({0.7}, {0.4}, 5.0, 1.0, 120, 301),
+                      "Regression with ARIMA(1,0,1) errors", 368.47583},
+            auto_case{"integrated_ma1_with_drift",
+                      likelihood_test::integrated(arma_series({}, {-0.5}, 0.0, 1.0, 119, 302), 0.0),
+                      "Regression with ARIMA(1,1,1) errors", 354.23328}),
+        [](const ::testing::TestParamInfo<auto_case>& info) { return info.param.name; });
+
     struct refusal_case
     {
         std::string name;
