@@ -369,7 +369,9 @@ namespace armafit_cli
              {"--start 0.5,0,10", place::below},
              "starting values, one per parameter in this order: AR\n"
              "coefficients (lag 1 first), MA coefficients, mean, drift,\n"
-             "quadratic. Default: 0, and the sample mean for the mean."},
+             "quadratic. Default: 0, and the sample mean for the mean. With\n"
+             "--xreg or --fourier the AR and MA ones only: the regression's\n"
+             "coefficients follow from them."},
             {"--no-polish", nullptr, nullptr, "", "Model", set_no_polish,
              {},
              "report the first fit. By default the fit is repeated from its own\n"

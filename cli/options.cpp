@@ -191,7 +191,11 @@ namespace armafit_cli
         {
             if (!o.start_given)
                 return;
-            const std::vector<std::string> names = parameter_names(o.model);
+            // A regression's search is over the ARMA coefficients; beta follows from them.
+            model_spec searched = o.model;
+            if (!o.xreg.empty() || !o.fourier.empty())
+                searched.mean = searched.drift = searched.quadratic = false;
+            const std::vector<std::string> names = parameter_names(searched);
             if (o.start.size() != names.size())
                 throw input_error("--start: " + std::to_string(o.start.size()) +
                                   (o.start.size() == 1 ? " value" : " values") + " given, the model has " +

@@ -128,6 +128,8 @@ class Errors(Fixture):
             ("twice", [good, "--xreg", "promo,promo"], '--xreg: column "promo" is given twice'),
             ("standard input", ["-", "--xreg", "promo"],
              "--xreg reads the input a second time for its columns: give a file, not standard input"),
+            ("start of the regression", [good, "--xreg", "promo", "--ar", "1", "--mean", "--start", "0.5,100"],
+             "--start: 2 values given, the model has 1 (ar1)"),
             ("backtest future", [good, "--xreg", "promo", "--backtest", "2", "--future", future],
              "--future gives the regressors after the last observation, which a backtest does not "
              "forecast: its origins take the file's own later rows"),
@@ -138,6 +140,10 @@ class Errors(Fixture):
                 self.assertEqual((status, out), (2, ""), err)
                 self.assertTrue(err.startswith("armafit: "), err)
                 self.assertIn(message, err)
+        # A start of the ARMA coefficients alone is the regression's start.
+        status, out, err = run(["--column", "sales", "--xreg", "promo", "--ar", "1", "--mean", "--start", "0.5", good])
+        self.assertEqual(status, 0, err)
+        self.assertIn("starts              1 (kept: given)\n", out)
         # Where the series is a gap its regressors may be anything: the row is not at fault.
         gap = self.table("gap.csv", series[:5] + ["5,NA,NA"] + series[6:])
         status, out, err = run(["--column", "sales", "--xreg", "promo", gap])
