@@ -155,8 +155,7 @@ def fourier(terms: Any) -> List[List[Any]]:
 def regression_options(options: Any, exog: Any, terms: Any) -> None:
     """options made ready for regressors (exog, or Fourier terms): the exact likelihood by
     default, the terms checked. The columns' names join them once y is read (regressors).
-    throws: ValueError for method "css", which has no regression, or a start, which the
-            regression finds itself"""
+    throws: ValueError for method "css", which has no regression"""
     if exog is None and terms is None:
         return
     if options["method"] == "css":
@@ -165,8 +164,5 @@ def regression_options(options: Any, exog: Any, terms: Any) -> None:
                          'fourier) or "css-ml"')
     if options["method"] is None:
         options["method"] = "ml"
-    if options.get("start") is not None:
-        raise ValueError("start cannot be given with exog or fourier: the regression "
-                         "starts from its own least-squares estimate")
     if terms is not None:
         options["fourier"] = fourier(terms)

@@ -121,9 +121,10 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
                observation; with a pandas y and a pandas exog the indexes must be equal.
                y_t = beta' x_t + eta_t is fitted by the exact likelihood, eta the ARIMA of
                order, each column differenced with y; the mean and drift are two more
-               columns. Each column's coefficient follows the ARMA's in params, bse,
-               tvalues, pvalues, conf_int() and summary(), "mean" and "drift" first;
-               forecast() then needs the columns' future values (its exog)
+               columns, and start holds the ARMA's coefficients alone. Each column's
+               coefficient follows the ARMA's in params, bse, tvalues, pvalues, conf_int()
+               and summary(), "mean" and "drift" first; forecast() then needs the
+               columns' future values (its exog)
     fourier    [(period, K), ...]: K sine and cosine pairs of each period (any real period
                above 2, such as 52.18) as regressors after exog's columns, named S1-52.18,
                C1-52.18, ...; forecasts extend them exactly
@@ -134,8 +135,7 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
     is missing, masked or not finite (ValueError naming its position and index label); an
     order whose k parameters and sigma need more than the n - d observations there are
     (ValueError naming order); with exog, an index or length other than y's, a value
-    that is not a finite number where y is observed, method="css" or a start
-    (ValueError). Ctrl-C stops a long fit between its refits
+    that is not a finite number where y is observed or method="css" (ValueError). Ctrl-C stops a long fit between its refits
     (KeyboardInterrupt).
     """
     if method is None and exog is None and fourier is None:

@@ -98,7 +98,11 @@ namespace armafit_python
         py::object start = options["start"];
         if (!start.is_none())
         {
-            const int64_t k = an::free_parameters(r.model);
+            // A regression's search is over the ARMA coefficients; beta follows from them.
+            an::model_spec searched = r.model;
+            if (options.contains("exog") || !r.fourier.empty())
+                searched.mean = searched.drift = searched.quadratic = false;
+            const int64_t k = an::free_parameters(searched);
             const bool empty = py::len(start) == 0;
             if (!empty)
             {
@@ -109,7 +113,7 @@ namespace armafit_python
                 throw py::value_error("start has " + std::to_string(r.start.size())
                                       + " values, but " + an::model_name(r.model, r.diff)
                                       + " has " + std::to_string(k) + " parameters ("
-                                      + parameter_list(r.model) + ", in this order)");
+                                      + parameter_list(searched) + ", in this order)");
         }
         return r;
     }

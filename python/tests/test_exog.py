@@ -53,7 +53,9 @@ fit_refusals = [
     ("css with exog", dict(exog=exog, method="css"), ValueError, 'method="css" cannot fit'),
     ("css with fourier", dict(fourier=[(12, 2)], method="css"), ValueError,
      'method="css" cannot fit'),
-    ("a start with exog", dict(exog=exog, start=[0.5, 10.0]), ValueError, "start cannot"),
+    # A regression starts its ARMA part alone; beta follows from it.
+    ("a start with the mean", dict(exog=exog, start=[0.5, 10.0]), ValueError,
+     "start has 2 values, but ARMA(1,0) with mean has 1 parameters (ar1, in this order)"),
     ("misaligned index", dict(exog=exog.shift(1, freq="M")), ValueError,
      "exog's index differs from y's at position 0: Period('2020-02', 'M') where y has "
      "Period('2020-01', 'M')"),
@@ -149,6 +151,9 @@ tool_cases = [
      {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},
      dict(order=(1, 0, 1), mean=False, method="css-ml"),
      ["--ar", "1", "--ma", "1", "--method", "css-ml"]),
+    ("AR(1) from a start", sales.to_numpy(),
+     {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},
+     dict(order=(1, 0, 0), start=[0.3]), ["--ar", "1", "--mean", "--start", "0.3"]),
     ("Fourier terms of a period of 12.5", trend[:60] - trend[:60].mean(), {},
      dict(order=(1, 0, 0), fourier=[(12.5, 2)]), ["--ar", "1", "--mean", "--fourier", "12.5:2"]),
     # 2 K = P: the sine that is 0 at every t is left out.
