@@ -7,6 +7,7 @@ selection, many series at once on every core, and Dask past one machine.
     r = armafit.fit(y, order=(1, 0, 1))
     print(r.summary())                          # r.summary().as_frame(): the coefficients
     r.forecast(12)                              # mean, lower_80, upper_80, lower_95, upper_95
+    r = armafit.fit(y, order=(1, 0, 0), exog=X) # regressors beside y: r.forecast(exog=X_ahead)
     ranking, best = armafit.select(y, max_p=3, max_q=3)
     ranking, best, choice = armafit.auto(y)     # d by KPSS, the constant and the orders chosen
     fits, forecasts = armafit.fit_many(df, by="unique_id", value="y", order=(1, 0, 1), forecast=12)

@@ -3,7 +3,7 @@
 import warnings
 from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
-from . import _arguments, _core, _frames, _season
+from . import _arguments, _core, _exog, _frames, _season
 from ._result import FitResult
 from ._single import analysed, request
 
@@ -79,7 +79,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
          deseason: Optional[str] = None,
          log: Optional[bool] = None,
          search: str = "fast",
-         method: Optional[str] = None) -> Tuple[Any, FitResult, Dict[str, Any]]:
+         method: Optional[str] = None, exog: Any = None,
+         fourier: Optional[Sequence[Tuple[float, int]]] = None) -> Tuple[Any, FitResult, Dict[str, Any]]:
     """Chooses and fits the model of y as `armafit --auto` does: d (0 .. max_diff) by
     repeated KPSS tests of level stationarity at 5%; the constant (a mean at d = 0, a drift
     at d = 1, none at d = 2) fitted with and without; every ARMA(p, q) with p <= max_p,
@@ -113,6 +114,10 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     means' test, level_cv, log_cv, log_decision, the options scored). Given, they are
     used as armafit.fit uses them.
 
+    exog and fourier are armafit.fit's: the regressors beside y and Fourier terms, their
+    coefficients after the ARMA's; each candidate is then fitted with them by the exact
+    likelihood (method None: "ml"; "css" raises ValueError).
+
     Returns (ranking, best, choice): every candidate in ranking order (a DataFrame, a list
     of dicts without pandas; rank None for one not ranked), the best one's FitResult,
     whose warnings are issued with warnings.warn (KpssNearLevelWarning, NearUnitRootWarning
@@ -131,7 +136,8 @@ def auto(y: Any, max_diff: int = 2, max_order: Union[int, Tuple[int, int, int]] 
     options.update(criterion=_arguments.criterion(criterion))
     options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason,
                                             log, automatic=True))
-    best = analysed(y, auto_options(options, max_diff, max_order, search))
+    _exog.regression_options(options, exog, fourier)
+    best = analysed(y, auto_options(options, max_diff, max_order, search), exog=exog)
     # The record's options say what was asked; they now say what was chosen.
     p, d, q = best.order
     best._record["options"].update(p=p, d=d, q=q,

@@ -4,7 +4,8 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _frames, _long_frame, _season, _single, _warnings
+from . import (_arguments, _core, _exog, _frames, _long_frame, _long_regressors, _season,
+               _single, _warnings)
 from ._batch_request import options_for
 
 # The measures of each forecast set, in the order of the frames' columns; coverage_L and
@@ -137,7 +138,8 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
 
              period: Optional[Union[int, Sequence[int]]] = None, seasonal_diff: Optional[int] = None,
              deseason: Optional[str] = None, log: Optional[bool] = None,
-             search: str = "fast", method: Optional[str] = None) -> Backtest:
+             search: str = "fast", method: Optional[str] = None, exog: Any = None,
+             fourier: Any = None) -> Backtest:
     """Backtests y from origins origins, step observations apart: fits to the first
     n - h - (origins - 1) step, ..., n - h observations, each afresh with the options of
     armafit.fit (order, ...; mean None is True, drift None False), armafit.select
@@ -149,13 +151,17 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     as armafit.auto has them, search (auto only) and method (None: css-ml with auto, else
     css; a series with gaps is refused all the same) too; with a period, mase is scaled by the in-sample error of the
     seasonal naive forecast (the value a season before). Returns a Backtest; each origin's
-    warnings are issued with warnings.warn. Raises ValueError when y is too short for the
-    origins (nothing is fitted) and as fit does for bad arguments; Ctrl-C stops it."""
+    warnings are issued with warnings.warn. exog and fourier are armafit.fit's, over all of
+    y: each origin is fitted on the regressors' rows up to it and forecasts with the h rows
+    after it, as the tool's --backtest with --xreg does. Raises ValueError when y is too
+    short for the origins (nothing is fitted) and as fit does for bad arguments; Ctrl-C
+    stops it."""
     _long_frame.require_pandas()
     options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order,
                           _season.period(period, y), seasonal_diff, deseason, log, search,
                           method, horizon_name="h")
+    _exog.regression_options(options, exog, fourier)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     # With an exact method a gap is fitted across and a held-out one is not scored.
@@ -163,7 +169,10 @@ def backtest(y: Any, h: int, origins: int = 1, step: int = 1,
     y = _single._refuse_masked(y, gaps)
     index = _frames.index_of(y)
     series = _single._series_of(y, index, gaps)
-    record = _core.backtest(series, options, options["h"], origins, step)
+    xreg = None
+    if exog is not None:
+        options["exog"], xreg = _exog.regressors(exog, series, index)
+    record = _core.backtest(series, options, options["h"], origins, step, xreg)
     _warnings.issue(record["warnings"], record["warning_kinds"], 2)
     return Backtest(record, series, index, getattr(y, "name", None))
 
@@ -231,8 +240,14 @@ def run_backtests(df: Any, by: Any, value: Any, time: Any, options: Dict[str, An
     threads = _arguments.jobs(n_jobs)
     keys, uniques, values, rows, offsets, by_key = _long_frame.grouped(
         df, by, value, time, lambda: _check_key_name(by, options["level"]))
-    columns = _core.backtest_many(by_key, offsets, options, h, origins, step, threads)
-    for key, error in _long_frame.value_errors(df, keys, values, rows, offsets).items():
+    errors = _long_frame.value_errors(df, keys, values, rows, offsets)
+    xreg = None
+    if "exog" in options:
+        xreg, exog_errors = _long_regressors.columns(df, options["exog"], keys, values, rows,
+                                                     offsets)
+        errors = {**exog_errors, **errors}
+    columns = _core.backtest_many(by_key, offsets, options, h, origins, step, threads, xreg)
+    for key, error in errors.items():
         columns["error"][key] = error
     if warn:
         _warnings.issue_once_per_kind(uniques, columns["warning_kinds"], stacklevel=3)
@@ -265,18 +280,21 @@ def backtest_many(df: Any, h: int, origins: int = 1, step: int = 1, by: Any = "u
                   period: Union[int, Sequence[int]] = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
                   log: Optional[bool] = None, search: str = "fast",
-                  method: Optional[str] = None) -> ManyBacktest:
+                  method: Optional[str] = None, exog: Any = None,
+                  fourier: Any = None) -> ManyBacktest:
     """armafit.backtest for every key of the long-format DataFrame df (by, value and time
     as armafit.fit_many reads them), on n_jobs C++ worker threads (-1: every core); the
     results do not depend on n_jobs. A key too short for the origins gets its error in the
     accuracy frame and the other keys go on. The model's options, period (the same for
     every key; 0: none), seasonal_diff, deseason, log, search and method as
-    armafit.fit_many has them. Returns a
-    ManyBacktest."""
+    armafit.fit_many has them; exog (columns of df) and fourier as fit_many has them, each
+    origin fitted on a key's regressor rows up to it and forecasting with the rows after
+    it. Returns a ManyBacktest."""
     options = options_for(order, select, h, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order,
                           period, seasonal_diff, deseason, log, search, method,
                           horizon_name="h")
+    _long_regressors.batch_options(options, exog, None, fourier, None)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     accuracy, forecasts = run_backtests(df, by, value, time, options, options["h"], origins, step,

@@ -66,10 +66,11 @@ def _integer_step(index: Any) -> Optional[int]:
     return None
 
 
-def future_index(index: Any, h: int) -> Any:
-    """The labels of the h steps after the series: the next h periods of a PeriodIndex, the
-    next h dates of a DatetimeIndex with a frequency, the next h integers of an integer
-    index with a constant step (a RangeIndex among them), else 1 .. h."""
+def continuation(index: Any, h: int) -> Any:
+    """The labels of the h steps after the series where its index goes on: the next h
+    periods of a PeriodIndex, the next h dates of a DatetimeIndex with a frequency, the next
+    h integers of an integer index with a constant step (a RangeIndex among them); else
+    None."""
     if pandas is not None and index is not None and len(index) > 0:
         if isinstance(index, pandas.PeriodIndex):
             return pandas.period_range(index[-1] + 1, periods=h, freq=index.freq, name=index.name)
@@ -84,6 +85,14 @@ def future_index(index: Any, h: int) -> Any:
             if step is not None:
                 last = int(index[-1])
                 return pandas.RangeIndex(last + step, last + step * (h + 1), step, name=index.name)
+    return None
+
+
+def future_index(index: Any, h: int) -> Any:
+    """The labels of the h steps after the series: its continuation, else 1 .. h."""
+    labels = continuation(index, h)
+    if labels is not None:
+        return labels
     if pandas is None:
         return numpy.arange(1, h + 1)
     return pandas.RangeIndex(1, h + 1, name="h")

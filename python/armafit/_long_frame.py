@@ -15,18 +15,21 @@ def require_pandas() -> Any:
     return _frames.pandas
 
 
-def _column(df: Any, name: Any, argument: str) -> Any:
+def column_of(df: Any, name: Any, argument: str, frame: str = "df") -> Any:
+    """The column name of df (called frame in errors, which name argument): there, and
+    only once."""
     if not isinstance(name, str) and not numpy.isscalar(name):
         raise TypeError(f"{argument} must be a column name, got {name!r}")
     if name not in df.columns:
-        raise ValueError(f"{argument}: df has no column {name!r} (its columns: "
+        raise ValueError(f"{argument}: {frame} has no column {name!r} (its columns: "
                          f"{', '.join(map(str, df.columns))})")
     if (df.columns == name).sum() > 1:
-        raise ValueError(f"{argument}: df has more than one column named {name!r}")
+        raise ValueError(f"{argument}: {frame} has more than one column named {name!r}")
     return df[name]
 
 
-def _values(column, argument):
+def values_of(column: Any, argument: str) -> Any:
+    """A column of numbers as float64, NaN for a missing one; TypeError for other dtypes."""
     pandas = _frames.pandas
     if not (pandas.api.types.is_numeric_dtype(column) and not pandas.api.types.is_bool_dtype(column)):
         raise TypeError(f"{argument} column {column.name!r} must hold numbers, got dtype {column.dtype}")
@@ -73,9 +76,9 @@ def grouped(df: Any, by: Any, value: Any, time: Any,
     pandas = require_pandas()
     if not isinstance(df, pandas.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
-    keys = _column(df, by, "by")
+    keys = column_of(df, by, "by")
     check_key()
-    values = _values(_column(df, value, "value"), "value")
+    values = values_of(column_of(df, value, "value"), "value")
     codes, uniques = pandas.factorize(keys, sort=False)
     if (codes < 0).any():
         row = int(numpy.flatnonzero(codes < 0)[0])
@@ -83,7 +86,7 @@ def grouped(df: Any, by: Any, value: Any, time: Any,
     # Each key's rows together, in the order of the rows (a stable sort), read in place.
     rows = numpy.argsort(codes, kind="stable")
     if time is not None:
-        _check_time(df, keys, _column(df, time, "time"), rows, codes, time)
+        _check_time(df, keys, column_of(df, time, "time"), rows, codes, time)
     by_key = numpy.ascontiguousarray(values[rows])
     offsets = numpy.zeros(len(uniques) + 1, dtype=numpy.int64)
     numpy.cumsum(numpy.bincount(codes, minlength=len(uniques)), out=offsets[1:])

@@ -4,7 +4,7 @@ from typing import Any, Dict, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _frames, _long_frame, _warnings
+from . import _arguments, _core, _frames, _long_frame, _long_regressors, _warnings
 from ._backtest import backtest_many
 from ._batch_request import options_for
 
@@ -26,7 +26,7 @@ def _check_key_name(by: Any, options: Dict[str, Any]) -> None:
         p, q, mean = min(max_p, total), min(max_q, total), True
     exact = ["method", "loglik", "aicc", "missing"] if _arguments.exact(options) else []
     taken = _fit_columns + exact + _forecast_columns + list(_core.parameter_names(
-        p, q, mean, options["drift"], options["quadratic"]))
+        p, q, mean, options["drift"], options["quadratic"])) + options.get("exog", [])
     if options["h"] > 0:
         taken += ["lower_" + _frames.level_label(v) for v in options["level"]]
         taken += ["upper_" + _frames.level_label(v) for v in options["level"]]
@@ -36,22 +36,60 @@ def _check_key_name(by: Any, options: Dict[str, Any]) -> None:
 
 
 def run_many(df: Any, by: Any, value: Any, time: Any, options: Dict[str, Any],
-             n_jobs: Any, warn: bool = False) -> Tuple[Any, Any]:
+             n_jobs: Any, warn: bool = False, future: Any = None,
+             other_keys: bool = False) -> Tuple[Any, Any]:
     """(fits, forecasts) frames of every key of df under options (forecasts None without h);
-    with warn, each kind of warning issued once for the caller of the caller."""
+    with warn, each kind of warning issued once for the caller of the caller. With options'
+    exog names, each key's regressors are those columns of its rows, and with h their rows
+    ahead those of the long frame future (see _long_regressors.future_columns; other_keys:
+    keys of future that df lacks are passed over)."""
     _long_frame.require_pandas()
     if not isinstance(df, _frames.pandas.DataFrame):
         raise TypeError(f"df must be a pandas DataFrame in long format, got {type(df).__name__}")
     threads = _arguments.jobs(n_jobs)
     keys, uniques, values, rows, offsets, values_by_key = _long_frame.grouped(
         df, by, value, time, lambda: _check_key_name(by, options))
-    columns = _core.analyse_many(values_by_key, offsets, options, threads)
-    for key, error in _long_frame.value_errors(df, keys, values, rows, offsets,
-                                               _arguments.exact(options)).items():
-        columns["error"][key] = error
+    errors = _long_frame.value_errors(df, keys, values, rows, offsets, _arguments.exact(options))
+    regressors: Dict[str, Any] = {}
+    if "exog" in options:
+        regressors["xreg"], exog_errors = _long_regressors.columns(
+            df, options["exog"], keys, values, rows, offsets)
+        errors = {**exog_errors, **errors}
+        if future is not None:
+            table, ahead, missing = _long_regressors.future_columns(
+                future, options["exog"], by, time, options["h"], df, keys, uniques, rows,
+                offsets, other_keys)
+            regressors.update(future=table, future_offsets=ahead)
+            for key in missing:
+                errors.setdefault(key, f"key {keys.iloc[rows[offsets[key]]]!r} has no rows in "
+                                       f"future: its regressors over the {options['h']} steps "
+                                       "forecast are needed")
+    columns = _core.analyse_many(values_by_key, offsets, options, threads, **regressors)
+    for key, error in errors.items():
+        _failed(columns, key, error)
     if warn:
         _warnings.issue_once_per_kind(uniques, columns["warning_kinds"], stacklevel=3)
     return _frames_of(by, uniques, numpy.diff(offsets), columns)
+
+
+def _failed(columns: Dict[str, Any], key: int, error: str) -> None:
+    # Key number key as a series that failed with error: whatever was fitted is dropped.
+    columns["error"][key] = error
+    columns["model"][key] = None
+    columns["warnings"][key] = []
+    columns["warning_kinds"][key] = []
+    for name in ("p", "d", "q", "refits", "admissible", "missing"):
+        columns[name][key] = -1
+    for name in ("sigma", "neg_log_likelihood", "aic", "bic", "aicc"):
+        columns[name][key] = numpy.nan
+    columns["params"][key, :] = numpy.nan
+    if "forecast" in columns:
+        long = columns["forecast"]
+        kept = long["series"] != key
+        for name in ("series", "h", "mean"):
+            long[name] = long[name][kept]
+        for band in long["bands"]:
+            band["lower"], band["upper"] = band["lower"][kept], band["upper"][kept]
 
 
 def _frames_of(by: Any, keys: Any, counts: Any, columns: Dict[str, Any]) -> Tuple[Any, Any]:
@@ -109,7 +147,8 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
              period: Union[int, Sequence[int]] = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
              log: Optional[bool] = None, holdout: Optional[int] = None,
-             search: str = "fast", method: Optional[str] = None) -> Any:
+             search: str = "fast", method: Optional[str] = None, exog: Any = None,
+             future: Any = None, fourier: Any = None) -> Any:
     """Fits every series of the long-format DataFrame df: one row per observation, the key
     in column by (any values), the observation in column value; a key's rows may be
     interleaved with other keys' and keep their order. With time (a column), each key's
@@ -146,9 +185,22 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
     or NA values are gaps, not an error, and the fits gain the columns method, loglik,
     aicc and missing after bic.
 
+    exog (a column name or a list of them) are regressors beside value, each key's its own
+    rows of those columns, fitted as armafit.fit fits exog (method None: "ml"; "css"
+    raises ValueError); their coefficients are columns after the model's parameters.
+    With forecast=h, future is a long frame with the column by and the exog columns
+    (and with time, the column time, each key's times going on after its last one): each
+    key's first h rows in order are its regressors over the horizon. A key with no rows
+    in future gets an error; future with a key that df lacks, or with fewer than h rows
+    of a key, raises ValueError. fourier=[(period, K), ...] adds armafit.fit's Fourier
+    terms to every key, counted from each key's first observation.
+
     With holdout=h (and no forecast), each key is instead fitted on all but its last h
     values and scored on them: returns armafit.backtest_many(df, h, ...)'s ManyBacktest.
     """
+    if holdout is not None and future is not None:
+        raise ValueError("holdout forecasts the values it holds out, with their own "
+                         "regressor rows: give future=None")
     if holdout is not None:
         if forecast is not None:
             raise ValueError("holdout forecasts the values it holds out: give forecast=None")
@@ -157,9 +209,10 @@ def fit_many(df: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
         return backtest_many(df, holdout, 1, 1, by, value, time, order, select, auto, level,
                              mean, drift, quadratic, criterion, allow_inadmissible, polish,
                              scale, n_jobs, max_diff, max_order, period, seasonal_diff,
-                             deseason, log, search, method)
+                             deseason, log, search, method, exog, fourier)
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
                           seasonal_diff, deseason, log, search, method)
-    fits, forecasts = run_many(df, by, value, time, options, n_jobs, warn=True)
+    _long_regressors.batch_options(options, exog, future, fourier, forecast)
+    fits, forecasts = run_many(df, by, value, time, options, n_jobs, warn=True, future=future)
     return fits if forecasts is None else (fits, forecasts)

@@ -21,10 +21,10 @@ def _positions(index: Any, n: int, h: int) -> Tuple[Any, Any]:
     return numpy.arange(n), numpy.arange(n, n + h)
 
 
-def plot_fit(result: Any, h: int, level: Any, ax: Any) -> Any:
+def plot_fit(result: Any, h: int, level: Any, ax: Any, exog: Any = None) -> Any:
     """Three lines (series, fitted values, forecast) and one band per level, widest first,
     on ax or a new figure's Axes, the legend outside the plot on its right; returns the
-    Axes."""
+    Axes. exog: the future regressors of a fit with them."""
     import matplotlib.pyplot as pyplot
 
     h = _arguments.horizon(h, "h")
@@ -34,7 +34,7 @@ def plot_fit(result: Any, h: int, level: Any, ax: Any) -> Any:
         _, ax = pyplot.subplots(layout="constrained")
     y = result._series
     past, future = _positions(result._index, len(y), h)
-    forecast = result._forecast_record(h, levels)
+    forecast = result._forecast_record(h, levels, exog)
     fitted = result._record["fitted"]
 
     ax.plot(past, y, color="black", linewidth=1.0, label="series")

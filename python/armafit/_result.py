@@ -9,7 +9,7 @@ from typing import Any, Dict, List, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _frames
+from . import _arguments, _core, _exog, _frames
 from ._summary import Summary, summary_of
 
 # The record's arrays, frozen so that what the properties hand out cannot reach them.
@@ -36,8 +36,11 @@ def _plain(value: Any) -> Any:
 class FitResult:
     """A fitted ARIMA(p, d, q) with its deterministic terms.
 
-    params, bse     the coefficients by name (ar1.., ma1.., mean, drift, quadratic) and their
-                    standard errors (NaN when the information matrix is not positive definite)
+    params, bse     the coefficients by name (ar1.., ma1.., mean, drift, quadratic; with
+                    regressors ar1.., ma1.., then mean, drift and each regressor column by
+                    its name) and their standard errors (NaN when the information matrix
+                    is not positive definite)
+    exog_names      the regressor columns fitted (exog), [] for none
     tvalues, pvalues
                     params / bse, and the two-sided p-values of the normal approximation
                     (the standard errors come from the curvature of the likelihood)
@@ -69,6 +72,9 @@ class FitResult:
         for key in _arrays:
             self._record[key] = numpy.asarray(self._record[key], dtype=numpy.float64)
             self._record[key].setflags(write=False)
+        if self._record.get("xreg") is not None:
+            self._record["xreg"] = numpy.array(self._record["xreg"], dtype=numpy.float64)
+            self._record["xreg"].setflags(write=False)
 
     def __getstate__(self) -> Dict[str, Any]:
         return {"record": self._record, "series": self._series, "index": self._index,
@@ -89,6 +95,7 @@ class FitResult:
             and self._index.equals(other._index))
         return (same_index and self._name == other._name
                 and numpy.array_equal(self._series, other._series, equal_nan=True)
+                and numpy.array_equal(self._exog_columns(), other._exog_columns())
                 and self.to_dict() == other.to_dict()
                 and self._record["options"] == other._record["options"])
 
@@ -237,22 +244,62 @@ class FitResult:
         return _frames.along(self._record["fitted"], self._index, self._name)
 
     # --- what one asks of it ----------------------------------------------------------------
-    def forecast(self, h: int = 10, level: Level = (80, 95)) -> Any:
+    @property
+    def exog_names(self) -> List[str]:
+        """The names of the regressor columns fitted (exog), [] for none."""
+        return list(self._record["options"].get("exog", []))
+
+    def _exog_columns(self) -> Any:
+        xreg = self._record.get("xreg")
+        return numpy.zeros((0, 0)) if xreg is None else xreg
+
+    def forecast(self, h: Optional[int] = None, level: Level = (80, 95), exog: Any = None) -> Any:
         """The h forecasts after the last observation and their prediction intervals at each
         level (percent, or fractions when all are below 1: 0.95 is 95%): a DataFrame with
         columns mean, lower_L, upper_L, indexed to continue the series' index (a
         PeriodIndex, a DatetimeIndex with a frequency, an integer index with a constant
-        step), else 1 .. h. h is at most armafit.max_horizon (1000000). The intervals
-        assume Gaussian errors with the fitted sigma and ignore the uncertainty of the
-        parameters."""
-        h = _arguments.horizon(h, "h")
-        levels = _arguments.levels(level)
-        return _frames.forecast_frame(self._forecast_record(h, levels), self._index)
+        step), else 1 .. h. h is at most armafit.max_horizon (1000000); None is 10, or with
+        exog its number of rows. The intervals assume Gaussian errors with the fitted sigma
+        and ignore the uncertainty of the parameters.
 
-    def _forecast_record(self, h: int, levels: List[float]) -> Dict[str, Any]:
+        A model fitted with exog needs exog here: the same columns (names and order; a
+        NumPy array's by position) over the horizon, at least h rows of which the first h
+        are used. A pandas exog's index must continue y's where y's index continues (as
+        the forecasts' index does), else it is not read. Raises ValueError when exog is
+        missing, has other columns, fewer than h rows, an index that does not continue
+        y's or a value that is not finite, or is given to a fit without regressors."""
+        if exog is None and self.exog_names:
+            raise ValueError(f"exog: the model was fitted with the regressors "
+                             f"{self.exog_names}; give their values over the horizon, "
+                             "forecast(h, exog=...)")
+        if exog is not None and not self.exog_names:
+            raise ValueError("exog: the model was fitted without regressors")
+        if h is None and exog is None:
+            h = 10
+        if h is not None:
+            h = _arguments.horizon(h, "h")
+        levels = _arguments.levels(level)
+        return _frames.forecast_frame(self._forecast_record(h, levels, exog), self._index)
+
+    def _forecast_record(self, h: Optional[int], levels: List[float],
+                         exog: Any = None) -> Dict[str, Any]:
         # From the fit and residuals kept at fitting time, bit for bit what the tool prints
         # for the same options and --forecast h.
-        return _core.forecast(self._record["analysis"], self._series, h, levels)
+        options = self._record["options"]
+        if "exog" not in options and "fourier" not in options:
+            assert h is not None  # only future regressors leave the horizon to their rows
+            return _core.forecast(self._record["analysis"], self._series, h, levels)
+        # A regression forecasts from its coefficients and the future rows, bit for bit
+        # what a fit with them and the horizon gives.
+        future = None
+        if "exog" in options:
+            if exog is None:
+                raise ValueError(f"exog: the model was fitted with the regressors "
+                                 f"{self.exog_names}; give their values over the horizon")
+            h, future = _exog.future(exog, self.exog_names, h, self._index)
+        assert h is not None  # without exog, forecast() sets the default
+        return _core.forecast_regression(self._record["analysis"], self._series, options,
+                                         self._record["xreg"], future, h, levels)
 
     def _position(self, value: Any, name: str) -> int:
         # An integer is a position (0: the first observation, nobs: the first forecast);
@@ -271,13 +318,14 @@ class FitResult:
             raise ValueError(f"{name}: {value!r} is more than one label of the series' index")
         return int(at)
 
-    def predict(self, start: Any = None, end: Any = None) -> Any:
+    def predict(self, start: Any = None, end: Any = None, exog: Any = None) -> Any:
         """The model's predictions of observations start .. end (both included; default
         the whole series): in the sample the one-step fitted values (NaN for the first
         observations, whose residuals the model takes as zero), after it the forecasts.
         start and end are positions (0 .. nobs - 1 in the sample, nobs on the forecasts)
         or labels of the series' index. A Series on the series' index continued as
-        forecast() continues it, or a NumPy array."""
+        forecast() continues it, or a NumPy array. Past the sample, a model fitted with
+        regressors needs their future rows, exog, as forecast() does."""
         n = self.nobs
         first = 0 if start is None else self._position(start, "start")
         last = n - 1 if end is None else self._position(end, "end")
@@ -292,7 +340,7 @@ class FitResult:
         for t in range(max(first, begins), min(last, n - 1) + 1):
             values[t - first] = fitted[t - begins]
         if ahead > 0:
-            mean = self._forecast_record(ahead, [])["mean"]
+            mean = self._forecast_record(ahead, [], exog)["mean"]
             for t in range(max(first, n), last + 1):
                 values[t - first] = mean[t - n]
         if self._index is None or _frames.pandas is None:
@@ -306,12 +354,13 @@ class FitResult:
         """The fit as a readable text table (a str), with as_frame() for the coefficients."""
         return summary_of(self)
 
-    def plot(self, h: int = 12, level: Level = (80, 95), ax: Any = None) -> Any:
+    def plot(self, h: int = 12, level: Level = (80, 95), ax: Any = None, exog: Any = None) -> Any:
         """Draws the series, the fitted values, h forecasts and their intervals on ax (a new
         figure when None); returns the Axes. The legend sits outside the plot, to its right,
-        so it hides none of the lines or bands."""
+        so it hides none of the lines or bands. A model fitted with regressors needs their
+        future rows, exog, as forecast() does."""
         from ._plot import plot_fit
-        return plot_fit(self, h, level, ax)
+        return plot_fit(self, h, level, ax, exog)
 
     def to_dict(self) -> Dict[str, Any]:
         """Every figure of the fit as plain Python values (lists for arrays), safe for
@@ -340,6 +389,7 @@ class FitResult:
             "warnings": list(record["warnings"]),
             "resid": record["resid"],
             "fittedvalues": record["fitted"],
+            **({"exog": self.exog_names} if self.exog_names else {}),
         })
 
     def __repr__(self) -> str:

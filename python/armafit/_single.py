@@ -5,7 +5,7 @@ from typing import Any, Dict, Optional, Sequence, Tuple, Union
 
 import numpy
 
-from . import _arguments, _core, _frames, _season, _warnings
+from . import _arguments, _core, _exog, _frames, _season, _warnings
 from ._result import FitResult
 
 
@@ -57,15 +57,20 @@ def _series_of(y: Any, index: Any, gaps: bool = False) -> Any:
                          f"{found.group(2)}") from None
 
 
-def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2) -> FitResult:
-    """The FitResult of y analysed as options say, its warnings issued with warnings.warn
-    (stacklevel counted from the caller of analysed)."""
+def analysed(y: Any, options: Dict[str, Any], stacklevel: int = 2, exog: Any = None) -> FitResult:
+    """The FitResult of y analysed as options say, with the regressors exog beside it when
+    given (see _exog.regressors), its warnings issued with warnings.warn (stacklevel
+    counted from the caller of analysed)."""
     gaps = _arguments.exact(options)
     y = _refuse_masked(y, gaps)
     index = _frames.index_of(y)
     series = _series_of(y, index, gaps)
-    record = _core.analyse(series, options)
+    xreg = None
+    if exog is not None:
+        options["exog"], xreg = _exog.regressors(exog, series, index)
+    record = _core.analyse(series, options, xreg)
     record["options"] = dict(options)
+    record["xreg"] = xreg
     result = FitResult(record, series, index, getattr(y, "name", None))
     _warnings.issue(record["warnings"], record["warning_kinds"], stacklevel + 1)
     return result
@@ -75,7 +80,8 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
         drift: bool = False, quadratic: bool = False, start: Optional[Sequence[float]] = None,
         polish: bool = True, scale: bool = True, period: Optional[Union[int, Sequence[int]]] = None,
         seasonal_diff: int = 0, deseason: Optional[str] = None, log: bool = False,
-        method: str = "css") -> FitResult:
+        method: Optional[str] = None, exog: Any = None,
+        fourier: Optional[Sequence[Tuple[float, int]]] = None) -> FitResult:
     """Fits an ARIMA(p, d, q), order = (p, d, q), to the series y: the ARMA(p, q) and its
     terms to y differenced d times (d = 0, 1, 2), after the seasonal transforms.
 
@@ -109,22 +115,39 @@ def fit(y: Any, order: Tuple[int, int, int] = (0, 0, 0), mean: bool = True,
                cycles is left out with a PeriodDroppedWarning
     log        fit log y (every value must be positive; taken first): forecasts are exp of
                the forecasts of log y, so medians of y, and the bounds exp of its bounds
-    method     "css" (the default): the conditional likelihood, through min_wrapper; "ml":
+    method     "css" (the default without regressors): the conditional likelihood,
+               through min_wrapper; "ml" (the default with exog or fourier):
                the exact Gaussian likelihood (a Kalman filter), from the default start;
                "css-ml": the exact likelihood from the polished css fit. With "ml" and
                "css-ml" a missing value of y (NaN, None, pandas' NA, a masked value) is a
                gap that the filter steps over, and the result's loglik, aicc and missing
                are those of the exact likelihood; resid are the filter's one-step
                prediction errors (NaN at gaps)
+    exog       regressors beside y: a pandas DataFrame or Series (its columns' names name
+               the coefficients) or a 2-D NumPy array (columns x1, x2, ...), one row per
+               observation; with a pandas y and a pandas exog the indexes must be equal.
+               y_t = beta' x_t + eta_t is fitted by the exact likelihood, eta the ARIMA of
+               order, each column differenced with y; the mean and drift are two more
+               columns, and start holds the ARMA's coefficients alone. Each column's
+               coefficient follows the ARMA's in params, bse, tvalues, pvalues, conf_int()
+               and summary(), "mean" and "drift" first; forecast() then needs the
+               columns' future values (its exog)
+    fourier    [(period, K), ...]: K sine and cosine pairs of each period (any real period
+               above 2, such as 52.18) as regressors after exog's columns, named S1-52.18,
+               C1-52.18, ...; forecasts extend them exactly
 
     Returns a FitResult; each warning of the fit is issued with warnings.warn as an
     ArmafitWarning subclass and stays in its warnings list. Raises TypeError or ValueError
     naming the argument that is wrong: y None or not numbers (TypeError); a value of y that
     is missing, masked or not finite (ValueError naming its position and index label); an
     order whose k parameters and sigma need more than the n - d observations there are
-    (ValueError naming order). Ctrl-C stops a long fit between its refits
+    (ValueError naming order); with exog, an index or length other than y's, a value
+    that is not a finite number where y is observed or method="css" (ValueError). Ctrl-C stops a long fit between its refits
     (KeyboardInterrupt).
     """
+    if method is None and exog is None and fourier is None:
+        method = "css"
     options = request(order, mean, drift, quadratic, start, polish, scale, method)
     options.update(_season.seasonal_options(_season.period(period, y), seasonal_diff, deseason, log))
-    return analysed(y, options)
+    _exog.regression_options(options, exog, fourier)
+    return analysed(y, options, exog=exog)

@@ -15,7 +15,7 @@ import dask
 import dask.dataframe
 import numpy
 
-from . import _arguments, _backtest, _long_frame, _many
+from . import _arguments, _backtest, _long_frame, _long_regressors, _many
 from ._batch_request import options_for
 
 # The row's place in the input, carried through the shuffle so each key's rows can be put
@@ -61,9 +61,11 @@ def _member(parts, k, meta):
                                        meta=meta, verify_meta=False)
 
 
-def _fit_partition(frame, by, value, time, options, n_jobs):
-    # Through the same fit_many as one machine runs.
-    return _many.run_many(_in_input_order(frame), by, value, time, options, n_jobs)
+def _fit_partition(frame, by, value, time, options, n_jobs, future=None):
+    # Through the same fit_many as one machine runs; future holds every key's rows ahead,
+    # of which the partition's own are read.
+    return _many.run_many(_in_input_order(frame), by, value, time, options, n_jobs,
+                          future=future, other_keys=True)
 
 
 def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None,
@@ -77,7 +79,8 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
              max_order: Union[int, Tuple[int, int, int]] = (5, 5, 5),
              period: Union[int, Sequence[int]] = 0,
              seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
-             log: Optional[bool] = None, search: str = "fast", method: Optional[str] = None) -> Any:
+             log: Optional[bool] = None, search: str = "fast", method: Optional[str] = None,
+             exog: Any = None, future: Any = None, fourier: Any = None) -> Any:
     """armafit.fit_many on the Dask DataFrame ddf (same arguments, same results): the rows
     are shuffled on by so that every key's rows meet in one partition, then each partition
     is fitted by fit_many on its worker's C++ threads (n_jobs per task: -1 for every core
@@ -87,6 +90,8 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
     Returns a Dask DataFrame of the fits, one row per key (keys in order of first
     appearance within each partition, partitions in turn), or with forecast=h a pair of
     Dask DataFrames (fits, forecasts) computed together by dask.compute(fits, forecasts).
+    exog, future and fourier are fit_many's; future, the regressors' rows ahead, is a
+    pandas DataFrame (a Dask one is computed first) that every task reads its keys from.
     """
     _long_frame.require_pandas()
     if not isinstance(ddf, dask.dataframe.DataFrame):
@@ -94,14 +99,19 @@ def fit_many(ddf: Any, by: Any = "unique_id", value: Any = "y", time: Any = None
     options = options_for(order, select, forecast, level, mean, drift, quadratic, criterion,
                           allow_inadmissible, polish, scale, auto, max_diff, max_order, period,
                           seasonal_diff, deseason, log, search, method)
+    _long_regressors.batch_options(options, exog, future, fourier, forecast)
+    if isinstance(future, dask.dataframe.DataFrame):
+        future = future.compute()
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)
 
     # The frames' schema, from the same code on an empty partition.
     empty = ddf._meta.iloc[:0]
-    empty_fits, empty_forecasts = _many.run_many(empty, by, value, time, options, n_jobs)
+    empty_fits, empty_forecasts = _many.run_many(empty, by, value, time, options, n_jobs,
+                                                 future=future, other_keys=True)
     shuffled = _shuffled(ddf, by, npartitions)
 
-    parts = [dask.delayed(_fit_partition)(part, by, value, time, options, n_jobs)
+    ahead = None if future is None else dask.delayed(future)
+    parts = [dask.delayed(_fit_partition)(part, by, value, time, options, n_jobs, ahead)
              for part in shuffled.to_delayed()]
     fits = _member(parts, 0, empty_fits)
     if empty_forecasts is None:
@@ -126,7 +136,7 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                   period: Union[int, Sequence[int]] = 0,
                   seasonal_diff: Optional[int] = None, deseason: Optional[str] = None,
                   log: Optional[bool] = None, search: str = "fast",
-                  method: Optional[str] = None) -> Any:
+                  method: Optional[str] = None, exog: Any = None, fourier: Any = None) -> Any:
     """armafit.backtest_many on the Dask DataFrame ddf, shuffled on by as fit_many does it.
     Returns a pair of Dask DataFrames (accuracy, forecasts); the summary over keys is
     armafit.accuracy_summary(accuracy.compute())."""
@@ -137,6 +147,7 @@ def backtest_many(ddf: Any, h: int, origins: int = 1, step: int = 1, by: Any = "
                           allow_inadmissible, polish, scale, auto, max_diff, max_order,
                           period, seasonal_diff, deseason, log, search, method,
                           horizon_name="h")
+    _long_regressors.batch_options(options, exog, None, fourier, None)
     origins = _arguments.count(origins, "origins", minimum=1)
     step = _arguments.count(step, "step", minimum=1)
     npartitions = _partitions(ddf, by, value, time, n_jobs, npartitions)

@@ -28,6 +28,21 @@ namespace armafit_python
         }
     }
 
+    std::vector<an::fourier_term> read_fourier(const py::dict& options)
+    {
+        // The analysis checks the terms themselves (fourier_fault) and names what is wrong.
+        std::vector<an::fourier_term> terms;
+        if (options.contains("fourier"))
+            for (py::handle term : options["fourier"])
+            {
+                an::fourier_term t;
+                t.period = term[py::int_(0)].cast<double>();
+                t.pairs = term[py::int_(1)].cast<int32_t>();
+                terms.push_back(t);
+            }
+        return terms;
+    }
+
     an::analysis_request read_request(const py::dict& options)
     {
         an::analysis_request r;
@@ -80,11 +95,16 @@ namespace armafit_python
         r.horizon = item<int64_t>(options, "h");
         r.levels = item<std::vector<double>>(options, "level");
         r.keep_residuals = true;
+        r.fourier = read_fourier(options);
 
         py::object start = options["start"];
         if (!start.is_none())
         {
-            const int64_t k = an::free_parameters(r.model);
+            // A regression's search is over the ARMA coefficients; beta follows from them.
+            an::model_spec searched = r.model;
+            if (options.contains("exog") || !r.fourier.empty())
+                searched.mean = searched.drift = searched.quadratic = false;
+            const int64_t k = an::free_parameters(searched);
             const bool empty = py::len(start) == 0;
             if (!empty)
             {
@@ -95,7 +115,7 @@ namespace armafit_python
                 throw py::value_error("start has " + std::to_string(r.start.size())
                                       + " values, but " + an::model_name(r.model, r.diff)
                                       + " has " + std::to_string(k) + " parameters ("
-                                      + parameter_list(r.model) + ", in this order)");
+                                      + parameter_list(searched) + ", in this order)");
         }
         return r;
     }

@@ -3,6 +3,7 @@
 #include "analysis_request.h"
 #include "interruptible_call.h"
 #include "many_input.h"
+#include "regressor_input.h"
 #include "result_record.h"
 #include "series_input.h"
 
@@ -173,9 +174,12 @@ namespace armafit_python
     }
 
     py::dict backtest_record(py::handle y, const py::dict& options, int64_t h, int64_t origins,
-                             int64_t step)
+                             int64_t step, py::handle xreg)
     {
         an::analysis_request request = read_request(options);
+        if (options.contains("exog"))
+            request.xreg = read_regressors(xreg, options["exog"].cast<std::vector<std::string>>(),
+                                           "exog");
         const series_view v = read_series(y, "y", an::is_exact(request.method));
         request.keep_residuals = false;
         const an::backtest_plan plan = an::plan_for(request, h, origins, step);
@@ -281,11 +285,14 @@ namespace armafit_python
     py::dict backtest_many(const py::array_t<double, py::array::c_style>& values,
                            const py::array_t<int64_t, py::array::c_style>& offsets,
                            const py::dict& options, int64_t h, int64_t origins, int64_t step,
-                           int threads)
+                           int threads, py::handle xreg)
     {
         an::analysis_request request = read_request(options);
         request.keep_residuals = false;
-        const many_input input = read_many_input(values, offsets, threads);
+        many_input input = read_many_input(values, offsets, threads);
+        if (options.contains("exog"))
+            read_many_regressors(input, xreg, py::none(), py::none(),
+                                 options["exog"].cast<std::vector<std::string>>());
         const an::backtest_plan plan = an::plan_for(request, h, origins, step);
         const size_t levels = request.levels.size();
         many_columns c = interruptible_call(

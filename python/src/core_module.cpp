@@ -5,6 +5,7 @@
 #include "backtest_record.h"
 #include "interruptible_call.h"
 #include "many_series.h"
+#include "regressor_input.h"
 #include "result_record.h"
 #include "series_input.h"
 
@@ -63,10 +64,17 @@ namespace
     }
 
     // One series through the whole pipeline; the fits run without the interpreter lock, so
-    // Python threads analyse at once (each thread has its own fit state).
-    py::dict analyse(py::handle y, const py::dict& options)
+    // Python threads analyse at once (each thread has its own fit state). With options'
+    // "exog" names, xreg holds those columns over y and future over the horizon.
+    py::dict analyse(py::handle y, const py::dict& options, py::handle xreg, py::handle future)
     {
         an::analysis_request request = armafit_python::read_request(options);
+        if (options.contains("exog"))
+        {
+            const auto names = options["exog"].cast<std::vector<std::string>>();
+            request.xreg = armafit_python::read_regressors(xreg, names, "exog");
+            request.future = armafit_python::read_regressors(future, names, "the future exog");
+        }
         armafit_python::series_view v =
             armafit_python::read_series(y, "y", an::is_exact(request.method));
         check_order(request, v.n);
@@ -90,7 +98,8 @@ PYBIND11_MODULE(_core, m)
     m.attr("max_order") = an::max_order;
 
     armafit_python::register_analysis(m);
-    m.def("analyse", &analyse, py::arg("y"), py::arg("options"),
+    m.def("analyse", &analyse, py::arg("y"), py::arg("options"), py::arg("xreg") = py::none(),
+          py::arg("future") = py::none(),
           "Fits, selects, forecasts and checks one series as options say; returns a dict.");
 
     m.def("forecast", [](const std::shared_ptr<an::analysis_result>& analysis, py::handle y, int64_t h,
@@ -99,6 +108,10 @@ PYBIND11_MODULE(_core, m)
             armafit_python::read_series(y, "y", an::is_exact(analysis->fit.method));
         if (v.n != analysis->n)
             throw py::value_error("y is not the series that was analysed");
+        // The regression's forecasts need the regressors' future rows: analyse gives them.
+        if (!analysis->regression.empty())
+            throw py::value_error("a fit with regressors forecasts through analyse, with the "
+                                  "regressors' future rows");
         if (h < 1)
             throw py::value_error("h must be at least 1, got " + std::to_string(h));
         if (h > an::max_horizon)
@@ -110,15 +123,35 @@ PYBIND11_MODULE(_core, m)
         return armafit_python::forecast_record(analysis, v.data, h, levels);
     }, py::arg("analysis"), py::arg("y"), py::arg("h"), py::arg("levels"),
           "The forecasts of a kept fit of y and their intervals, without fitting again.");
+    m.def("forecast_regression", [](const std::shared_ptr<an::analysis_result>& analysis,
+                                    py::handle y, const py::dict& options, py::handle xreg,
+                                    py::handle future, int64_t h, const std::vector<double>& levels) {
+        armafit_python::series_view v = armafit_python::read_series(y, "y", true);
+        if (v.n != analysis->n || analysis->regression.empty())
+            throw py::value_error("y is not the series of a regression that was analysed");
+        std::vector<std::string> names;
+        if (options.contains("exog"))
+            names = options["exog"].cast<std::vector<std::string>>();
+        // With Fourier terms alone, no regressors here or ahead, as analyse takes them.
+        an::regressors past = armafit_python::read_regressors(xreg, names, "exog");
+        an::regressors ahead = armafit_python::read_regressors(future, names, "the future exog");
+        return armafit_python::forecast_regression_record(analysis, v.data, std::move(past),
+                                                          armafit_python::read_fourier(options),
+                                                          std::move(ahead), h, levels);
+    }, py::arg("analysis"), py::arg("y"), py::arg("options"), py::arg("xreg"), py::arg("future"),
+          py::arg("h"), py::arg("levels"),
+          "The forecasts of a kept regression of y over the future rows, without fitting again.");
     m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
-          py::arg("options"), py::arg("threads"),
+          py::arg("options"), py::arg("threads"), py::arg("xreg") = py::none(),
+          py::arg("future") = py::none(), py::arg("future_offsets") = py::none(),
           "Series i = values[offsets[i]:offsets[i+1]], each analysed as options say on a pool "
           "of threads; returns the results as columns, one entry per series in order.");
     m.def("backtest", &armafit_python::backtest_record, py::arg("y"), py::arg("options"),
-          py::arg("h"), py::arg("origins"), py::arg("step"),
+          py::arg("h"), py::arg("origins"), py::arg("step"), py::arg("xreg") = py::none(),
           "Backtests one series from origins origins, step apart, h steps each; returns a dict.");
     m.def("backtest_many", &armafit_python::backtest_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("h"), py::arg("origins"), py::arg("step"), py::arg("threads"),
+          py::arg("xreg") = py::none(),
           "Backtests of many series, as analyse_many splits them; returns columns and a summary.");
     m.def("summarise_accuracy", &armafit_python::summarise_accuracy, py::arg("measures"),
           "The mean and median of each measure over the series, and the pooled coverage.");

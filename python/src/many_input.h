@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace armafit_python
@@ -19,6 +20,8 @@ namespace armafit_python
     {
         std::shared_ptr<const std::vector<double>> values;
         std::shared_ptr<const std::vector<int64_t>> offsets;
+        // Each series' own regressors and their rows ahead; empty: none.
+        std::shared_ptr<const std::vector<armafit::analysis::regressors>> xreg, future;
         int64_t count = 0;
         int workers = 1; // the pool's threads: at most one per series
 
@@ -35,6 +38,15 @@ namespace armafit_python
     many_input read_many_input(const pybind11::array_t<double, pybind11::array::c_style>& values,
                                const pybind11::array_t<int64_t, pybind11::array::c_style>& offsets,
                                int threads);
+
+    // input with regressors: series i's columns names are columns[:, offsets[i] ..
+    // offsets[i+1]) (shape (len(names), len(values))), its rows ahead future[:,
+    // future_offsets[i] .. future_offsets[i+1]) (None: the request's, none).
+    //   requires: the interpreter lock is held
+    //   throws:   pybind11::value_error when the shapes or future_offsets do not match
+    void read_many_regressors(many_input& input, pybind11::handle columns,
+                              pybind11::handle future, pybind11::handle future_offsets,
+                              const std::vector<std::string>& names);
 }
 
 #endif

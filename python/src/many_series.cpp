@@ -8,6 +8,7 @@
 #include "analysis/model_label.h"
 #include "analysis/model_spec.h"
 #include "analysis/roots.h"
+#include "analysis/seasonal/fourier_terms.h"
 #include "batch/analyse_batch.h"
 #include "batch/worker_pool.h"
 
@@ -34,15 +35,27 @@ namespace armafit_python
         struct columns
         {
             explicit columns(int64_t count, const std::vector<std::string>& names)
-                : size(static_cast<size_t>(count)), width(names.size()),
+                : size(static_cast<size_t>(count)),
                   model(size), error(size), warnings(size), warning_kinds(size), p(size, -1), d(size, -1), q(size, -1),
                   refits(size, -1), admissible(size, -1), missing(size, -1), sigma(size, not_available),
                   value(size, not_available), aic(size, not_available),
-                  bic(size, not_available), aicc(size, not_available),
-                  params(size * width, not_available)
+                  bic(size, not_available), aicc(size, not_available)
             {
-                for (size_t j = 0; j < width; ++j)
-                    column_of[names[j]] = j;
+                for (const std::string& name : names)
+                    column(name);
+            }
+
+            // The parameter column of name, added after the others when it is new (a
+            // regression's Fourier columns, say).
+            std::vector<double>& column(const std::string& name)
+            {
+                auto found = column_of.find(name);
+                if (found != column_of.end())
+                    return params[found->second];
+                column_of[name] = params.size();
+                parameter_names.push_back(name);
+                params.emplace_back(size, not_available);
+                return params.back();
             }
 
             void add(int64_t i, batch::batch_outcome& out, int32_t diff)
@@ -73,17 +86,19 @@ namespace armafit_python
                 aicc[at] = f.aicc;
                 missing[at] = out.result.missing;
                 // A key's model is the largest one or smaller: its names are among the columns.
-                const std::vector<std::string> names = an::parameter_names(f.model);
-                for (size_t k = 0; k < names.size(); ++k)
-                    params[at * width + column_of.at(names[k])] = f.params[k];
                 const an::analysis_result& r = out.result;
+                const coefficient_table c = coefficients_of(r);
+                for (size_t k = 0; k < c.names.size(); ++k)
+                    column(c.names[k])[at] = c.values[k];
                 for (size_t h = 0; h < r.forecast.size(); ++h)
                 {
                     forecast_series.push_back(i);
                     forecast_h.push_back(static_cast<int64_t>(h) + 1);
                     forecast_mean.push_back(r.forecast[h]);
                 }
-                bands.resize(r.intervals.size());
+                // A key without rows ahead has no forecasts: the bands stay the others'.
+                if (bands.size() < r.intervals.size())
+                    bands.resize(r.intervals.size());
                 for (size_t b = 0; b < r.intervals.size(); ++b)
                 {
                     bands[b].level = r.intervals[b].level;
@@ -94,13 +109,15 @@ namespace armafit_python
                 }
             }
 
-            size_t size, width;
+            size_t size;
             std::unordered_map<std::string, size_t> column_of;
+            std::vector<std::string> parameter_names;
+            std::vector<std::vector<double>> params; // one per name, one value per series
             std::vector<std::string> model, error;
             std::vector<std::vector<std::string>> warnings; // each key's, as fit gives them
             std::vector<std::vector<std::string>> warning_kinds; // warning_kind_name of each
             std::vector<int64_t> p, d, q, refits, admissible, missing;
-            std::vector<double> sigma, value, aic, bic, aicc, params;
+            std::vector<double> sigma, value, aic, bic, aicc;
             std::vector<int64_t> forecast_series, forecast_h;
             std::vector<double> forecast_mean;
             std::vector<an::interval_band> bands;
@@ -159,11 +176,10 @@ namespace armafit_python
         }
 
         // The columns of the fits, one entry per series, moved out of c.
-        py::dict fit_columns(columns& c, const std::vector<std::string>& names,
-                             const an::analysis_request& request)
+        py::dict fit_columns(columns& c, const an::analysis_request& request)
         {
             py::dict d;
-            d["parameter_names"] = names;
+            d["parameter_names"] = c.parameter_names;
             d["model"] = texts(c.model);
             d["error"] = texts(c.error);
             d["warnings"] = c.warnings;
@@ -180,9 +196,14 @@ namespace armafit_python
             d["aicc"] = owned_array(std::move(c.aicc));
             d["missing"] = integers(c.missing);
             d["method"] = an::method_name(request.method);
-            d["params"] = owned_array(std::move(c.params))
+            // Series by row, parameter by column.
+            std::vector<double> table(c.size * c.params.size());
+            for (size_t j = 0; j < c.params.size(); ++j)
+                for (size_t i = 0; i < c.size; ++i)
+                    table[i * c.params.size() + j] = c.params[j][i];
+            d["params"] = owned_array(std::move(table))
                               .attr("reshape")(static_cast<py::ssize_t>(c.size),
-                                               static_cast<py::ssize_t>(c.width));
+                                               static_cast<py::ssize_t>(c.params.size()));
             return d;
         }
 
@@ -211,14 +232,25 @@ namespace armafit_python
 
     py::dict analyse_many(const py::array_t<double, py::array::c_style>& values,
                           const py::array_t<int64_t, py::array::c_style>& offsets,
-                          const py::dict& options, int threads)
+                          const py::dict& options, int threads, py::handle xreg,
+                          py::handle future, py::handle future_offsets)
     {
         an::analysis_request request = read_request(options);
         request.keep_residuals = false;
-        const many_input input = read_many_input(values, offsets, threads);
-        const std::vector<std::string> names = an::parameter_names(largest_model(request));
+        many_input input = read_many_input(values, offsets, threads);
+        std::vector<std::string> names = an::parameter_names(largest_model(request));
+        if (options.contains("exog"))
+        {
+            const auto exog = options["exog"].cast<std::vector<std::string>>();
+            read_many_regressors(input, xreg, future, future_offsets, exog);
+            names.insert(names.end(), exog.begin(), exog.end());
+        }
+        // The Fourier columns named up front, so an empty batch has the same columns.
+        if (an::fourier_fault(request.fourier).empty())
+            for (const std::string& name : an::fourier_names(request.fourier))
+                names.push_back(name);
         columns c = input.count == 0 ? columns(0, names) : analysed(input, request, names);
-        py::dict d = fit_columns(c, names, request);
+        py::dict d = fit_columns(c, request);
         if (request.horizon > 0)
             d["forecast"] = forecast_columns(c, request.levels);
         return d;

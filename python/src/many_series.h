@@ -10,6 +10,9 @@ namespace armafit_python
     // series per job, with the same request for each: series i is
     // values[offsets[i] .. offsets[i+1]). The pool works on a copy of values and offsets,
     // without the interpreter lock, and Ctrl-C stops it (see interruptible_call).
+    // With options' "exog" names, series i's regressors are xreg[:, offsets[i] ..
+    // offsets[i+1]) and its rows ahead future[:, future_offsets[i] .. future_offsets[i+1])
+    // (see read_many_regressors), their coefficients columns of "params" after the model's.
     //   requires: the interpreter lock is held; values C-contiguous float64;
     //             offsets non-decreasing from 0 to len(values); threads >= 0 (0: every core
     //             the process may use)
@@ -27,7 +30,9 @@ namespace armafit_python
     //             upper per level)
     pybind11::dict analyse_many(const pybind11::array_t<double, pybind11::array::c_style>& values,
                                 const pybind11::array_t<int64_t, pybind11::array::c_style>& offsets,
-                                const pybind11::dict& options, int threads);
+                                const pybind11::dict& options, int threads,
+                                pybind11::handle xreg, pybind11::handle future,
+                                pybind11::handle future_offsets);
 }
 
 #endif

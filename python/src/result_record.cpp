@@ -5,6 +5,8 @@
 #include "analysis/criteria.h"
 #include "analysis/fitted_values.h"
 #include "analysis/forecast_fit.h"
+#include "analysis/model_label.h"
+#include "analysis/regression_analysis.h"
 #include "analysis/model_spec.h"
 
 #include <pybind11/numpy.h>
@@ -24,6 +26,27 @@ namespace armafit_python
         auto* owned = new std::vector<double>(std::move(v));
         py::capsule release(owned, [](void* p) { delete static_cast<std::vector<double>*>(p); });
         return py::array_t<double>(static_cast<py::ssize_t>(owned->size()), owned->data(), release);
+    }
+
+    coefficient_table coefficients_of(const an::analysis_result& r)
+    {
+        const double not_available = std::numeric_limits<double>::quiet_NaN();
+        coefficient_table c;
+        c.names = an::parameter_names(r.fit.model);
+        const size_t slots = r.regression.empty() ? r.fit.params.size()
+                                                  : static_cast<size_t>(r.fit.model.p + r.fit.model.q);
+        c.names.resize(slots);
+        c.values.assign(r.fit.params.begin(), r.fit.params.begin() + slots);
+        c.se.assign(slots, not_available);
+        if (r.se.available && r.se.values.size() >= slots)
+            c.se.assign(r.se.values.begin(), r.se.values.begin() + slots);
+        for (const an::regression_coefficient& b : r.regression)
+        {
+            c.names.push_back(b.name);
+            c.values.push_back(b.value);
+            c.se.push_back(b.se);
+        }
+        return c;
     }
 
     const char* warning_kind_name(an::warning_kind kind)
@@ -234,6 +257,16 @@ namespace armafit_python
             return f;
         }
 
+        // With regressors: the model as the tool names a regression, and the coefficients.
+        void regression_fields(py::dict& d, const an::analysis_result& r)
+        {
+            d["model"] = an::model_label(r);
+            coefficient_table c = coefficients_of(r);
+            d["names"] = c.names;
+            d["params"] = owned_array(std::move(c.values));
+            d["bse"] = owned_array(std::move(c.se));
+        }
+
         py::dict ljung_box_record(const an::ljung_box_test& t)
         {
             py::dict d;
@@ -256,8 +289,11 @@ namespace armafit_python
         d["n_fitted"] = r.fitted_n;
         d["scale_exponent"] = r.scale_exponent;
         const size_t k = r.fit.params.size();
-        d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
-                                              : std::vector<double>(k, not_available));
+        if (!r.regression.empty())
+            regression_fields(d, r);
+        else
+            d["bse"] = owned_array(r.se.available ? std::move(r.se.values)
+                                                  : std::vector<double>(k, not_available));
         d["ljung_box"] = ljung_box_record(r.ljung_box);
         py::list warnings, kinds;
         for (const an::analysis_warning& w : r.warnings)
@@ -285,6 +321,7 @@ namespace armafit_python
         kept->seasonal = r.seasonal;
         kept->fitted_n = r.fitted_n;
         kept->fit = r.fit;
+        kept->regression = r.regression;
         kept->residuals = std::move(r.residuals);
         kept->first_residual = first;
         py::object owner = py::cast(kept);
@@ -311,6 +348,14 @@ namespace armafit_python
 
     namespace
     {
+        py::list regression_state(const std::vector<an::regression_coefficient>& regression)
+        {
+            py::list out;
+            for (const an::regression_coefficient& c : regression)
+                out.append(py::make_tuple(c.name, c.value, c.se));
+            return out;
+        }
+
         // What result_record keeps, as a tuple of plain values: a fit result pickles with it
         // and forecasts the same bits after unpickling, in this process or another.
         py::tuple kept_state(const an::analysis_result& r)
@@ -318,7 +363,7 @@ namespace armafit_python
             const an::fitted_model& f = r.fit;
             const an::seasonal_treatment& s = r.seasonal;
             return py::make_tuple(
-                3, r.n, r.diff, r.fitted_n,
+                4, r.n, r.diff, r.fitted_n,
                 py::make_tuple(f.model.p, f.model.q, f.model.mean, f.model.drift, f.model.quadratic),
                 f.params, f.sigma, f.neg_log_likelihood, f.aic, f.bic, f.refits, f.newton_steps,
                 f.searched,
@@ -329,15 +374,16 @@ namespace armafit_python
                     ? py::make_tuple(s.period, s.seasonal_diff, "mstl", s.log, s.periods)
                     : py::make_tuple(s.period, s.seasonal_diff,
                                      s.deseason == an::deseason_method::stl, s.log),
-                an::method_name(f.method));
+                an::method_name(f.method), regression_state(r.regression));
         }
 
         std::shared_ptr<an::analysis_result> kept_from(const py::tuple& t)
         {
-            // Version 1 had no season; version 2 adds it, version 3 the estimation method.
+            // Version 1 had no season; version 2 adds it, version 3 the estimation method,
+            // version 4 the regression's coefficients.
             const int version = t.size() > 0 ? t[0].cast<int>() : 0;
             if (!((version == 1 && t.size() == 16) || (version == 2 && t.size() == 17) ||
-                  (version == 3 && t.size() == 18)))
+                  (version == 3 && t.size() == 18) || (version == 4 && t.size() == 19)))
                 throw py::value_error("not the state of an armafit fit of this version");
             auto r = std::make_shared<an::analysis_result>();
             r->n = t[1].cast<int64_t>();
@@ -365,7 +411,7 @@ namespace armafit_python
             f.roots.invertible = roots[3].cast<bool>();
             r->residuals = t[14].cast<std::vector<double>>();
             r->first_residual = t[15].cast<int64_t>();
-            if (version == 3 && !an::parse_method(t[17].cast<std::string>(), f.method))
+            if (version >= 3 && !an::parse_method(t[17].cast<std::string>(), f.method))
                 throw py::value_error("the state of an armafit fit does not hold together");
             if (version >= 2)
             {
@@ -387,6 +433,13 @@ namespace armafit_python
                 if (!an::seasonal_fault(r->seasonal, r->n).empty())
                     throw py::value_error("the state of an armafit fit does not hold together");
             }
+            if (version >= 4)
+                for (py::handle c : t[18].cast<py::list>())
+                {
+                    const py::tuple one = c.cast<py::tuple>();
+                    r->regression.push_back(an::regression_coefficient{
+                        one[0].cast<std::string>(), one[1].cast<double>(), one[2].cast<double>()});
+                }
             const int64_t k = an::free_parameters(f.model);
             if (static_cast<int64_t>(f.params.size()) != k ||
                 r->fitted_n != r->n - an::seasonal_lost(r->seasonal) - r->diff ||
@@ -412,6 +465,23 @@ namespace armafit_python
         an::forecast_block f = interruptible_call([kept, series, h, levels](const an::cancel_check&) {
             return an::forecast_analysis(*kept, series->data(), h, levels);
         });
+        return forecast_dict(std::move(f.forecast), std::move(f.intervals), std::move(f.psi));
+    }
+
+    py::dict forecast_regression_record(const std::shared_ptr<an::analysis_result>& analysis,
+                                        const double* y, an::regressors xreg,
+                                        std::vector<an::fourier_term> fourier,
+                                        an::regressors future, int64_t h,
+                                        const std::vector<double>& levels)
+    {
+        // The worker's own copies, as forecast_record's.
+        auto series = std::make_shared<const std::vector<double>>(y, y + analysis->n);
+        std::shared_ptr<const an::analysis_result> kept = analysis;
+        an::forecast_block f = interruptible_call(
+            [kept, series, xreg, fourier, future, h, levels](const an::cancel_check&) {
+                return an::forecast_regression(*kept, series->data(), xreg, fourier, future, h,
+                                               levels);
+            });
         return forecast_dict(std::move(f.forecast), std::move(f.intervals), std::move(f.psi));
     }
 }

@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace armafit_python
@@ -16,12 +17,23 @@ namespace armafit_python
     // method ("css", "ml" or "css-ml"), refits, roots,
     // admissible, ljung_box, resid, fitted, warnings, warning_kinds (one per warning, see
     // warning_kind_name), forecast (when forecasts were asked
-    // for) and candidates (when the order was selected). Arrays are NumPy arrays that take
+    // for) and candidates (when the order was selected). With regressors, names, params
+    // and bse are the ARMA's coefficients and then the regression's (r.regression). Arrays are NumPy arrays that take
     // over r's vectors, so nothing is copied twice; "analysis" keeps what forecast_record
     // needs (an analysis_result of the fit and its residuals).
     //   requires: the interpreter lock is held; y holds the r.n observations analysed;
     //             analysis_result is bound to Python (register_analysis)
     pybind11::dict result_record(armafit::analysis::analysis_result&& r, const double* y);
+
+    // The coefficients of a fit as reported, in order, with their standard errors (NaN
+    // without): the model's in slot order, or with regressors the ARMA's and then each
+    // column's of r.regression (mean and drift among them).
+    struct coefficient_table
+    {
+        std::vector<std::string> names;
+        std::vector<double> values, se;
+    };
+    coefficient_table coefficients_of(const armafit::analysis::analysis_result& r);
 
     // Registers analysis_result, held by shared_ptr, as an opaque type of module m.
     void register_analysis(pybind11::module_& m);
@@ -33,6 +45,17 @@ namespace armafit_python
     //             each level in (0, 100)
     pybind11::dict forecast_record(const std::shared_ptr<armafit::analysis::analysis_result>& analysis,
                                    const double* y, int64_t h, const std::vector<double>& levels);
+
+    // The same for a fit with regressors: its forecasts over the h rows of future (xreg's
+    // columns ahead; none with Fourier terms alone), with xreg and fourier those it was
+    // fitted with; bit for bit the "forecast" entry of analyse with that future and horizon.
+    //   requires: the interpreter lock is held; y the series that was analysed; h >= 1;
+    //             each level in (0, 100)
+    //   throws:   pybind11::value_error (from analysis_error) when future does not match
+    pybind11::dict forecast_regression_record(
+        const std::shared_ptr<armafit::analysis::analysis_result>& analysis, const double* y,
+        armafit::analysis::regressors xreg, std::vector<armafit::analysis::fourier_term> fourier,
+        armafit::analysis::regressors future, int64_t h, const std::vector<double>& levels);
 
     // The name of a warning's kind as the armafit package picks its warning class by it:
     // "start_not_searched", "too_short", "not_stationary", "not_invertible",

@@ -77,3 +77,43 @@ def test_the_exact_likelihood_with_gaps(client):
     want = armafit.fit_many(frame, order=(1, 0, 0), method="ml")
     pandas.testing.assert_frame_equal(by_key(got, list(want["unique_id"])), want)
     assert want["error"].isna().all() and (want["method"] == "ml").all() and want["missing"].sum() > 0
+
+
+def test_regressors_equal_fit_many(client):
+    from test_exog import long_sales
+    frame, ahead = long_sales([f"k{i}" for i in range(30)], seed=9)
+    # One key without rows ahead: its error is the same on the cluster.
+    ahead = ahead[ahead["unique_id"] != "k4"]
+    ddf = dask.dataframe.from_pandas(frame, npartitions=4)
+    fits, forecasts = armafit.dask.fit_many(ddf, order=(1, 0, 0), exog=["promo"], future=ahead,
+                                            fourier=[(6, 1)],
+                                            forecast=4, time="t", n_jobs=2)
+    got_fits, got_forecasts = dask.compute(fits, forecasts)
+    want_fits, want_forecasts = armafit.fit_many(frame, order=(1, 0, 0), exog=["promo"],
+                                                 fourier=[(6, 1)],
+                                                 future=ahead, forecast=4, time="t")
+    assert want_fits.set_index("unique_id").loc["k4", "error"]
+    # The lazy frames' columns, known before any task runs, are those computed.
+    assert list(fits.columns) == list(want_fits.columns)
+    keys = list(want_fits["unique_id"])
+    pandas.testing.assert_frame_equal(by_key(got_fits, keys), want_fits)
+    order = ["unique_id", "h"]
+    pandas.testing.assert_frame_equal(
+        got_forecasts.sort_values(order).reset_index(drop=True),
+        want_forecasts.sort_values(order).reset_index(drop=True))
+
+
+def test_backtests_with_regressors_equal_backtest_many(client):
+    from test_exog import long_sales
+    frame, _ = long_sales([f"k{i}" for i in range(12)], seed=10)
+    ddf = dask.dataframe.from_pandas(frame, npartitions=3)
+    accuracy, forecasts = armafit.dask.backtest_many(ddf, 3, origins=2, order=(1, 0, 0),
+                                                     exog=["promo"], time="t")
+    got_accuracy, got_forecasts = dask.compute(accuracy, forecasts)
+    want = armafit.backtest_many(frame, 3, origins=2, order=(1, 0, 0), exog=["promo"], time="t")
+    pandas.testing.assert_frame_equal(by_key(got_accuracy, list(want.accuracy["unique_id"])),
+                                      want.accuracy)
+    order = ["unique_id", "train_n", "h"]
+    pandas.testing.assert_frame_equal(
+        got_forecasts.sort_values(order).reset_index(drop=True),
+        want.forecasts.sort_values(order).reset_index(drop=True))
