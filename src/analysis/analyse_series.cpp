@@ -4,10 +4,12 @@
 #include "default_start.h"
 #include "differencing.h"
 #include "fit_model.h"
+#include "fit_warnings.h"
 #include "forecast_fit.h"
 #include "likelihood/complete_run.h"
 #include "likelihood/exact_likelihood.h"
 #include "likelihood/ml_fit.h"
+#include "regression_analysis.h"
 #include "scaling.h"
 #include "series_length.h"
 
@@ -22,13 +24,6 @@ namespace armafit
     {
         namespace
         {
-            std::string short_number(double v)
-            {
-                char text[32];
-                std::snprintf(text, sizeof text, "%.6g", v);
-                return text;
-            }
-
             void check_request(const double* y, int64_t n_given, const analysis_request& r)
             {
                 if (n_given < 1)
@@ -116,74 +111,6 @@ namespace armafit
                                          std::to_string(free_parameters(r.model)));
                 if (r.select)
                     check_selection_limits(r.model, r.max_p, r.max_q, n - r.diff);
-            }
-
-            // The automatic search's warnings about its own choices, once the fit's
-            // standard errors are known.
-            void warn_about_choice(const analysis_result& out, std::vector<analysis_warning>& warnings)
-            {
-                const automatic_choice& c = out.choice;
-                for (size_t i = 0; i < c.kpss.size(); ++i)
-                {
-                    const kpss_test& t = c.kpss[i];
-                    if (std::fabs(t.p_value - kpss_level) < kpss_margin)
-                        warnings.push_back(
-                            {warning_kind::kpss_near_level,
-                             "the KPSS test of the series" +
-                                 std::string(i == 0 ? "" : i == 1 ? " differenced once" : " differenced twice") +
-                                 " is a near thing: p = " + short_number(t.p_value) +
-                                 ", within " + short_number(kpss_margin) + " of " +
-                                 short_number(kpss_level) + "; d = " + std::to_string(c.diff) +
-                                 " may be one off"});
-                }
-                const fitted_model& f = out.fit;
-                const std::string name = model_name(f.model, out.diff);
-                const double smallest = std::fmin(f.roots.ar_modulus, f.roots.ma_modulus);
-                if (smallest < near_unit_root_modulus)
-                    warnings.push_back({warning_kind::near_unit_root,
-                                        "the chosen " + name + " has a root of modulus " +
-                                            short_number(smallest) + " (below " +
-                                            short_number(near_unit_root_modulus) +
-                                            "): close to a unit root"});
-                if (out.diff == 1 && f.model.mean && out.se.available)
-                {
-                    const size_t slot = static_cast<size_t>(first_term_slot(f.model));
-                    const double t = f.params[slot] / out.se.values[slot];
-                    if (std::fabs(t) < 2.0)
-                        warnings.push_back({warning_kind::weak_drift,
-                                            "the drift of the chosen " + name +
-                                                " is kept by the criterion with |t| = " +
-                                                short_number(std::fabs(t)) + " (below 2)"});
-                }
-            }
-
-            void warn_about_fit(const fitted_model& f, const std::vector<double>& start, int32_t d,
-                                std::vector<analysis_warning>& warnings)
-            {
-                const std::string name = model_name(f.model, d);
-                const std::vector<std::string> names = parameter_names(f.model);
-                if (!f.searched && !names.empty())
-                {
-                    // A selection starts each candidate from its default start, where only
-                    // the mean of a series beyond 1e102 (fitted unscaled) can be outside.
-                    std::string which = start.empty() ? "mean" : "";
-                    for (size_t i = 0; i < start.size(); ++i)
-                        if (!(start[i] >= -1e102 && start[i] <= 1e102))
-                            which += (which.empty() ? "" : ", ") + names[i];
-                    warnings.push_back({warning_kind::start_not_searched,
-                                        "the start of " + which +
-                                            " is not a number or outside [-1e102, 1e102], so "
-                                            "no search ran: the values shown are the start "
-                                            "and the objective there"});
-                }
-                if (!f.roots.stationary)
-                    warnings.push_back({warning_kind::not_stationary,
-                                        name + " is not stationary: an AR root has modulus " +
-                                            short_number(f.roots.ar_modulus) + " (below 1.01)"});
-                if (!f.roots.invertible)
-                    warnings.push_back({warning_kind::not_invertible,
-                                        name + " is not invertible: an MA root has modulus " +
-                                            short_number(f.roots.ma_modulus) + " (below 1.01)"});
             }
 
             // run_each with request's cancel check before each candidate, and installed on
@@ -434,6 +361,13 @@ namespace armafit
                                     const progress_callback& progress,
                                     const index_runner& run_each)
             {
+                if (has_regressors(request))
+                {
+                    check_regression_request(y, n, request);
+                    check_request(y, n, arma_part_of(request));
+                    const scoped_cancel_check on_this_thread(&request.cancel);
+                    return analyse_regression(y, n, request, progress, run_each);
+                }
                 check_request(y, n, request);
                 const scoped_cancel_check on_this_thread(&request.cancel);
                 if (request.automatic && request.choose_season && request.period > 0)
@@ -543,14 +477,9 @@ namespace armafit
                 const int64_t M = residual_offset(m.p, m.q);
                 if (by_ml)
                 {
-                    // Every value has an innovation; the test takes the observed ones in
-                    // order, each divided by its standard deviation.
-                    std::vector<double> observed;
-                    for (int64_t i = 0; i < nw; ++i)
-                        if (!std::isnan(r[M + i]))
-                            observed.push_back(r[M + i] / std::sqrt(variances[static_cast<size_t>(i)]));
-                    out.ljung_box = ljung_box(observed.data(), static_cast<int64_t>(observed.size()),
-                                              int64_t{m.p} + m.q);
+                    // Every value has an innovation; the test takes the observed ones.
+                    out.ljung_box = standardized_ljung_box(r + M, variances.data(), nw,
+                                                           int64_t{m.p} + m.q);
                 }
                 else
                 {

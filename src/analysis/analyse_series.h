@@ -137,14 +137,17 @@ namespace armafit
         // calling thread's own fit context, so threads may analyse different series at
         // once. The candidates of a selection are fitted through run_each (see
         // select_order), with the same result on any number of threads; request.cancel is
-        // called before each of them, automatic or not.
+        // called before each of them, automatic or not. A request with regressors (xreg
+        // columns or Fourier terms) is a regression with ARIMA errors: see
+        // analyse_regression, and check_regression_request for what it refuses.
         //   requires: y holds n doubles
         //   throws:   analysis_error for a request it cannot carry out (a model with no
         //             fewer parameters and sigma than observations, see too_short_for; an
         //             automatic search instead cuts max_order to the series' length, see
         //             limits_for_length, and refuses fewer than 4 observations; a horizon
         //             beyond max_horizon, a seasonal request seasonal_fault refuses, a log
-        //             of a value <= 0), before any fit; what request.cancel throws;
+        //             of a value <= 0; with regressors what check_regression_request and
+        //             regression_design_of refuse), before any fit; what request.cancel throws;
         //             std::bad_alloc when memory runs out
         analysis_result analyse_series(const double* y, int64_t n, const analysis_request& request,
                                        const progress_callback& progress = progress_callback(),

@@ -9,7 +9,7 @@ namespace armafit
 {
     namespace analysis
     {
-        fitted_model on_original_scale(const fit_result& f, int64_t n, int e)
+        fitted_model on_original_scale(const fit_result& f, int64_t n, int e, int64_t extra)
         {
             fitted_model out;
             out.model = f.model;
@@ -17,7 +17,7 @@ namespace armafit
             scale_terms(f.model, out.params, e);
             out.sigma = std::ldexp(f.sigma, e);
             out.neg_log_likelihood = f.value + log_scale_shift(n, e);
-            const int64_t k = free_parameters(f.model);
+            const int64_t k = free_parameters(f.model) + extra;
             out.aic = aic(out.neg_log_likelihood, k);
             out.bic = bic(out.neg_log_likelihood, k, n);
             out.aicc = n > k + 2 ? out.aic + 2.0 * static_cast<double>((k + 1) * (k + 2)) /

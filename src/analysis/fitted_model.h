@@ -40,8 +40,11 @@ namespace armafit
 
         // f, a fit of the n observations y * 2^-e, on the scale of y: mean, trend
         // coefficients and sigma multiplied by 2^e (exact), the objective shifted by
-        // n e ln 2, AR and MA coefficients as they are.
-        fitted_model on_original_scale(const fit_result& f, int64_t n, int e);
+        // n e ln 2, AR and MA coefficients as they are. The criteria count the free
+        // parameters of f.model and extra more (a regression's coefficients, which f's
+        // objective concentrates out).
+        //   requires: extra >= 0
+        fitted_model on_original_scale(const fit_result& f, int64_t n, int e, int64_t extra = 0);
 
         // The parameters of fit on the scale of y * 2^-e, exactly as they were fitted.
         std::vector<double> fitted_scale_params(const fitted_model& fit, int e);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace armafit
 {
@@ -64,6 +65,17 @@ namespace armafit
                     boost::math::chi_squared_distribution<double>(static_cast<double>(test.df)),
                     test.statistic));
             return test;
+        }
+
+        ljung_box_test standardized_ljung_box(const double* v, const double* F, int64_t n,
+                                              int64_t fitted_coefficients)
+        {
+            std::vector<double> observed;
+            for (int64_t i = 0; i < n; ++i)
+                if (!std::isnan(v[i]))
+                    observed.push_back(v[i] / std::sqrt(F[i]));
+            return ljung_box(observed.data(), static_cast<int64_t>(observed.size()),
+                             fitted_coefficients);
         }
     }
 }

@@ -22,6 +22,12 @@ namespace armafit
         // freedom.
         //   requires: m >= 0, fitted_coefficients >= 0
         ljung_box_test ljung_box(const double* r, int64_t m, int64_t fitted_coefficients);
+
+        // ljung_box of the exact likelihood's innovations v[0 .. n-1] each divided by the
+        // square root of its variance F, in order, the gaps (NaN in v) left out.
+        //   requires: v and F hold n values
+        ljung_box_test standardized_ljung_box(const double* v, const double* F, int64_t n,
+                                              int64_t fitted_coefficients);
     }
 }
 

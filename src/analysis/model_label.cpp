@@ -7,7 +7,12 @@ namespace armafit
         std::string model_label(const analysis_result& r)
         {
             const std::string season = transform_name(r.seasonal);
-            return model_name(r.fit.model, r.diff) + (season.empty() ? "" : "; " + season);
+            const std::string model =
+                r.regression.empty()
+                    ? model_name(r.fit.model, r.diff)
+                    : "Regression with ARIMA(" + std::to_string(r.fit.model.p) + "," +
+                          std::to_string(r.diff) + "," + std::to_string(r.fit.model.q) + ") errors";
+            return model + (season.empty() ? "" : "; " + season);
         }
     }
 }

@@ -12,7 +12,8 @@ namespace armafit
         // What r fitted, in one cell: model_name of its model and d, then, after seasonal
         // transforms, "; " and their transform_name, e.g. "ARMA(2,0) with mean; log,
         // seasonal difference at lag 12". Every row or title that names a fit in one
-        // string takes it from here, so none can drop the seasonal steps.
+        // string takes it from here, so none can drop the seasonal steps. A regression is
+        // "Regression with ARIMA(p,d,q) errors", its constant terms among the regressors.
         std::string model_label(const analysis_result& r);
     }
 }

@@ -1,6 +1,7 @@
 #include "backtest.h"
 
 #include "analysis/analysis_error.h"
+#include "analysis/regression_columns.h"
 #include "analysis/scaling.h"
 #include "analysis/series_length.h"
 
@@ -87,6 +88,15 @@ namespace armafit
             if (first <= plan.period)
                 throw analysis_error(leaves + "the naive forecast that scales MASE needs more than " +
                                      std::to_string(plan.period));
+            // Each origin's future regressors are the rows after its training part.
+            const regressors& x = request.xreg;
+            if (x.columns > 0 && x.rows != n)
+                throw analysis_error("a backtest takes the regressors of every observation: " +
+                                     std::to_string(x.rows) + " rows for " + std::to_string(n) +
+                                     " observations");
+            if (x.columns > 0 && (request.future.rows > 0 || request.future.columns > 0))
+                throw analysis_error("a backtest's future regressors are the regressors' own "
+                                     "later rows; no future rows are given");
             if (request.automatic && first < 4)
                 throw analysis_error(leaves + "the automatic search needs at least 4");
             if (!request.automatic)
@@ -158,7 +168,15 @@ namespace armafit
                 o.actual.assign(y + o.train_n, y + o.train_n + plan.horizon);
                 scales[i] = naive_scale(z.data(), o.train_n, plan.period);
                 o.scale = std::ldexp(scales[i], e);
-                o.analysis = analyse_series(y, o.train_n, r, progress_callback(), run_each);
+                if (request.xreg.columns > 0)
+                {
+                    analysis_request at = r;
+                    at.xreg = regressor_rows(request.xreg, 0, o.train_n);
+                    at.future = regressor_rows(request.xreg, o.train_n, plan.horizon);
+                    o.analysis = analyse_series(y, o.train_n, at, progress_callback(), run_each);
+                }
+                else
+                    o.analysis = analyse_series(y, o.train_n, r, progress_callback(), run_each);
                 warn_about_scale(o, scales[i], plan.period);
             };
             const int64_t K = static_cast<int64_t>(lengths.size());

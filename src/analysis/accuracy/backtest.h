@@ -59,14 +59,16 @@ namespace armafit
         // Refuses a plan that n observations cannot carry out under request: H, K, S or the
         // period below 1, H beyond max_horizon, or a first training part too short for the
         // request's (largest) model, for the automatic search's 4 observations, or for one
-        // naive forecast error.
+        // naive forecast error; regressors (request.xreg) other than one row per
+        // observation, or given beside future rows.
         //   throws: analysis_error saying which
         void check_backtest(int64_t n, const analysis_request& request, const backtest_plan& plan);
 
         // A rolling-origin backtest: for each origin analyse_series on the training part
         // with request (horizon set to H; every other option, automatic or not, applies
         // afresh at each origin), so origin k's forecasts are bit for bit those of
-        // analysing y[0 .. train_n - 1] alone; then the forecasts scored against the actuals
+        // analysing y[0 .. train_n - 1] alone, with regressors the first train_n rows of
+        // request.xreg and the next H as their future; then the forecasts scored against the actuals
         // per horizon and pooled, in order of origin, then of h, at y's exact power-of-two
         // scale (exact_scale_exponent) and given back in y's units. An origin whose naive
         // scale is not positive gets a mase_undefined warning. The origins go through

@@ -24,13 +24,19 @@ namespace armafit
         std::string fourier_fault(const std::vector<fourier_term>& terms);
 
         // The column names, term by term and k = 1 .. K: "S<k>-<P>" then "C<k>-<P>", P
-        // written in its shortest form (52.18, 24).
+        // written in its shortest form (52.18, 24). Where 2 K = P the K-th sine, sin(pi t),
+        // is zero at every t and is left out (as R's forecast::fourier does), so that a
+        // period of 4 with 2 pairs gives S1-4, C1-4, C2-4.
         std::vector<std::string> fourier_names(const std::vector<fourier_term>& terms);
 
         // The columns at times t = first .. first + rows - 1 (t = 0 is the series' first
         // observation): sin(2 pi k t / P) and cos(2 pi k t / P) in fourier_names' order, with
         // the same bits on every platform, so a forecast's rows continue the fit's exactly.
-        //   requires: fourier_fault(terms) empty; first >= 0, rows >= 0
+        // k t is reduced modulo P exactly, so a late t loses nothing; each value is the
+        // correctly rounded sine or cosine of 2 pi u for the phase u = (k t mod P) / P as a
+        // double (rounded once for an integer P), hence exact 0, +-1 where they are due.
+        //   requires: fourier_fault(terms) empty; first >= 0, rows >= 0, and
+        //             K (first + rows) < 2^53 for every term
         //   throws:   std::bad_alloc
         regressors fourier_regressors(const std::vector<fourier_term>& terms, int64_t first,
                                       int64_t rows);

@@ -1,0 +1,628 @@
+// analyse_series with regressors: a time-index regressor against the fit with drift, the
+// routed fit and forecasts against the regression's own steps composed by hand and the
+// likelihood at the estimate against dense generalised least squares, the exact scaling,
+// and the refusals, each naming what is wrong.
+#include "dense_gaussian.h"
+#include "gaussian_series.h"
+#include "reference_model.h"
+
+#include "analysis/analyse_series.h"
+#include "analysis/analysis_error.h"
+#include "analysis/model_label.h"
+#include "analysis/accuracy/backtest.h"
+#include "analysis/choice/kpss.h"
+#include "analysis/likelihood/regression_fit.h"
+#include "analysis/likelihood/regression_forecast.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace armafit::analysis;
+using likelihood_test::arma_series;
+using likelihood_test::dense_model_of;
+using likelihood_test::model;
+
+namespace
+{
+    const double gap = std::numeric_limits<double>::quiet_NaN();
+
+    std::vector<double> index_column(int64_t n, int64_t from)
+    {
+        std::vector<double> out;
+        for (int64_t t = 0; t < n; ++t)
+            out.push_back(static_cast<double>(t + from));
+        return out;
+    }
+
+    std::vector<double> wave_column(int64_t n)
+    {
+        std::vector<double> out;
+        for (int64_t t = 0; t < n; ++t)
+            out.push_back(std::sin(0.7 * static_cast<double>(t)) +
+                          0.3 * std::cos(1.9 * static_cast<double>(t)));
+        return out;
+    }
+
+    regressors design(const std::vector<std::vector<double>>& columns,
+                      const std::vector<std::string>& names)
+    {
+        regressors x;
+        x.rows = columns.empty() ? 0 : static_cast<int64_t>(columns.front().size());
+        x.columns = static_cast<int64_t>(columns.size());
+        for (const std::vector<double>& c : columns)
+            x.values.insert(x.values.end(), c.begin(), c.end());
+        x.names = names;
+        return x;
+    }
+
+    // Rows [from, from + count) of x.
+    regressors rows_of(const regressors& x, int64_t from, int64_t count)
+    {
+        std::vector<std::vector<double>> part;
+        for (int64_t j = 0; j < x.columns; ++j)
+            part.emplace_back(x.values.begin() + j * x.rows + from,
+                              x.values.begin() + j * x.rows + from + count);
+        return design(part, x.names);
+    }
+
+    // eta + X beta, gaps put in afterwards.
+    std::vector<double> response(std::vector<double> eta, const regressors& x,
+                                 const std::vector<double>& beta, const std::vector<int64_t>& gaps)
+    {
+        for (int64_t t = 0; t < static_cast<int64_t>(eta.size()); ++t)
+            for (int64_t j = 0; j < x.columns; ++j)
+                eta[t] += beta[j] * x.values[j * x.rows + t];
+        for (int64_t t : gaps)
+            eta[t] = gap;
+        return eta;
+    }
+
+    analysis_request exact_request(const model_spec& m, int32_t d, const regressors& xreg)
+    {
+        analysis_request r;
+        r.model = m;
+        r.diff = d;
+        r.method = estimation_method::ml;
+        r.xreg = xreg;
+        return r;
+    }
+
+    std::vector<double> plus_line(std::vector<double> y, double slope)
+    {
+        for (size_t t = 0; t < y.size(); ++t)
+            y[t] += slope * static_cast<double>(t);
+        return y;
+    }
+
+    struct drift_case
+    {
+        std::string name;
+        int32_t p, q, d;
+        bool mean;              // with the regression: a mean column (d = 0 only)
+        std::vector<double> y;
+    };
+
+    void PrintTo(const drift_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class time_index_regressor : public ::testing::TestWithParam<drift_case>
+    {
+    };
+
+    // A regressor 1 .. n is the drift: the regression reaches the exact likelihood of the
+    // plain fit with drift (at d = 0 with its mean; at d = 1 the plain fit's mean of the
+    // differences), and both criteria count the same parameters.
+    TEST_P(time_index_regressor, reaches_the_likelihood_of_the_fit_with_drift)
+    {
+        const drift_case& c = GetParam();
+        const int64_t n = static_cast<int64_t>(c.y.size());
+        const analysis_result got = analyse_series(
+            c.y, exact_request(model(c.p, c.q, c.mean), c.d,
+                               design({index_column(n, 1)}, {"time"})));
+        analysis_request plain;
+        plain.model = model(c.p, c.q, true, c.d == 0);
+        plain.diff = c.d;
+        plain.method = estimation_method::ml;
+        const analysis_result want = analyse_series(c.y, plain);
+        // Each search stops within about 1.5e-7 of its optimum in -log L (the search
+        // radius measured on real series); 1e-5 is sixty times that.
+        EXPECT_NEAR(got.fit.neg_log_likelihood, want.fit.neg_log_likelihood, 1e-5);
+        EXPECT_NEAR(got.fit.aic, want.fit.aic, 2e-5);
+        EXPECT_NEAR(got.fit.aicc, want.fit.aicc, 2e-5);
+        EXPECT_EQ(got.fit.observed, want.fit.observed);
+        ASSERT_EQ(got.regression.size(), c.mean ? 2u : 1u);
+        EXPECT_EQ(got.regression.back().name, "time");
+        // The slope is the drift; a value within 1e-5 of the optimum puts it within 0.01
+        // of its standard error.
+        const double slope = want.fit.params[static_cast<size_t>(c.p + c.q + (c.d == 0))];
+        EXPECT_NEAR(got.regression.back().value, slope, 0.01 * got.regression.back().se);
+        EXPECT_FALSE(got.fit.model.mean || got.fit.model.drift);
+        EXPECT_EQ(got.fit.params.size(), static_cast<size_t>(c.p + c.q));
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        models, time_index_regressor,
+        ::testing::Values(
+            drift_case{"ar1_mean_d0", 1, 0, 0, true,
+                       plus_line(arma_series({0.5}, {}, 3.0, 1.0, 60, 41), 0.2)},
+            drift_case{"ma1_d1", 0, 1, 1, false,
+                       likelihood_test::integrated(arma_series({}, {0.4}, 0.3, 1.0, 59, 42),
+                                                   10.0)}),
+        [](const ::testing::TestParamInfo<drift_case>& info) { return info.param.name; });
+
+    struct composed_case
+    {
+        std::string name;
+        model_spec m;        // with mean or drift: the columns that survive d
+        int32_t d;
+        std::vector<std::vector<double>> constants; // those columns, n + H rows
+        std::vector<std::string> constant_names;
+        regressors xreg;     // n + H rows
+        std::vector<double> y;
+        int64_t H;
+        int32_t S = 1, D = 0; // the seasonal difference
+    };
+
+    void PrintTo(const composed_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    std::vector<composed_case> composed_cases()
+    {
+        std::vector<composed_case> out;
+        {
+            const regressors x = design({wave_column(45), likelihood_test::normals(45, 8)},
+                                        {"wave", "noise"});
+            out.push_back({"ar1_mean_two_columns", model(1, 0, true), 0,
+                           {std::vector<double>(45, 1.0)}, {"mean"}, x,
+                           response(arma_series({0.6}, {}, 4.0, 1.0, 40, 51), x, {1.5, -0.8}, {}),
+                           5});
+        }
+        {
+            const regressors x = design({wave_column(44)}, {"wave"});
+            out.push_back({"ma1_d1_drift_gaps", model(0, 1, false, true), 1,
+                           {index_column(44, 1)}, {"drift"}, x,
+                           response(likelihood_test::integrated(
+                                        arma_series({}, {0.5}, 0.2, 1.0, 39, 52), 5.0),
+                                    x, {2.0}, {7, 20, 21}),
+                           4});
+        }
+        {
+            // The mean is dropped at d = 1 and the drift at d = 2: no constant column.
+            const regressors x = design({wave_column(43), likelihood_test::normals(43, 9)},
+                                        {"wave", "noise"});
+            std::vector<double> eta = arma_series({0.4}, {}, 0.0, 1.0, 38, 53);
+            eta = likelihood_test::integrated(likelihood_test::integrated(eta, 1.0), 2.0);
+            out.push_back({"ar1_d2_constants_dropped", model(1, 0, true, true), 2, {}, {}, x,
+                           response(eta, x, {0.7, 1.1}, {}), 3});
+        }
+        {
+            // One seasonal difference: the mean is differenced away, the drift survives as
+            // the constant S.
+            const regressors x = design({likelihood_test::normals(46, 10)}, {"noise"});
+            std::vector<double> eta = arma_series({}, {0.5}, 0.0, 1.0, 42, 54);
+            for (size_t t = 4; t < eta.size(); ++t)
+                eta[t] += eta[t - 4];
+            composed_case c{"ma1_seasonal_difference_drift", model(0, 1, true, true), 0,
+                            {index_column(46, 1)}, {"drift"}, x,
+                            response(plus_line(eta, 0.1), x, {-0.9}, {13}), 4};
+            c.S = 4;
+            c.D = 1;
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    class routed_regression : public ::testing::TestWithParam<composed_case>
+    {
+    };
+
+    // Unscaled and from the default (zero) start, the analysis is regression_design_of,
+    // fit_regression and regression_forecast in that order, bit for bit; its likelihood,
+    // beta and their standard errors at the estimate are those of dense generalised least
+    // squares, and the criteria count beta and sigma with the ARMA's coefficients.
+    TEST_P(routed_regression, is_the_regression_steps_and_matches_dense_least_squares)
+    {
+        const composed_case& c = GetParam();
+        const int64_t n = static_cast<int64_t>(c.y.size());
+        analysis_request r = exact_request(c.m, c.d, rows_of(c.xreg, 0, n));
+        r.scale = false;
+        r.horizon = c.H;
+        r.future = rows_of(c.xreg, n, c.H);
+        r.keep_residuals = true;
+        r.period = c.S > 1 ? c.S : 0;
+        r.seasonal_diff = c.D;
+        const analysis_result got = analyse_series(c.y, r);
+
+        std::vector<std::vector<double>> columns = c.constants;
+        std::vector<std::string> names = c.constant_names;
+        for (int64_t j = 0; j < c.xreg.columns; ++j)
+        {
+            columns.emplace_back(c.xreg.values.begin() + j * c.xreg.rows,
+                                 c.xreg.values.begin() + (j + 1) * c.xreg.rows);
+            names.push_back(c.xreg.names[j]);
+        }
+        const regressors all = design(columns, names);
+        const regressors past = rows_of(all, 0, n), future = rows_of(all, n, c.H);
+        const model_spec arma = model(c.m.p, c.m.q, false);
+        const regression_design x = regression_design_of(c.y.data(), n, past, c.d, c.S, c.D);
+        const regression_fit f =
+            fit_regression(arma, x, std::vector<double>(static_cast<size_t>(c.m.p + c.m.q), 0.0));
+        const exact_forecast_block fc = regression_forecast(
+            arma, f.arma.params.data(), f.arma.sigma, f.beta, c.y.data(), n, past, future, c.d,
+            c.S, c.D);
+        EXPECT_EQ(got.fit.params, f.arma.params);
+        EXPECT_EQ(got.fit.sigma, f.arma.sigma);
+        EXPECT_EQ(got.fit.neg_log_likelihood, f.arma.value);
+        ASSERT_EQ(got.regression.size(), names.size());
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            EXPECT_EQ(got.regression[j].name, names[j]);
+            EXPECT_EQ(got.regression[j].value, f.beta[j]) << names[j];
+            EXPECT_EQ(got.regression[j].se, f.beta_se[j]) << names[j];
+        }
+        EXPECT_EQ(got.forecast, fc.mean);
+        ASSERT_EQ(got.intervals.size(), 2u);
+        EXPECT_EQ(got.residuals.size(), static_cast<size_t>(x.n));
+        EXPECT_EQ(got.fitted_n, x.n);
+
+        // The dense reference at the estimate.
+        std::vector<std::vector<double>> dense_columns;
+        for (const std::vector<double>& col : columns)
+            dense_columns.push_back(likelihood_test::differenced(col.data(), n, c.d, c.S, c.D));
+        const std::vector<double> w = likelihood_test::differenced(c.y.data(), n, c.d, c.S, c.D);
+        const likelihood_test::dense_regression want =
+            likelihood_test::dense_gls(dense_model_of(arma, got.fit.params), w.data(),
+                                       static_cast<int64_t>(w.size()), dense_columns);
+        // As in the test of the likelihood against the same reference: the filter's and
+        // the Householder step's roundings, ten times over.
+        const double value = static_cast<double>(want.value);
+        EXPECT_NEAR(got.fit.neg_log_likelihood, value, 1e-12 * std::fabs(value));
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            const double b = static_cast<double>(want.beta[j]);
+            const double se = static_cast<double>(want.beta_se[j]);
+            EXPECT_NEAR(got.regression[j].value, b, 1e-10 * (std::fabs(b) + se)) << names[j];
+            EXPECT_NEAR(got.regression[j].se, se, 1e-10 * se) << names[j];
+        }
+        const int64_t k = c.m.p + c.m.q + static_cast<int64_t>(names.size());
+        EXPECT_EQ(got.fit.aic, 2.0 * got.fit.neg_log_likelihood + 2.0 * static_cast<double>(k + 1));
+        EXPECT_EQ(got.fit.observed, f.arma.observed);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        designs, routed_regression, ::testing::ValuesIn(composed_cases()),
+        [](const ::testing::TestParamInfo<composed_case>& info) { return info.param.name; });
+
+    // y * 2^20 is fitted as the same scaled series: the ARMA part is the same bits and
+    // every coefficient, standard error, sigma and forecast is 2^20 times the other's.
+    TEST(regression_scaling, is_exact)
+    {
+        const regressors x = design({wave_column(50)}, {"wave"});
+        const std::vector<double> y =
+            response(arma_series({0.5}, {0.3}, 2.0, 1.0, 46, 61), x, {1.25}, {11});
+        std::vector<double> big;
+        for (double v : y)
+            big.push_back(std::ldexp(v, 20));
+        analysis_request r = exact_request(model(1, 1, true), 0, rows_of(x, 0, 46));
+        r.method = estimation_method::css_ml;
+        r.horizon = 4;
+        r.future = rows_of(x, 46, 4);
+        const analysis_result small_fit = analyse_series(y, r);
+        const analysis_result big_fit = analyse_series(big, r);
+        EXPECT_EQ(big_fit.scale_exponent, small_fit.scale_exponent + 20);
+        EXPECT_EQ(big_fit.fit.params, small_fit.fit.params);
+        EXPECT_EQ(big_fit.fit.sigma, std::ldexp(small_fit.fit.sigma, 20));
+        ASSERT_EQ(big_fit.regression.size(), 2u);
+        for (size_t j = 0; j < 2; ++j)
+        {
+            EXPECT_EQ(big_fit.regression[j].value, std::ldexp(small_fit.regression[j].value, 20));
+            EXPECT_EQ(big_fit.regression[j].se, std::ldexp(small_fit.regression[j].se, 20));
+        }
+        for (size_t h = 0; h < 4; ++h)
+            EXPECT_EQ(big_fit.forecast[h], std::ldexp(small_fit.forecast[h], 20)) << h;
+        // The likelihood of the scaled-down series is the same; the shift is N 20 ln 2.
+        EXPECT_NEAR(big_fit.fit.neg_log_likelihood - small_fit.fit.neg_log_likelihood,
+                    static_cast<double>(small_fit.fit.observed) * 20.0 * std::log(2.0),
+                    1e-9 * std::fabs(big_fit.fit.neg_log_likelihood));
+    }
+
+    // With log the regression is of log y, and its forecasts are exp of those (medians).
+    TEST(regression_log, fits_log_y_and_forecasts_its_exp)
+    {
+        const regressors x = design({wave_column(44)}, {"wave"});
+        std::vector<double> y = response(arma_series({0.5}, {}, 0.0, 0.1, 40, 63), x, {0.3}, {});
+        std::vector<double> logged;
+        for (double& v : y)
+        {
+            v = std::exp(v + 2.0);
+            logged.push_back(std::log(v));
+        }
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, 40));
+        r.horizon = 4;
+        r.future = rows_of(x, 40, 4);
+        const analysis_result want = analyse_series(logged, r);
+        r.log = true;
+        const analysis_result got = analyse_series(y, r);
+        // std::log and the library's correctly rounded logarithm differ by at most an ulp
+        // of log y (about 2e-16 relative here); the fit and exp carry that to the
+        // forecasts with a gain well under 1e3, so 1e-12 relative leaves a wide margin.
+        ASSERT_EQ(got.forecast.size(), 4u);
+        for (size_t h = 0; h < 4; ++h)
+            EXPECT_NEAR(got.forecast[h], std::exp(want.forecast[h]), 1e-12 * got.forecast[h]) << h;
+    }
+
+    TEST(regression_label, names_the_errors_model)
+    {
+        const regressors x = design({wave_column(40)}, {"wave"});
+        const std::vector<double> y =
+            response(arma_series({0.5}, {0.3}, 0.0, 1.0, 40, 62), x, {1.0}, {});
+        const analysis_result r = analyse_series(y, exact_request(model(1, 1, false), 1, x));
+        EXPECT_EQ(model_label(r), "Regression with ARIMA(1,1,1) errors");
+    }
+
+    // Each origin of a backtest with regressors is the analysis of its training part alone,
+    // with the regressors' first train_n rows and the next H rows as the future.
+    TEST(regression_backtest, is_each_origin_fitted_alone_with_the_later_rows_as_future)
+    {
+        const regressors x = design({wave_column(48), likelihood_test::normals(48, 4)},
+                                    {"wave", "noise"});
+        const std::vector<double> y =
+            response(arma_series({0.6}, {}, 1.0, 1.0, 48, 81), x, {1.5, 0.5}, {30});
+        analysis_request r = exact_request(model(1, 0, true), 0, x);
+        r.method = estimation_method::css_ml;
+        const backtest_plan plan = plan_for(r, 3, 3, 2);
+        const backtest_result got = backtest(y.data(), 48, r, plan);
+        ASSERT_EQ(got.origins.size(), 3u);
+        for (const backtest_origin& o : got.origins)
+        {
+            analysis_request alone = r;
+            alone.horizon = 3;
+            alone.xreg = rows_of(x, 0, o.train_n);
+            alone.future = rows_of(x, o.train_n, 3);
+            const analysis_result want = analyse_series(y.data(), o.train_n, alone);
+            EXPECT_EQ(o.analysis.forecast, want.forecast) << o.train_n;
+            EXPECT_EQ(o.analysis.fit.params, want.fit.params) << o.train_n;
+            ASSERT_EQ(o.analysis.regression.size(), 3u);
+            for (size_t j = 0; j < 3; ++j)
+                EXPECT_EQ(o.analysis.regression[j].value, want.regression[j].value) << j;
+        }
+        // The origins differ: each takes its own rows.
+        EXPECT_NE(got.origins[0].analysis.forecast, got.origins[2].analysis.forecast);
+    }
+
+    TEST(regression_backtest, refuses_regressors_it_cannot_split)
+    {
+        const regressors x = design({wave_column(40)}, {"wave"});
+        const std::vector<double> y =
+            response(arma_series({0.6}, {}, 1.0, 1.0, 40, 82), x, {1.5}, {});
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, 38));
+        EXPECT_THAT([&] { backtest(y.data(), 40, r, plan_for(r, 2, 1, 1)); },
+                    ::testing::ThrowsMessage<analysis_error>(::testing::HasSubstr(
+                        "a backtest takes the regressors of every observation: 38 rows for 40")));
+        r.xreg = x;
+        r.future = rows_of(x, 38, 2);
+        EXPECT_THAT([&] { backtest(y.data(), 40, r, plan_for(r, 2, 1, 1)); },
+                    ::testing::ThrowsMessage<analysis_error>(
+                        ::testing::HasSubstr("no future rows are given")));
+    }
+
+    // A level shift in a regressor makes y look integrated; its least-squares residuals
+    // are the stationary AR(1). The automatic search tests those residuals, keeps d = 0,
+    // and its choice is the regression of that order fitted alone.
+    TEST(regression_search, chooses_d_on_the_least_squares_residuals)
+    {
+        const int64_t n = 80;
+        std::vector<double> shift(static_cast<size_t>(n), 0.0);
+        for (int64_t t = n / 2; t < n; ++t)
+            shift[static_cast<size_t>(t)] = 1.0;
+        const regressors x = design({shift}, {"shift"});
+        const std::vector<double> y = response(arma_series({0.5}, {}, 2.0, 1.0, n, 91), x, {8.0}, {});
+        analysis_request r = exact_request(model(0, 0, false), 0, x);
+        r.automatic = true;
+        r.method = estimation_method::css_ml;
+        r.rank_by = criterion::aicc;
+        const analysis_result got = analyse_series(y, r);
+
+        analysis_request plain = r;
+        plain.xreg = regressors();
+        EXPECT_GE(analyse_series(y, plain).diff, 1) << "the shift alone is not a unit root";
+
+        // The residuals of y on (1, shift) are y less each half's mean, in long double.
+        long double sums[2] = {0.0L, 0.0L};
+        for (int64_t t = 0; t < n; ++t)
+            sums[t >= n / 2] += y[static_cast<size_t>(t)];
+        std::vector<double> e;
+        for (int64_t t = 0; t < n; ++t)
+            e.push_back(static_cast<double>(y[static_cast<size_t>(t)] - sums[t >= n / 2] / (n / 2)));
+        const kpss_test want = kpss(e.data(), n);
+        ASSERT_TRUE(got.automatic);
+        EXPECT_EQ(got.diff, 0);
+        ASSERT_FALSE(got.choice.kpss.empty());
+        // The two residuals differ by the roundings of two ways of taking the means, a few
+        // units of 1e-16 of y's level (under 1e-14 here), which the statistic's ratio of
+        // sums carries unchanged in relative terms: 1e-9 is far above them.
+        EXPECT_NEAR(got.choice.kpss[0].statistic, want.statistic, 1e-9 * want.statistic);
+        EXPECT_TRUE(got.choice.constant_tried);
+
+        // Ranked by AICc of each regression's exact likelihood, the best first.
+        ASSERT_GE(got.candidates.size(), 2u);
+        for (size_t i = 1; i < got.candidates.size(); ++i)
+            EXPECT_LE(got.candidates[i - 1].score, got.candidates[i].score);
+        EXPECT_EQ(got.candidates.front().score, got.fit.aicc);
+
+        analysis_request alone = r;
+        alone.automatic = false;
+        alone.model = got.fit.model;
+        alone.model.mean = got.choice.constant_kept;
+        alone.diff = got.diff;
+        const analysis_result want_fit = analyse_series(y, alone);
+        EXPECT_EQ(got.fit.params, want_fit.fit.params);
+        EXPECT_EQ(got.fit.aicc, want_fit.fit.aicc);
+        ASSERT_EQ(got.regression.size(), want_fit.regression.size());
+        EXPECT_EQ(got.regression.back().name, "shift");
+        EXPECT_EQ(got.regression.back().value, want_fit.regression.back().value);
+    }
+
+    // Fourier terms are the columns fourier_regressors gives at t = 0 .. n - 1, after the
+    // mean and xreg's, and those at t = n .. n + H - 1 are their future: the analysis is the
+    // one with those columns given as regressors, bit for bit.
+    TEST(regression_fourier, is_the_analysis_with_its_columns_given)
+    {
+        const int64_t n = 60, H = 7;
+        const std::vector<fourier_term> terms{{12.5, 2}, {4.0, 1}};
+        const regressors x = design({wave_column(n + H)}, {"wave"});
+        const regressors waves = fourier_regressors(terms, 0, n + H);
+        std::vector<double> y = arma_series({0.4}, {}, 3.0, 1.0, n, 95);
+        for (int64_t t = 0; t < n; ++t)
+            y[t] += 0.5 * x.values[t] + 2.0 * waves.values[t] - waves.values[n + H + t];
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, n));
+        r.method = estimation_method::css_ml;
+        r.horizon = H;
+        r.future = rows_of(x, n, H);
+        r.fourier = terms;
+        const analysis_result got = analyse_series(y, r);
+
+        analysis_request given = r;
+        given.fourier.clear();
+        given.xreg = design({std::vector<double>(x.values.begin(), x.values.begin() + n)}, {"wave"});
+        given.future = rows_of(x, n, H);
+        const regressors past = fourier_regressors(terms, 0, n), future = fourier_regressors(terms, n, H);
+        for (const regressors* block : {&past, &future})
+        {
+            regressors& to = block == &past ? given.xreg : given.future;
+            to.values.insert(to.values.end(), block->values.begin(), block->values.end());
+            to.names.insert(to.names.end(), block->names.begin(), block->names.end());
+            to.columns += block->columns;
+        }
+        const analysis_result want = analyse_series(y, given);
+        std::vector<std::string> names{"mean", "wave"};
+        for (const std::string& name : fourier_names(terms))
+            names.push_back(name);
+        ASSERT_EQ(got.regression.size(), names.size());
+        for (size_t j = 0; j < names.size(); ++j)
+        {
+            EXPECT_EQ(got.regression[j].name, names[j]);
+            EXPECT_EQ(got.regression[j].value, want.regression[j].value) << names[j];
+        }
+        EXPECT_EQ(got.fit.params, want.fit.params);
+        EXPECT_EQ(got.forecast, want.forecast);
+        // Fourier terms alone need no future rows.
+        r.xreg = regressors();
+        r.future = regressors();
+        EXPECT_EQ(analyse_series(y, r).forecast.size(), static_cast<size_t>(H));
+    }
+
+    struct refusal_case
+    {
+        std::string name;
+        std::function<void(analysis_request&, std::vector<double>&)> change;
+        std::string message; // a part of what the error says
+    };
+
+    void PrintTo(const refusal_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class regression_refusal : public ::testing::TestWithParam<refusal_case>
+    {
+    };
+
+    TEST_P(regression_refusal, names_what_is_wrong)
+    {
+        const regressors x =
+            design({wave_column(33), likelihood_test::normals(33, 3)}, {"wave", "noise"});
+        std::vector<double> y =
+            response(arma_series({0.5}, {}, 1.0, 1.0, 30, 71), x, {1.0, 2.0}, {});
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, 30));
+        r.horizon = 3;
+        r.future = rows_of(x, 30, 3);
+        GetParam().change(r, y);
+        try
+        {
+            analyse_series(y, r);
+            ADD_FAILURE() << "no error";
+        }
+        catch (const analysis_error& e)
+        {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(GetParam().message));
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        cases, regression_refusal,
+        ::testing::Values(
+            refusal_case{"conditional_fit",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.method = estimation_method::css;
+                         },
+                         "regressors are fitted by the exact likelihood"},
+            refusal_case{"future_rows_not_the_horizon",
+                         [](analysis_request& r, std::vector<double>&) { r.horizon = 4; },
+                         "future regressors have 3 rows; the forecast horizon is 4"},
+            refusal_case{"no_future_rows",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.future = regressors();
+                         },
+                         "future regressors have 0 rows; the forecast horizon is 3"},
+            refusal_case{"future_columns_swapped",
+                         [](analysis_request& r, std::vector<double>&) {
+                             std::swap(r.future.names[0], r.future.names[1]);
+                         },
+                         "future regressor column 1 is 'noise'; the regressors' is 'wave'"},
+            refusal_case{"future_value_not_finite",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.future.values[4] = gap;
+                         },
+                         "future regressor 'noise' (column 2): row 2 is not a finite number"},
+            refusal_case{"regressor_nan_where_observed",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.xreg.values[30 + 6] = gap;
+                         },
+                         "regressor 'noise' (column 2): row 7 is not a finite number"},
+            refusal_case{"rank_deficient",
+                         [](analysis_request& r, std::vector<double>&) {
+                             for (int64_t t = 0; t < 30; ++t)
+                                 r.xreg.values[30 + t] = 2.0 * r.xreg.values[t] + 3.0;
+                         },
+                         "'noise' (column 3) is, after differencing, a linear combination"},
+            refusal_case{"stl_adjustment",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.period = 4;
+                             r.deseason = deseason_method::stl;
+                         },
+                         "the STL adjustment is not taken with regressors"},
+            refusal_case{"quadratic",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.model.quadratic = true;
+                         },
+                         "a quadratic trend is not taken with regressors"},
+            refusal_case{"order_selection",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.select = true;
+                             r.max_p = 1;
+                         },
+                         "the order selection is not taken with regressors"},
+            refusal_case{"too_few_observed",
+                         [](analysis_request&, std::vector<double>& y) {
+                             for (size_t t = 4; t < y.size(); ++t)
+                                 y[t] = gap;
+                         },
+                         "4 observed values after differencing cannot estimate 4 coefficients"},
+            refusal_case{"fourier_period_too_short",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.fourier = {{2.0, 1}};
+                         },
+                         "Fourier term 1: the period must be a finite number above 2"}),
+        [](const ::testing::TestParamInfo<refusal_case>& info) { return info.param.name; });
+}
