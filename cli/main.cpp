@@ -14,6 +14,7 @@
 #include "report/same_file.h"
 #include "report/write_error.h"
 #include "run_backtest.h"
+#include "request_regressors.h"
 #include "run_batch.h"
 
 #include "analysis/analyse_series.h"
@@ -88,13 +89,14 @@ namespace
         // Not const: the analysis may scale it in place for the fit, and gives it back.
         std::vector<double> y = read_series(o.file, o.column, o.separator, pool.get(), 0,
                                             analysis::is_exact(o.method));
+        const analysis::analysis_request request = request_with_regressors(o, y);
         const analysis::index_runner run_each = armafit::batch::pool_runner(pool.get());
         progress_line bar = start_progress("fits");
         analysis::analysis_result r;
         try
         {
             r = analysis::analyse_series_in_place(
-                y.data(), static_cast<int64_t>(y.size()), analysis_request_of(o),
+                y.data(), static_cast<int64_t>(y.size()), request,
                 [&bar](int64_t done, int64_t total) { show_progress(bar, done, total, 1); }, run_each);
         }
         catch (const analysis::analysis_error& e)

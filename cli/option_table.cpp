@@ -188,6 +188,41 @@ namespace armafit_cli
         void set_column(text name, text value, options& o) { o.column = parse_column(name, value); }
         void set_by(text name, text value, options& o) { o.by = parse_column(name, value); }
         void set_time(text name, text value, options& o) { o.time = parse_column(name, value); }
+        // A regressor's name is its coefficient's name, so it must not be one the model
+        // already gives a coefficient.
+        bool is_model_name(const std::string& column)
+        {
+            if (column == "mean" || column == "drift" || column == "quadratic")
+                return true;
+            if (column.size() < 3 || (column.compare(0, 2, "ar") != 0 && column.compare(0, 2, "ma") != 0))
+                return false;
+            return column.find_first_not_of("0123456789", 2) == std::string::npos;
+        }
+
+        void set_xreg(text name, text value, options& o)
+        {
+            o.xreg.clear();
+            for (const std::string& part : split_commas(value))
+            {
+                if (part.empty())
+                    throw input_error(name + ": empty column name in " + quoted(value));
+                if (is_model_name(part))
+                    throw input_error(name + ": " + quoted(part) +
+                                      " names a coefficient of the model: rename the column");
+                for (const std::string& seen : o.xreg)
+                    if (seen == part)
+                        throw input_error(name + ": column " + quoted(part) + " is given twice");
+                o.xreg.push_back(part);
+            }
+        }
+
+        void set_future(text name, text value, options& o)
+        {
+            if (value.empty())
+                throw input_error(name + ": empty file name");
+            o.future_file = value;
+        }
+
         void set_sep(text name, text value, options& o)
         {
             o.separator = parse_separator(name, value);
@@ -256,6 +291,24 @@ namespace armafit_cli
              {"--sep ';'", place::below},
              "the character between the fields of --column (\\t or tab for\n"
              "a tab). Default: tab if the first line holds one, else comma."},
+            {"--xreg", nullptr, "COL,...", "", "Input", set_xreg,
+             {"--xreg promo", place::below},
+             "regressors: y_t = beta' x_t + eta_t with these columns of the\n"
+             "table (header names; beside --column, or --by; read again, so a\n"
+             "file, not standard input), eta the ARIMA of the options below,\n"
+             "fitted by the exact likelihood (--method ml\n"
+             "unless css-ml is given; css is refused). Values are read as the\n"
+             "series' are; one missing or not a number where the series is\n"
+             "observed is an error naming the column and line, and so is a\n"
+             "column that is 0 at every observation. Each gets a coefficient,\n"
+             "standard error and t, after the ARMA's (mean and drift first)."},
+            {"--future", nullptr, "FILE", "", "Input", set_future,
+             {"--future promo-next.csv", place::below},
+             "the --xreg columns over the forecast horizon: a table with the\n"
+             "same column names (and the --by key column), one row per step.\n"
+             "Its rows set the horizon (per key with --by), and --forecast,\n"
+             "when given, must agree. With --by a key without rows in FILE\n"
+             "gets an error row; rows of a key not in the input are refused."},
             {"--ar", nullptr, "P", "0", "Model", set_ar,
              {"--ar 2"},
              "autoregressive order (default 0)."},

@@ -91,7 +91,8 @@ namespace armafit_cli
             if (has(given, "--auto-search") && !o.automatic)
                 throw input_error("--auto-search says how --auto searches, which is not given");
             if (!has(given, "--method"))
-                o.method = armafit::analysis::default_method(o.automatic);
+                o.method = o.xreg.empty() ? armafit::analysis::default_method(o.automatic)
+                                          : armafit::analysis::estimation_method::ml;
             if (has(given, "--criterion") && !o.select && !o.automatic)
                 throw input_error("--criterion ranks the fits of --select or --auto, neither of which is given");
             if (o.allow_inadmissible && !o.select)
@@ -122,7 +123,8 @@ namespace armafit_cli
         // The options of many series (--by) against those of one, and what is printed where.
         void check_output_options(options& o, const given_set& given)
         {
-            if (has(given, "--level") && o.horizon == 0 && o.backtest == 0)
+            const bool forecasts = o.horizon > 0 || !o.future_file.empty();
+            if (has(given, "--level") && !forecasts && o.backtest == 0)
                 throw input_error("--level sets the intervals of --forecast, which is not given");
             const bool batch = o.by.given;
             if (batch && !o.column.given)
@@ -145,11 +147,40 @@ namespace armafit_cli
                     throw input_error("--json with --by is --format jsonl: give one of them");
                 o.format = output_format::jsonl;
             }
-            if (!o.forecast_file.empty() && o.horizon == 0 && o.backtest == 0)
+            if (!o.forecast_file.empty() && !forecasts && o.backtest == 0)
                 throw input_error("--forecast-file writes the forecasts of --forecast H, which is not given");
-            if (batch && o.format == output_format::csv && o.horizon > 0 && o.forecast_file.empty())
+            if (batch && o.format == output_format::csv && forecasts && o.forecast_file.empty())
                 throw input_error("--format csv holds one row per key: write the forecasts, one row "
                                   "per key and step, with --forecast-file FILE");
+        }
+
+        // Regressors are columns of a table, fitted by the exact likelihood, and a forecast
+        // with them needs their future values, which only they need.
+        void check_regressor_options(options& o)
+        {
+            const bool xreg = !o.xreg.empty(), future = !o.future_file.empty();
+            if (future && !xreg)
+                throw input_error("--future gives the future values of --xreg columns, which are not given");
+            if (!xreg)
+                return;
+            if (!o.column.given)
+                throw input_error("--xreg takes columns of a table: give the series' column with --column");
+            if (o.method == armafit::analysis::estimation_method::css)
+                throw input_error("--method css cannot fit --xreg: regressors are fitted by the exact "
+                                  "likelihood (--method ml or css-ml)");
+            for (const std::string& name : o.xreg)
+                if (name == o.column.name || (o.by.given && name == o.by.name) ||
+                    (o.time.given && name == o.time.name))
+                    throw input_error("--xreg: column " + quoted(name) + " is already the " +
+                                      (name == o.column.name ? "series (--column)"
+                                       : o.by.given && name == o.by.name ? "key (--by)"
+                                                                         : "time (--time)"));
+            if (o.backtest > 0 && future)
+                throw input_error("--future gives the regressors after the last observation, which a "
+                                  "backtest does not forecast: its origins take the file's own later rows");
+            if (o.horizon > 0 && !future)
+                throw input_error("--forecast with --xreg needs the regressors over the horizon: give "
+                                  "--future FILE");
         }
 
         void check_start(const options& o)
@@ -185,6 +216,7 @@ namespace armafit_cli
             return o;
         check_model_options(o, given);
         check_backtest_options(o, given);
+        check_regressor_options(o);
         check_output_options(o, given);
         check_start(o);
         if (files.empty())
@@ -193,6 +225,9 @@ namespace armafit_cli
             throw input_error("one input file only, not " + quoted(files[0]) + " and " +
                               quoted(files[1]));
         o.file = files[0];
+        if (!o.xreg.empty() && o.file == "-")
+            throw input_error("--xreg reads the input a second time for its columns: give a file, "
+                              "not standard input");
         return o;
     }
 

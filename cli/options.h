@@ -69,6 +69,9 @@ namespace armafit_cli
         std::string residuals_file;              // empty: none written
         column_choice column;
         char separator = 0; // 0: detected from the file's first line
+        // --xreg: regressor columns of the input table, by header name, in the order given
+        std::vector<std::string> xreg;
+        std::string future_file;       // --future: their values over the horizon
         column_choice by;              // the key column of a long-format file: a batch
         column_choice time;            // with by: checked to increase within each key
         int jobs = 0;                  // worker threads; 0 means every available core

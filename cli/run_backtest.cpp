@@ -9,6 +9,7 @@
 #include "report/interrupt.h"
 #include "report/output_file.h"
 #include "report/write_error.h"
+#include "request_regressors.h"
 #include "run_keys.h"
 
 #include "analysis/accuracy/accuracy_summary.h"
@@ -106,7 +107,7 @@ namespace armafit_cli
         analysis::backtest_result b;
         try
         {
-            b = analysis::backtest(y.data(), static_cast<int64_t>(y.size()), analysis_request_of(o),
+            b = analysis::backtest(y.data(), static_cast<int64_t>(y.size()), request_with_regressors(o, y),
                                    plan_of(o), run_each);
         }
         catch (const analysis::analysis_error& e)
@@ -121,7 +122,8 @@ namespace armafit_cli
     int run_backtest_batch(const options& o)
     {
         armafit::batch::worker_pool pool(thread_count(o));
-        const armafit::grouped_series keys = read_keys(o, pool);
+        armafit::grouped_series keys = read_keys(o, pool);
+        const key_regressors regressors = read_key_regressors(o, keys);
         catch_interrupts();
         output_file accuracy_file;
         if (!o.accuracy_file.empty())
@@ -150,7 +152,7 @@ namespace armafit_cli
         run_keys<backtest_text>(
             run, o.origins * fits_per_series(o),
             [&](auto deliver, auto waiting, int interval_ms, auto prepare) {
-                armafit::batch::backtest_batch(pool, run.total, series_of_keys(keys), request,
+                armafit::batch::backtest_batch(pool, run.total, series_of_keys(keys, &regressors), request,
                                                plan_of(o), deliver, waiting, interval_ms, prepare);
             },
             [&](const std::string& key, const backtest_outcome& out) {

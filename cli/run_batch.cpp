@@ -148,7 +148,8 @@ namespace armafit_cli
     {
         // The threads that read the file fit its keys afterwards.
         armafit::batch::worker_pool pool(o.jobs > 0 ? o.jobs : armafit::batch::available_cores());
-        const armafit::grouped_series keys = read_keys(o, pool);
+        armafit::grouped_series keys = read_keys(o, pool);
+        const key_regressors regressors = read_key_regressors(o, keys);
         // Only now: until the first file is opened, an interrupt has nothing to leave whole,
         // and the reading is not held up.
         catch_interrupts();
@@ -158,8 +159,9 @@ namespace armafit_cli
         const bool to_file = forecast_file.file != nullptr;
 
         const analysis::analysis_request request = analysis_request_of(o);
-        const batch_columns columns{largest_model(o), o.horizon > 0 ? o.levels : std::vector<double>(),
-                                    analysis::is_exact(o.method)};
+        const bool forecasts = o.horizon > 0 || !o.future_file.empty();
+        const batch_columns columns{largest_model(o), forecasts ? o.levels : std::vector<double>(),
+                                    analysis::is_exact(o.method), o.xreg};
         key_run run = start_key_run(o, keys, to_file ? &forecast_file : nullptr);
         std::vector<std::vector<std::string>> forecast_rows;
         switch (o.format)
@@ -181,7 +183,7 @@ namespace armafit_cli
         run_keys<fit_text>(
             run, fits_per_series(o),
             [&](auto deliver, auto waiting, int interval_ms, auto prepare) {
-                armafit::batch::analyse_batch(pool, run.total, series_of_keys(keys), request, deliver,
+                armafit::batch::analyse_batch(pool, run.total, series_of_keys(keys, &regressors), request, deliver,
                                               waiting, interval_ms, prepare);
             },
             [&](const std::string& key, const batch_outcome& out) {

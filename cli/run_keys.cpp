@@ -6,6 +6,7 @@
 #include "report/same_file.h"
 #include "report/write_error.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace armafit_cli
@@ -22,14 +23,62 @@ namespace armafit_cli
         return read_long_format(o.file, layout, &pool);
     }
 
-    std::function<armafit::batch::series_view(int64_t)> series_of_keys(const armafit::grouped_series& keys)
+    namespace
     {
-        return [&keys](int64_t i) {
+        // Key k's error where it has none yet.
+        void add_key_error(armafit::grouped_series& keys, size_t k, const std::string& text)
+        {
+            if (text.empty() || error_of(keys, k))
+                return;
+            keys.errors.push_back(armafit::key_error{k, 0, text});
+            // error_of looks keys up by place.
+            std::inplace_merge(keys.errors.begin(), keys.errors.end() - 1, keys.errors.end(),
+                               [](const armafit::key_error& a, const armafit::key_error& b) {
+                                   return a.key < b.key;
+                               });
+        }
+    }
+
+    key_regressors read_key_regressors(const options& o, armafit::grouped_series& keys)
+    {
+        key_regressors r;
+        if (o.xreg.empty())
+            return r;
+        r.xreg = read_keyed_regressors(o.file, o.separator, o.by, o.xreg, keys);
+        if (!o.future_file.empty())
+        {
+            refuse_same_file(o.future_file, output_paths(o));
+            r.future = read_keyed_future(o.future_file, o.separator, o.by, o.xreg, keys);
+        }
+        for (size_t k = 0; k < key_count(keys); ++k)
+        {
+            add_key_error(keys, k, r.xreg.errors[k]);
+            if (o.future_file.empty())
+                continue;
+            add_key_error(keys, k, r.future.errors[k]);
+            const int64_t rows = r.future.of_key[k].rows;
+            if (o.horizon > 0 && r.future.errors[k].empty() && rows != o.horizon)
+                add_key_error(keys, k, "--future gives " + std::to_string(rows) +
+                                           (rows == 1 ? " row" : " rows") + " for --forecast " +
+                                           std::to_string(o.horizon));
+        }
+        return r;
+    }
+
+    std::function<armafit::batch::series_view(int64_t)> series_of_keys(
+        const armafit::grouped_series& keys, const key_regressors* regressors)
+    {
+        return [&keys, regressors](int64_t i) {
             static const double no_value = 0.0;
             const size_t k = static_cast<size_t>(i);
             if (error_of(keys, k))
                 return armafit::batch::series_view{&no_value, 0};
-            return armafit::batch::series_view{values_of(keys, k), static_cast<int64_t>(size_of(keys, k))};
+            armafit::batch::series_view s{values_of(keys, k), static_cast<int64_t>(size_of(keys, k))};
+            if (regressors && !regressors->xreg.of_key.empty())
+                s.xreg = &regressors->xreg.of_key[k];
+            if (regressors && !regressors->future.of_key.empty())
+                s.future = &regressors->future.of_key[k];
+            return s;
         };
     }
 

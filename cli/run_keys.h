@@ -2,6 +2,7 @@
 #define ARMAFIT_CLI_RUN_KEYS_H
 
 #include "options.h"
+#include "read/read_regressors.h"
 #include "report/interrupt.h"
 #include "report/output_file.h"
 #include "report/progress_line.h"
@@ -56,10 +57,26 @@ namespace armafit_cli
     //   throws: input_error for a malformed file or an output that is the input
     armafit::grouped_series read_keys(const options& o, armafit::batch::worker_pool& pool);
 
-    // The series of key i of keys, for the batch runners; none for a key whose file rows
-    // already failed (a value that is not finite), which is then not analysed.
-    //   requires: keys outlives the function returned
-    std::function<armafit::batch::series_view(int64_t)> series_of_keys(const armafit::grouped_series& keys);
+    // The regressors of every key of a batch and their future rows; empty without --xreg.
+    struct key_regressors
+    {
+        keyed_regressors xreg;
+        keyed_regressors future; // empty without --future
+    };
+
+    // Reads the --xreg columns of o's file for every key of keys and, with --future, their
+    // rows over the horizon. A key whose regressors cannot be used, that has no future
+    // rows, or whose future rows are not the --forecast horizon, gets that as its error in
+    // keys (after an error of its values, which stays the one it gets).
+    //   throws: input_error for a fault of either file as a whole (see read_keyed_future)
+    key_regressors read_key_regressors(const options& o, armafit::grouped_series& keys);
+
+    // The series of key i of keys, for the batch runners, with its regressors in
+    // regressors when given; none for a key whose file rows already failed (a value that is
+    // not finite), which is then not analysed.
+    //   requires: keys and regressors outlive the function returned
+    std::function<armafit::batch::series_view(int64_t)> series_of_keys(
+        const armafit::grouped_series& keys, const key_regressors* regressors = nullptr);
 
     // The fits one key's analysis runs, for the progress line's fits per second.
     int64_t fits_per_series(const options& o);

@@ -7,7 +7,9 @@
 
 #include "analysis/model_label.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 
 namespace armafit_cli
 {
@@ -22,6 +24,8 @@ namespace armafit_cli
     {
         std::vector<std::string> header = {"key", "model", "p", "q", "n"};
         for (const std::string& name : analysis::parameter_names(columns.largest))
+            header.push_back(name);
+        for (const std::string& name : columns.regressors)
             header.push_back(name);
         for (const char* name : {"sigma", "neg_log_likelihood", "aic", "bic"})
             header.push_back(name);
@@ -64,6 +68,16 @@ namespace armafit_cli
             cells[column] = checked_table(f.params[i], prefix + names[i], non_finite);
         }
         size_t c = first_parameter + static_cast<size_t>(analysis::free_parameters(largest));
+        const std::vector<std::string> header = batch_header(columns);
+        for (const analysis::regression_coefficient& b : r.regression)
+        {
+            const auto at = std::find(header.begin() + first_parameter,
+                                      header.begin() + static_cast<std::ptrdiff_t>(c + columns.regressors.size()),
+                                      b.name);
+            if (at != header.begin() + static_cast<std::ptrdiff_t>(c + columns.regressors.size()))
+                cells[static_cast<size_t>(at - header.begin())] = checked_table(b.value, prefix + b.name, non_finite);
+        }
+        c += columns.regressors.size();
         cells[c++] = checked_table(f.sigma, prefix + "sigma", non_finite);
         cells[c++] = checked_table(f.neg_log_likelihood, prefix + "neg_log_likelihood", non_finite);
         cells[c++] = checked_table(f.aic, prefix + "aic", non_finite);

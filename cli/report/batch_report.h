@@ -20,10 +20,13 @@ namespace armafit_cli
         armafit::analysis::model_spec largest;
         std::vector<double> levels;
         bool exact = false; // fitted by the exact likelihood: its columns too
+        // The regressors' columns, after the parameters: each key's coefficient of that
+        // name (a "mean" or "drift" coefficient goes in the parameter column of its name).
+        std::vector<std::string> regressors;
     };
 
     // key, model, p, q, n, ar1 .. arP, ma1 .. maQ, the deterministic terms that are on,
-    // sigma, neg_log_likelihood, aic, bic, (exact: method, loglik, aicc, missing,) refits,
+    // the regressors, sigma, neg_log_likelihood, aic, bic, (exact: method, loglik, aicc, missing,) refits,
     // admissible, ljung_box_p, error, warnings.
     std::vector<std::string> batch_header(const batch_columns& columns);
 

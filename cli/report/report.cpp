@@ -5,9 +5,11 @@
 #include "read/number_text.h"
 
 #include "analysis/fitted_values.h"
+#include "analysis/model_label.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace armafit_cli
 {
@@ -82,12 +84,59 @@ namespace armafit_cli
             return out;
         }
 
+        bool has_coefficient(const analysis_result& r, const std::string& name)
+        {
+            for (const regression_coefficient& c : r.regression)
+                if (c.name == name)
+                    return true;
+            return false;
+        }
+
+        // The coefficients of a regression's fit: the ARMA's, then the regressors'.
+        std::vector<regression_coefficient> coefficients_of(const analysis_result& r)
+        {
+            const std::vector<std::string> names = parameter_names(r.fit.model);
+            std::vector<regression_coefficient> all;
+            for (size_t i = 0; i < names.size(); ++i)
+                all.push_back({names[i], r.fit.params[i],
+                               r.se.available ? r.se.values[i] : std::numeric_limits<double>::quiet_NaN()});
+            all.insert(all.end(), r.regression.begin(), r.regression.end());
+            return all;
+        }
+
+        // A regression's coefficients with their standard errors and t = estimate / std_error.
+        std::string coefficient_table(const analysis_result& r, non_finite_list& non_finite)
+        {
+            std::vector<std::vector<std::string>> cells;
+            cells.push_back({padded("", 18), "estimate", "std_error", "t"});
+            for (const regression_coefficient& c : coefficients_of(r))
+                cells.push_back({padded(c.name, 18), checked_table(c.value, c.name, non_finite),
+                                 checked_table(c.se, c.name + " std_error", non_finite),
+                                 checked_table(c.value / c.se, c.name + " t", non_finite)});
+            return aligned_table(cells);
+        }
+
+        // '"NAME": value, ...' of each coefficient of a regression, by what of it.
+        std::string coefficient_members(const analysis_result& r, const std::string& prefix,
+                                        const char* what, non_finite_list& non_finite)
+        {
+            const std::string which = what;
+            std::string out;
+            for (const regression_coefficient& c : coefficients_of(r))
+            {
+                const double value = which == "" ? c.value : which == " std_error" ? c.se : c.value / c.se;
+                out += std::string(out.empty() ? "" : ", ") + json_text(c.name) + ": " +
+                       checked_json(value, prefix + c.name + which, non_finite);
+            }
+            return "{" + out + "}";
+        }
+
         std::string fit_table(const analysis_result& r, non_finite_list& non_finite)
         {
             const fitted_model& f = r.fit;
             const model_spec& m = f.model;
             std::string out;
-            out += row("model", model_name(m, r.diff));
+            out += row("model", r.regression.empty() ? model_name(m, r.diff) : model_label(r));
             const std::string season = transform_name(r.seasonal);
             if (!season.empty())
                 out += row("season", season);
@@ -105,9 +154,11 @@ namespace armafit_cli
             out += row("n", std::to_string(r.n));
             out += row("scale", "2^" + std::to_string(r.scale_exponent));
             const std::vector<std::string> names = parameter_names(m);
-            std::vector<std::vector<std::string>> cells;
-            if (!names.empty())
+            if (!r.regression.empty())
+                out += coefficient_table(r, non_finite);
+            else if (!names.empty())
             {
+                std::vector<std::vector<std::string>> cells;
                 cells.push_back({padded("", 18), "estimate", r.se.available ? "std_error" : ""});
                 for (size_t i = 0; i < names.size(); ++i)
                     cells.push_back({padded(names[i], 18), checked_table(f.params[i], names[i], non_finite),
@@ -170,13 +221,15 @@ namespace armafit_cli
         }
 
         // The model's description, n, the scale and the parameters.
-        std::string model_members(const fitted_model& f, const analysis_result& r,
+        std::string model_members(const fitted_model& f, const analysis_result& r, bool analysed,
                                   const std::string& indent, const std::string& prefix,
                                   non_finite_list& non_finite)
         {
             const model_spec& m = f.model;
             std::string out;
-            out += indent + "\"model\": " + json_text(model_name(m, r.diff)) + ",\n";
+            // A regression's constant terms are among its coefficients, not the ARMA's.
+            const bool regression = analysed && !r.regression.empty();
+            out += indent + "\"model\": " + json_text(regression ? model_label(r) : model_name(m, r.diff)) + ",\n";
             out += indent + "\"ar\": " + std::to_string(m.p) + ",\n";
             out += indent + "\"ma\": " + std::to_string(m.q) + ",\n";
             out += indent + "\"diff\": " + std::to_string(r.diff) + ",\n";
@@ -185,12 +238,15 @@ namespace armafit_cli
             out += indent + "\"deseason\": " +
                    json_text(r.seasonal.deseason == deseason_method::stl ? "stl" : "none") + ",\n";
             out += indent + "\"log\": " + json_bool(r.seasonal.log) + ",\n";
-            out += indent + "\"mean\": " + json_bool(m.mean) + ",\n";
-            out += indent + "\"drift\": " + json_bool(m.drift) + ",\n";
+            out += indent + "\"mean\": " + json_bool(m.mean || (regression && has_coefficient(r, "mean"))) + ",\n";
+            out += indent + "\"drift\": " + json_bool(m.drift || (regression && has_coefficient(r, "drift"))) + ",\n";
             out += indent + "\"quadratic\": " + json_bool(m.quadratic) + ",\n";
             out += indent + "\"n\": " + std::to_string(r.n) + ",\n";
             out += indent + "\"n_fitted\": " + std::to_string(r.fitted_n) + ",\n";
             out += indent + "\"scale_exponent\": " + std::to_string(r.scale_exponent) + ",\n";
+            if (regression)
+                return out + indent + "\"parameters\": " +
+                       coefficient_members(r, prefix, "", non_finite);
             const std::vector<std::string> names = parameter_names(m);
             out += indent + "\"parameters\": {";
             for (size_t i = 0; i < names.size(); ++i)
@@ -204,6 +260,9 @@ namespace armafit_cli
                                           const std::string& prefix, non_finite_list& non_finite)
         {
             std::string out = indent + "\"standard_errors\": ";
+            if (!r.regression.empty())
+                return out + coefficient_members(r, prefix, " std_error", non_finite) + ",\n" +
+                       indent + "\"t_values\": " + coefficient_members(r, prefix, " t", non_finite);
             if (!r.se.available)
                 return out + "null";
             const std::vector<std::string> names = parameter_names(r.fit.model);
@@ -634,9 +693,10 @@ namespace armafit_cli
                                 non_finite_list& non_finite)
         {
             // One statement per member: the order of the warnings follows the output.
-            std::string out = model_members(f, r, indent, prefix, non_finite) + ",\n";
+            std::string out = model_members(f, r, analysed, indent, prefix, non_finite) + ",\n";
             out += analysed ? standard_error_member(r, indent, prefix, non_finite)
-                            : indent + "\"standard_errors\": null";
+                            : indent + "\"standard_errors\": null" +
+                                  (r.regression.empty() ? "" : ",\n" + indent + "\"t_values\": null");
             out += ",\n" + indent + "\"sigma\": " + checked_json(f.sigma, prefix + "sigma", non_finite) + ",\n";
             out += criteria_members(r, f, indent, prefix, non_finite) + ",\n";
             out += search_members(f, indent, prefix, non_finite) + ",\n";

@@ -53,6 +53,20 @@ namespace armafit
             return out;
         }
 
+        analysis::analysis_request request_for(const series_view& s,
+                                               const analysis::analysis_request& request)
+        {
+            analysis::analysis_request r = request;
+            if (s.xreg)
+                r.xreg = *s.xreg;
+            if (s.future)
+            {
+                r.future = *s.future;
+                r.horizon = s.future->rows;
+            }
+            return r;
+        }
+
         void analyse_batch(worker_pool& pool, int64_t count,
                            const std::function<series_view(int64_t)>& series,
                            const analysis::analysis_request& request,
@@ -64,7 +78,8 @@ namespace armafit
                 pool, count,
                 [&](int64_t i, batch_outcome& out) {
                     const series_view s = series(i);
-                    out = analyse_one(s.y, s.n, request, &pool);
+                    out = s.xreg || s.future ? analyse_one(s.y, s.n, request_for(s, request), &pool)
+                                             : analyse_one(s.y, s.n, request, &pool);
                 },
                 deliver, waiting, interval_ms, prepare);
         }

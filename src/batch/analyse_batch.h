@@ -31,12 +31,20 @@ namespace armafit
         batch_outcome analyse_one(const double* y, int64_t n, const analysis::analysis_request& request,
                                   worker_pool* pool);
 
-        // The series of a batch, by index: its first value and length.
+        // The series of a batch, by index: its first value and length, and its own
+        // regressors, when it has them.
         struct series_view
         {
             const double* y = nullptr;
             int64_t n = 0;
+            const analysis::regressors* xreg = nullptr;   // nullptr: the request's
+            const analysis::regressors* future = nullptr; // nullptr: the request's
         };
+
+        // The request for series s: request with s's regressors in place of its own, and
+        // with s's future rows in place of its own and as its horizon.
+        analysis::analysis_request request_for(const series_view& s,
+                                               const analysis::analysis_request& request);
 
         // Analyses series(i) for every i in [0, count) with request on the threads of pool
         // and calls deliver(i, outcome) on the calling thread for i = 0, 1, ... in that

@@ -41,7 +41,9 @@ namespace armafit
                 pool, count,
                 [&](int64_t i, backtest_outcome& out) {
                     const series_view s = series(i);
-                    out = backtest_one(s.y, s.n, request, plan, &pool);
+                    out = s.xreg || s.future
+                              ? backtest_one(s.y, s.n, request_for(s, request), plan, &pool)
+                              : backtest_one(s.y, s.n, request, plan, &pool);
                 },
                 deliver, waiting, interval_ms, prepare);
         }

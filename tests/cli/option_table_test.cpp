@@ -147,6 +147,8 @@ TEST(OptionTable, EveryExampleIsAcceptedByTheParser)
     // What each example needs beside it to be a whole command line.
     const std::map<std::string, std::vector<std::string>> context{
         {"--sep", {"--column", "2"}},
+        {"--xreg", {"--column", "sales"}},
+        {"--future", {"--column", "sales", "--xreg", "promo"}},
         {"--start", {"--ar", "1", "--ma", "1", "--mean"}},
         {"--seasonal-diff", {"--period", "12"}},
         {"--criterion", {"--select", "2,2"}},

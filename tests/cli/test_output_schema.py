@@ -31,6 +31,9 @@ ARMA11 = os.path.join(DATA, "arma11.txt")
 VISITORS = os.path.join(DATA, "visitors.txt")
 STORES = os.path.join(DATA, "stores.csv")
 BATCH = ["--by", "store", "--column", "sales", "--time", "date"]
+PROMO = os.path.join(DATA, "weekly_sales.csv")
+PROMO_FUTURE = os.path.join(DATA, "weekly_sales_future.csv")
+PROMO_STORES = os.path.join(DATA, "promo_stores.csv")
 
 
 def run(args, expect=0):
@@ -79,10 +82,10 @@ class context:
     """What a run was asked for, as the Present column speaks of it."""
 
     def __init__(self, p=0, q=0, mean=False, drift=False, quadratic=False, forecast=False,
-                 levels=(80, 95), failed=False, not_utf8=False, exact=False):
+                 levels=(80, 95), failed=False, not_utf8=False, exact=False, xreg=()):
         self.p, self.q, self.mean, self.drift, self.quadratic = p, q, mean, drift, quadratic
         self.forecast, self.levels, self.failed, self.not_utf8 = forecast, levels, failed, not_utf8
-        self.exact = exact
+        self.exact, self.xreg = exact, list(xreg)
 
 
 def expand(names, present, ctx):
@@ -91,7 +94,7 @@ def expand(names, present, ctx):
         "always": True, "with --forecast": ctx.forecast, "with --mean": ctx.mean,
         "with --drift": ctx.drift, "with --quadratic": ctx.quadratic, "a key that failed": ctx.failed,
         "a key that is not valid UTF-8": ctx.not_utf8,
-        "with --method ml or css-ml": ctx.exact,
+        "with --method ml or css-ml": ctx.exact, "with --xreg": bool(ctx.xreg),
     }
     counted = {"one per AR lag": ctx.p, "one per MA lag": ctx.q}
     present = present.replace("`", "")
@@ -103,6 +106,8 @@ def expand(names, present, ctx):
         if not (first.endswith("1") and last[:-1] == stem):
             raise AssertionError("a range reads stem1 … stemN: %r" % names)
         return ["%s%d" % (stem, i) for i in range(1, counted[present] + 1)]
+    if names == ["COLUMN"] and present == "one per --xreg column":
+        return ctx.xreg
     if names == ["loL", "hiL"] and present == "one pair per level":
         return [side + format(level, "g") for level in ctx.levels for side in ("lo", "hi")]
     raise AssertionError("docs/output.md: a row this test cannot read: %r, %r" % (names, present))
@@ -205,7 +210,11 @@ class Documented(unittest.TestCase):
             self.check_members(fit["ljung_box"], "ljung_box", ctx, where + " ljung_box")
         for band in fit.get("intervals") or []:
             self.check_members(band, "intervals items", ctx, where + " intervals")
-        self.check_members(fit["start_values"], "parameters and standard_errors", ctx, where + " start_values")
+        # A regression's search is over the ARMA coefficients alone.
+        arma = context(ctx.p, ctx.q) if ctx.xreg else ctx
+        self.check_members(fit["start_values"], "parameters and standard_errors", arma, where + " start_values")
+        if ctx.xreg:
+            self.check_members(fit["t_values"], "parameters and standard_errors", ctx, where + " t_values")
         if fit["choice"] is not None:
             self.check_members(fit["choice"], "choice", ctx, where + " choice")
             for test in fit["choice"]["kpss"]:
@@ -252,6 +261,19 @@ class Documented(unittest.TestCase):
         for name, path, args, ctx in cases:
             with self.subTest(name):
                 self.check_fit(json.loads(run(args + ["--json", path])), ctx, name)
+
+    def test_single_fit_with_regressors(self):
+        cases = [
+            ("ARMA(1,0) errors with mean and promo, forecasts",
+             ["--ar", "1", "--mean", "--future", PROMO_FUTURE], context(1, 0, mean=True, forecast=True, exact=True,
+                                                                        xreg=["promo"])),
+            ("ARIMA(0,1,1) errors with drift", ["--ma", "1", "--diff", "1", "--drift"],
+             context(0, 1, drift=True, exact=True, xreg=["promo"])),
+        ]
+        for name, args, ctx in cases:
+            with self.subTest(name):
+                fit = json.loads(run(["--column", "sales", "--xreg", "promo", "--json"] + args + [PROMO]))
+                self.check_fit(fit, ctx, name)
 
     def test_select(self):
         cases = [
@@ -402,6 +424,20 @@ class Documented(unittest.TestCase):
                     # The table has the same columns, warnings aside.
                     table = run(BATCH + args + ["--format", "table", path], expect=3)
                     self.assertEqual(table.splitlines()[0].split(), [c for c in expected if c != "warnings"])
+
+    def test_batch_with_regressors(self):
+        args = ["--by", "store", "--column", "sales", "--xreg", "promo", "--ar", "1", "--mean"]
+        ctx = context(1, 0, mean=True, exact=True, xreg=["promo"])
+        rows = list(csv.reader(io.StringIO(run(args + ["--format", "csv", PROMO_STORES]))))
+        self.assertEqual(rows[0], members("CSV columns", ctx))
+        kinds = types_of("CSV columns", ctx)
+        for row in rows[1:]:
+            for column, cell in zip(rows[0], row):
+                if column not in ("error", "warnings"):
+                    self.assertTrue(csv_has_type(cell, kinds[column]), "%s %s %r" % (row[0], column, cell))
+        for line in run(args + ["--format", "jsonl", PROMO_STORES]).splitlines():
+            row = json.loads(line)
+            self.check_fit(row, ctx, row["key"], head=["key"], tail=["warnings"])
 
     def test_forecast_and_residual_files(self):
         with tempfile.TemporaryDirectory() as tmp:
