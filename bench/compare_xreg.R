@@ -1,14 +1,19 @@
 # Our regression with ARIMA errors beside the forecast package's Arima(xreg =, method = "ML");
 # called by bench/compare_xreg.sh as
-#   Rscript bench/compare_xreg.R REGRESSION_AT WORK_DIR
+#   Rscript bench/compare_xreg.R REGRESSION_AT WORK_DIR ARMAFIT_TOOL
 # For every (series, regressors, order) below it fits R's ML and times R's ML and CSS-ML,
 # computes R's exact log-likelihood of the differenced series and columns at R's estimates
 # (no diffuse prior: the likelihood ours is) and the maximum of that likelihood, writes the
-# cases file that regression_at reads, runs it and prints a Markdown table and a summary.
-suppressPackageStartupMessages(library(forecast))
+# cases file that regression_at reads, runs it, fits each case with the armafit tool
+# (`--xreg ... --method ml --json`) and prints a Markdown table and a summary.
+suppressPackageStartupMessages({
+  library(forecast)
+  library(jsonlite)
+})
 args <- commandArgs(trailingOnly = TRUE)
 regression_at <- args[1]
 work <- args[2]
+tool <- args[3]
 dir.create(work, showWarnings = FALSE, recursive = TRUE)
 
 cases <- list()
@@ -106,6 +111,37 @@ median_seconds <- function(f) {
 
 format_value <- function(v) ifelse(is.na(v), "NA", sprintf("%.17g", v))
 
+# The tool on the case's table: y and every column of R's but its intercept, which is the
+# tool's --mean. Its maximised loglik, its coefficients in R's order (the tool's come ar, ma,
+# mean, then the columns as given, R's order too) and the whole process's time, the least
+# of 3 batches of 10 runs.
+tool_fit <- function(case, columns, key) {
+  file <- file.path(work, sprintf("%s.csv", key))
+  given <- columns[, colnames(columns) != "intercept", drop = FALSE]
+  # The tool keeps "drift" for its own trend term and refuses it as a column's name.
+  colnames(given)[colnames(given) == "drift"] <- "time"
+  table <- data.frame(y = as.numeric(case$y), given, check.names = FALSE)
+  write.csv(table, file, row.names = FALSE, quote = FALSE, na = "NA")
+  options <- c("--column", "y", "--xreg", paste(colnames(given), collapse = ","),
+               if ("intercept" %in% colnames(columns)) "--mean",
+               "--ar", case$order[1], "--diff", case$order[2], "--ma", case$order[3],
+               if (case$D > 0) c("--period", period_of(case), "--seasonal-diff", case$D),
+               "--method", "ml", "--json", file)
+  best <- Inf
+  for (i in 1:3) {
+    seconds <- system.time(for (j in 1:10) out <- suppressWarnings(
+      system2(tool, options, stdout = TRUE, stderr = FALSE)))[["elapsed"]]
+    best <- min(best, seconds / 10)
+  }
+  if (!is.null(attr(out, "status"))) {
+    message(sprintf("%s: armafit %s failed", case$name, paste(options, collapse = " ")))
+    return(list(loglik = NA_real_, seconds = NA_real_,
+                coef = rep(NA_real_, case$order[1] + case$order[3] + ncol(columns))))
+  }
+  b <- fromJSON(paste(out, collapse = "\n"), simplifyVector = FALSE)
+  list(loglik = b$loglik, coef = vapply(b$parameters, as.numeric, 0), seconds = best)
+}
+
 lines <- character(0)
 r_rows <- list()
 for (i in seq_along(cases)) {
@@ -122,7 +158,8 @@ for (i in seq_along(cases)) {
                         se = sqrt(diag(ml$var.coef)), names = names(coef(ml)),
                         of_w = loglik_of_w(case, columns, coef_r)$loglik,
                         tight = tight$loglik, tight_coef = tight$coef,
-                        ml_seconds = time_of("ML"), css_ml_seconds = time_of("CSS-ML"))
+                        ml_seconds = time_of("ML"), css_ml_seconds = time_of("CSS-ML"),
+                        tool = tool_fit(case, columns, key))
   lines <- c(lines, sprintf("case %s", key),
              sprintf("order %d %d %d", case$order[1], case$order[2], case$order[3]),
              sprintf("seasonal %d %d", case$D, period_of(case)),
@@ -161,12 +198,12 @@ largest_relative <- function(ours, theirs, names) {
 cat("| case | order | d>0 / gaps | n | R loglik | R's loglik of w at R's estimates | ours there |",
     "rel. diff | ours, beta concentrated | our max | our max - R's | our max - R's of w, tight |",
     "coef rel. diff vs R (where) | in R's se | vs R tight | R ML ms | R CSS-ML ms | ours ms |",
-    "R ML / ours | R CSS-ML / ours |\n")
-cat("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|\n")
+    "R ML / ours | R CSS-ML / ours | tool max | tool - R's | tool - R's of w, tight | tool coef rel. diff vs R (where) | in R's se | tool ms |\n")
+cat("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|\n")
 k <- length(cases)
 rel <- gain <- gain_tight <- coef_rel <- coef_se <- coef_tight <- ratio_ml <- ratio_css <-
-  numeric(k)
-where <- character(k)
+  tool_gain <- tool_gain_tight <- tool_rel <- tool_se <- numeric(k)
+where <- tool_where <- character(k)
 for (i in seq_len(k)) {
   case <- cases[[i]]
   row <- ours[i, ]
@@ -182,13 +219,21 @@ for (i in seq_len(k)) {
   coef_tight[i] <- largest_relative(mine, r$tight_coef, r$names)$value
   ratio_ml[i] <- r$ml_seconds / row$seconds
   ratio_css[i] <- r$css_ml_seconds / row$seconds
+  tool_gain[i] <- r$tool$loglik - r$loglik
+  tool_gain_tight[i] <- r$tool$loglik - r$tight
+  tool_worst <- largest_relative(r$tool$coef, r$coef, r$names)
+  tool_rel[i] <- tool_worst$value
+  tool_where[i] <- tool_worst$name
+  tool_se[i] <- max(abs(r$tool$coef - r$coef) / r$se)
   r_text <- sprintf("%.6f%s", r$loglik, if (r$code != 0) sprintf(" (optim code %d)", r$code) else "")
   cat(sprintf(paste("| %s | %s | %s | %d | %s | %.6f | %.6f | %.2e | %.6f | %.6f | %+.2e | %+.2e |",
-                    "%.2e (%s) | %.2e | %.2e | %.2f | %.2f | %.2f | %.1f | %.1f |\n"),
+                    "%.2e (%s) | %.2e | %.2e | %.2f | %.2f | %.2f | %.1f | %.1f | %.6f | %+.2e | %+.2e |",
+                    "%.2e (%s) | %.2e | %.1f |\n"),
               case$name, order_text(case), mark(case), as.integer(row$observed), r_text, r$of_w,
               row$at_r, rel[i], row$at_r_arma, row$fitted, gain[i], gain_tight[i], coef_rel[i],
               where[i], coef_se[i], coef_tight[i], 1e3 * r$ml_seconds, 1e3 * r$css_ml_seconds,
-              1e3 * row$seconds, ratio_ml[i], ratio_css[i]))
+              1e3 * row$seconds, ratio_ml[i], ratio_css[i], r$tool$loglik, tool_gain[i],
+              tool_gain_tight[i], tool_rel[i], tool_where[i], tool_se[i], 1e3 * r$tool$seconds))
 }
 exact <- sapply(cases, differences) == 0
 describe <- function(j, v, format) {
@@ -225,6 +270,14 @@ cat(sprintf("- largest coefficient difference in R's standard errors, all cases:
             largest(coef_se)))
 cat(sprintf("- largest coefficient relative difference from R's tight maximum of the loglik of w: %s\n",
             largest(coef_tight)))
+cat(sprintf("- the tool's max - R's Arima loglik, no difference: %s\n",
+            smallest_and_largest(tool_gain, exact)))
+cat(sprintf("- the tool's max - R's tight maximum of the loglik of w, all cases: %s\n",
+            smallest_and_largest(tool_gain_tight)))
+cat(sprintf("- the tool's largest coefficient relative difference from R's Arima, no difference: %s at %s\n",
+            largest(tool_rel, exact), tool_where[which(exact)[which.max(tool_rel[exact])]]))
+cat(sprintf("- the tool's largest coefficient relative difference from R's Arima, all cases: %s at %s; in R's standard errors: %s\n",
+            largest(tool_rel), tool_where[which.max(tool_rel)], largest(tool_se)))
 cat(sprintf("- speed ratio R ML / ours: median %.1f, smallest %s\n", median(ratio_ml, na.rm = TRUE),
             describe(which.min(ratio_ml), ratio_ml, "%.2f")))
 cat(sprintf("- speed ratio R CSS-ML / ours: median %.1f, smallest %s\n",
@@ -233,3 +286,6 @@ cat(sprintf("- median seconds per fit: R ML %.4f, R CSS-ML %.4f, ours %.4f\n",
             median(sapply(r_rows, function(r) r$ml_seconds), na.rm = TRUE),
             median(sapply(r_rows, function(r) r$css_ml_seconds), na.rm = TRUE),
             median(ours$seconds, na.rm = TRUE)))
+cat(sprintf("- median seconds per tool run (the whole process): %.4f; R ML / tool: median %.1f\n",
+            median(sapply(r_rows, function(r) r$tool$seconds), na.rm = TRUE),
+            median(sapply(r_rows, function(r) r$ml_seconds / r$tool$seconds), na.rm = TRUE)))
