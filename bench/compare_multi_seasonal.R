@@ -116,9 +116,18 @@ for (study in studies) {
     train <- study$y[seq_len(end)]
     test <- study$y[end + seq_len(h)]
     label <- sprintf("%d: %d..%d", window, end + 1, end + h)
-    add_row(study, label, "R stlf(msts, method = \"arima\")", NULL,
-            r_stlf(train, study$periods, h), train, test)
-    fourier_fit <- r_fourier(train, study$periods, study$k_max, h)
+    # R's side does not change with armafit: kept in WORK_DIR for the next run, so that a
+    # new build of the tool is scored without the grid (delete the file to fit it again).
+    kept <- file.path(work, sprintf("r_%s_%d.rds", study$name, window))
+    if (file.exists(kept)) {
+      r_side <- readRDS(kept)
+    } else {
+      r_side <- list(stlf = r_stlf(train, study$periods, h),
+                     fourier = r_fourier(train, study$periods, study$k_max, h))
+      saveRDS(r_side, kept)
+    }
+    add_row(study, label, "R stlf(msts, method = \"arima\")", NULL, r_side$stlf, train, test)
+    fourier_fit <- r_side$fourier
     add_row(study, label, "R auto.arima(xreg = fourier(K))", NULL, fourier_fit, train, test)
     file <- file.path(work, sprintf("%s_%d.txt", study$name, window))
     writeLines(sprintf("%.17g", train), file)

@@ -4,7 +4,8 @@
 # armafit tool in the bench preset and runs bench/compare_multi_seasonal.R, which holds out
 # the last long period of taylor and of sunspot.month and the one before it, and prints a
 # Markdown table of MASE and 95% coverage; a copy goes to build/bench/compare_multi_seasonal.md.
-# CORES (default 4) is how many cores R's grid of Fourier fits may take.
+# CORES (default 4) is how many cores R's grid of Fourier fits may take; R's forecasts are
+# kept in build/bench/compare_multi_seasonal/r_*.rds and reused until those files are deleted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
