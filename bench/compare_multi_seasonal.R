@@ -71,6 +71,15 @@ r_fourier <- function(train, periods, k_max, h) {
        seconds = NA_real_)
 }
 
+# The tool's model, its log and seasonal step: what --auto chose.
+describe_fit <- function(b) {
+  periods <- if (is.null(b$periods)) b$period else paste(unlist(b$periods), collapse = ",")
+  step <- if (!is.null(b$deseason) && b$deseason != "none") sprintf(", %s at %s", b$deseason, periods)
+          else if (isTRUE(b$seasonal_diff > 0)) sprintf(", seasonal difference at %s", b$period)
+          else ""
+  paste0(b$model, if (isTRUE(b$log)) ", log" else "", step)
+}
+
 # One run of the tool on the training values: its best fit's forecasts and 95% bounds, or
 # the reason it gave none (its standard error's last line).
 armafit_run <- function(file, options, h) {
@@ -91,7 +100,7 @@ armafit_run <- function(file, options, h) {
   band <- b$intervals[[1]]
   num <- function(v) vapply(v, function(x) if (is.null(x)) NA_real_ else as.numeric(x), 0)
   list(mean = num(b$forecast), lower = num(band$lower), upper = num(band$upper),
-       detail = b$model, seconds = run$seconds)
+       detail = describe_fit(b), seconds = run$seconds)
 }
 
 rows <- list()
