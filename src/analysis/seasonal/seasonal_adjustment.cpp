@@ -38,6 +38,12 @@ namespace armafit
             o.periods = periods;
             o.seasonal = {adjustment_seasonal_span};
             o.stl = adjustment_options(periods.empty() ? 0 : periods[0]);
+            // With several seasons each cycle-subseries smoother is a local mean (degree 0), as
+            // in the decomposition's published form: a local line lets each season's smoother
+            // take up part of the others' and the trend's movement. One season alone is the
+            // STL adjustment exactly.
+            if (periods.size() > 1)
+                o.stl.seasonal_degree = 0;
             return o;
         }
 

@@ -60,8 +60,9 @@ namespace armafit
         stl_options adjustment_options(int32_t S);
 
         // The decomposition's options for the MSTL adjustment at these periods: for each
-        // period the settings of adjustment_options (seasonal span 13, degree 1), so that one
-        // period decomposes exactly as the STL adjustment does; two passes over several.
+        // period the settings of adjustment_options (seasonal span 13), so that one period
+        // decomposes exactly as the STL adjustment does; with several, two passes and
+        // cycle-subseries smoothers of degree 0.
         mstl_options mstl_adjustment_options(const std::vector<int32_t>& periods);
 
         // s with the periods of an MSTL adjustment that n observations hold fewer than
