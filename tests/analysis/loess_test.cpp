@@ -75,3 +75,51 @@ namespace
         EXPECT_EQ(out[2], 4.0);
     }
 }
+
+namespace
+{
+    // A row of the smoother must be what smoothing each unit vector gives at x, to the bit:
+    // the reused-season variance adds its squares and the intervals' bits follow them.
+    TEST(LoessRow, IsTheFitOfEachUnitVectorBitForBit)
+    {
+        const struct
+        {
+            int64_t m, span;
+        } shapes[] = {{1, 2}, {2, 2}, {5, 3}, {7, 7}, {9, 4}, {12, 13}, {30, 11}, {40, 61},
+                      {200, 57}};
+        int64_t rows = 0;
+        for (const auto& s : shapes)
+            for (int32_t degree = 0; degree <= 1; ++degree)
+                for (int64_t x = 0; x < s.m; ++x)
+                {
+                    int64_t first = -1;
+                    std::vector<double> row;
+                    const bool fitted = loess_row(s.m, s.span, degree, x, first, row);
+                    std::vector<double> unit(static_cast<size_t>(s.m), 0.0);
+                    for (int64_t i = 0; i < s.m; ++i)
+                    {
+                        unit[static_cast<size_t>(i)] = 1.0;
+                        double expected = 0.0;
+                        const bool ok = loess_at(unit.data(), s.m, s.span, degree, nullptr, x,
+                                                 expected);
+                        unit[static_cast<size_t>(i)] = 0.0;
+                        // A neighbourhood of no weight (one position) fails alike.
+                        ASSERT_EQ(ok, fitted);
+                        if (!ok)
+                            continue;
+                        const bool inside = i >= first && i < first + static_cast<int64_t>(row.size());
+                        const double got = inside ? row[static_cast<size_t>(i - first)] : 0.0;
+                        // Compared as bit patterns less the sign of a zero, which squares lose.
+                        EXPECT_EQ(got == 0.0 ? 0.0 : got, expected == 0.0 ? 0.0 : expected)
+                            << "m " << s.m << " span " << s.span << " degree " << degree << " x "
+                            << x << " i " << i;
+                        if (got != 0.0)
+                        {
+                            EXPECT_EQ(std::signbit(got), std::signbit(expected));
+                        }
+                    }
+                    ++rows;
+                }
+        EXPECT_GT(rows, 600);
+    }
+}

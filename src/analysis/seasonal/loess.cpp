@@ -82,6 +82,44 @@ namespace armafit
             return true;
         }
 
+        bool loess_row(int64_t m, int64_t span, int32_t degree, int64_t x, int64_t& first,
+                       std::vector<double>& weights)
+        {
+            const neighbourhood h = neighbourhood_of(m, span, x);
+            weights.clear();
+            first = h.left;
+            double sum_w = 0.0, sum_wx = 0.0;
+            for (int64_t i = h.left; i <= h.right; ++i)
+            {
+                const double w = weight(h, nullptr, i, x);
+                sum_w = sum_w + w;
+                sum_wx = sum_wx + w * static_cast<double>(i);
+            }
+            if (!(sum_w > 0.0))
+                return false;
+            const double x_bar = sum_wx / sum_w;
+            double sum_wdd = 0.0;
+            for (int64_t i = h.left; i <= h.right; ++i)
+            {
+                const double w = weight(h, nullptr, i, x);
+                const double dx = static_cast<double>(i) - x_bar;
+                sum_wdd = sum_wdd + w * dx * dx;
+            }
+            const double range = static_cast<double>(m - 1);
+            const bool slope = degree == 1 && std::sqrt(sum_wdd / sum_w) > 0.001 * range;
+            for (int64_t i = h.left; i <= h.right; ++i)
+            {
+                // loess_at's sums on the unit vector at i: w_i alone and w_i dx_i alone.
+                const double w = weight(h, nullptr, i, x);
+                const double dx = static_cast<double>(i) - x_bar;
+                double fit = w / sum_w;
+                if (slope)
+                    fit = fit + (static_cast<double>(x) - x_bar) * ((w * dx) / sum_wdd);
+                weights.push_back(fit);
+            }
+            return true;
+        }
+
         void loess_smooth(const double* v, int64_t m, int64_t span, int32_t degree,
                           const double* robustness, double* out)
         {

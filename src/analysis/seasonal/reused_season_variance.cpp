@@ -11,24 +11,27 @@ namespace armafit
     {
         namespace
         {
-            // |e_x - L_x|^2 and |L_x|^2 of the loess row of position x of m, found by
-            // smoothing unit vectors: only positions within span of x can reach it.
+            // |e_x - L_x|^2 and |L_x|^2 of the loess row of position x of m: the fits at x of
+            // the unit vectors within span of x, in that order (the others are 0 there).
             struct row_norms
             {
                 double residual = 0.0;
                 double weights = 0.0;
             };
 
-            row_norms loess_row(int64_t m, int64_t span, int32_t degree, int64_t x,
-                                std::vector<double>& unit)
+            row_norms loess_row_norms(int64_t m, int64_t span, int32_t degree, int64_t x,
+                                      std::vector<double>& row)
             {
                 row_norms r;
+                int64_t first = 0;
+                const bool fitted = loess_row(m, span, degree, x, first, row);
+                const int64_t last = first + static_cast<int64_t>(row.size()) - 1;
                 for (int64_t i = std::max<int64_t>(0, x - span); i <= std::min(m - 1, x + span); ++i)
                 {
-                    unit[static_cast<size_t>(i)] = 1.0;
-                    double l = i == x ? 1.0 : 0.0; // where no weight reaches, the value itself
-                    loess_at(unit.data(), m, span, degree, nullptr, x, l);
-                    unit[static_cast<size_t>(i)] = 0.0;
+                    // Where no weight reaches, the value itself.
+                    double l = i == x ? 1.0 : 0.0;
+                    if (fitted)
+                        l = i >= first && i <= last ? row[static_cast<size_t>(i - first)] : 0.0;
                     const double e = (i == x ? 1.0 : 0.0) - l;
                     r.residual = r.residual + e * e;
                     r.weights = r.weights + l * l;
@@ -39,7 +42,7 @@ namespace armafit
             // The sum of |e_x - L_x|^2 over the rows of a loess of span and degree over m
             // positions. Rows a span away from both ends share one neighbourhood shape, so
             // one of them stands for all. With end, |L_{m-1}|^2 goes there.
-            double kept_sum(int64_t m, int64_t span, int32_t degree, std::vector<double>& unit,
+            double kept_sum(int64_t m, int64_t span, int32_t degree, std::vector<double>& row,
                             double* end)
             {
                 double sum = 0.0;
@@ -48,7 +51,7 @@ namespace armafit
                 {
                     if (x > first_inner && x < after_inner)
                         continue;
-                    const row_norms r = loess_row(m, span, degree, x, unit);
+                    const row_norms r = loess_row_norms(m, span, degree, x, row);
                     const int64_t times = x == first_inner && after_inner > first_inner
                                               ? after_inner - first_inner : 1;
                     sum = sum + static_cast<double>(times) * r.residual;
@@ -63,7 +66,7 @@ namespace armafit
                                     const std::vector<stl_options>& seasons)
         {
             const int64_t n = static_cast<int64_t>(remainder.size());
-            std::vector<double> unit(static_cast<size_t>(n), 0.0);
+            std::vector<double> row; // one loess row at a time
             season_reuse r;
             for (size_t k = 0; k < seasons.size(); ++k)
             {
@@ -73,7 +76,7 @@ namespace armafit
                 double seasonal_kept = 0.0; // sum over every row of |e_t - L_t|^2
                 for (int64_t j = 0; j < S; ++j)
                     seasonal_kept = seasonal_kept + kept_sum((n - 1 - j) / S + 1, o.seasonal,
-                                                             o.seasonal_degree, unit,
+                                                             o.seasonal_degree, row,
                                                              &end_weights[static_cast<size_t>(j)]);
                 const double kept = seasonal_kept / static_cast<double>(n);
                 r.kept = k == 0 ? kept : r.kept * kept;
@@ -85,7 +88,7 @@ namespace armafit
             // The trend smooths what the seasonal smoothers left and keeps its own share of it.
             const stl_options& o = seasons.back();
             const double trend_kept =
-                kept_sum(n, trend_span(o), o.trend_degree, unit, nullptr) / static_cast<double>(n);
+                kept_sum(n, trend_span(o), o.trend_degree, row, nullptr) / static_cast<double>(n);
             double squares = 0.0;
             for (int64_t t = 0; t < n; ++t)
                 squares = squares + remainder[static_cast<size_t>(t)] * remainder[static_cast<size_t>(t)];
