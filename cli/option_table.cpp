@@ -56,20 +56,50 @@ namespace armafit_cli
         // One period of --period: a whole number, 0 or at least 2.
         int32_t period_of(text name, const std::string& part)
         {
-            const number_reading r = read_number(part);
-            if (r.kind == number_kind::finite && r.value > 0.0 && r.value != std::floor(r.value))
-                throw input_error(name + ": " + part + " is not a whole number of observations: the "
-                                  "seasonal transforms take whole periods, Fourier terms (--fourier " +
-                                  part + ":K) any period");
             const int32_t S = static_cast<int32_t>(parse_count(name, part, max_period, "period"));
             if (S == 1)
                 throw input_error(name + ": a cycle has at least 2 observations, not 1");
             return S;
         }
 
+        // Whether part is a positive number that is not whole.
+        bool not_whole(const std::string& part)
+        {
+            const number_reading r = read_number(part);
+            return r.kind == number_kind::finite && r.value > 0.0 && r.value != std::floor(r.value);
+        }
+
+        // --period with a period that is not whole: each above 2, ascending; whether --auto
+        // can take them is checked with the other options.
+        void set_cycle_periods(text name, text value, const std::vector<std::string>& parts,
+                               options& o)
+        {
+            for (const std::string& part : parts)
+            {
+                const number_reading r = read_number(part);
+                if (r.kind != number_kind::finite || !(r.value > 2.0) ||
+                    r.value > static_cast<double>(max_period))
+                    throw input_error(name + ": a period that Fourier terms take is a number above 2 (and at most " +
+                                      std::to_string(max_period) + "), not " + quoted(part));
+                if (!o.cycle_periods.empty() && r.value <= o.cycle_periods.back())
+                    throw input_error(name + ": expected the periods ascending, each once, not " +
+                                      quoted(value));
+                o.cycle_periods.push_back(r.value);
+                if (o.non_whole.empty() && not_whole(part))
+                    o.non_whole = part;
+            }
+        }
+
         void set_period(text name, text value, options& o)
         {
             const std::vector<std::string> parts = split_commas(value);
+            o.period = 0;
+            o.periods.clear();
+            o.cycle_periods.clear();
+            o.non_whole.clear();
+            for (const std::string& part : parts)
+                if (not_whole(part))
+                    return set_cycle_periods(name, value, parts, o);
             if (parts.size() == 1)
             {
                 o.period = period_of(name, value);
