@@ -90,8 +90,7 @@ namespace armafit_cli
         {
             if (r.regression.empty())
                 return model_name(r.fit.model, r.diff);
-            const std::string label = model_label(r), season = transform_name(r.seasonal);
-            return season.empty() ? label : label.substr(0, label.size() - season.size() - 2);
+            return model_name_of(r);
         }
 
         bool has_coefficient(const analysis_result& r, const std::string& name)

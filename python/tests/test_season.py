@@ -180,6 +180,12 @@ def test_auto_chooses_among_several_periods_as_the_tool_does(tool, tmp_path):
     assert choice["season"]["periods"] == season["periods"]
     assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
         [o["holdout_mase"] for o in season["options"]]
-    assert best.seasonal["periods"] == report[0]["periods"] == [6, 24]
+    assert [o["fourier"] for o in choice["season"]["options"]] == [o["fourier"] for o in season["options"]]
+    assert [o["fourier_trials"] for o in choice["season"]["options"]] == \
+        [o["fourier_trials"] for o in season["options"]]
+    # Sines and cosines of 6 and 24 with little else: Fourier terms forecast them best.
+    assert choice["season"]["fourier"] == season["fourier"] == [{"period": 6, "pairs": 2},
+                                                                {"period": 24, "pairs": 3}]
+    assert best.seasonal["deseason"] is None and report[0]["deseason"] == "none"
     assert_fit_equals(best, report[0])
     assert_forecast_equals(best.forecast(4), report[0], [80, 95])
