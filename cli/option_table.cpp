@@ -464,7 +464,8 @@ namespace armafit_cli
              "for the options below and for --auto; 0 means no season, as\n"
              "without --period. Several whole periods, ascending (24,168 for\n"
              "hourly data's days and weeks), are for --deseason mstl, or for\n"
-             "--auto to choose among."},
+             "--auto to choose among; periods that are not whole (7,365.25) for\n"
+             "--auto alone, which takes them by Fourier terms."},
             {"--seasonal-diff", nullptr, "D", "0", "Season", set_seasonal_diff,
              {"--seasonal-diff 1"},
              "fit the series differenced D times at lag S (0 or 1), before the\n"
@@ -676,8 +677,16 @@ namespace armafit_cli
              "the strength, the test, the spreads and the scores. With several periods each is\n"
              "tested on its own season of the MSTL decomposition (the strength against its\n"
              "remainder, the phase means of the series less the other seasons); the MSTL\n"
-             "adjustment at those that pass (with three cycles or more), with and without log, is\n"
-             "scored on the last cycle of the longest of them, or no season where none passes.\n"
+             "adjustment at those that pass (with three cycles or more), with and without log, and\n"
+             "Fourier terms at them (the exact methods only), with and without log, are scored on\n"
+             "the last cycle of the longest of them, or no season where none passes; ties go to the\n"
+             "MSTL adjustment. Fourier terms follow a smooth season with a few coefficients and\n"
+             "carry it forward exactly, the adjustment a season of any shape or slowly changing.\n"
+             "Each Fourier option's pairs per period are chosen on the training part by the AICc of\n"
+             "the regression with ARIMA errors, one more pair for one period at a time, the errors'\n"
+             "order found once by --auto at one pair per period; the whole series is then fitted\n"
+             "with those pairs, its errors searched by --auto. A period that is not whole is tested\n"
+             "at its nearest whole period and taken by Fourier terms alone.\n"
              "Every key of --by gets its own choice."},
             {"Order selection",
              "Every candidate is fitted from up to three starts (the default one, a Hannan-Rissanen\n"
