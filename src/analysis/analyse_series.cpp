@@ -36,6 +36,7 @@ namespace armafit
                 long previous = 0;
                 for (double P : r.cycle_periods)
                 {
+                    // Bounded so that its nearest whole period fits the season tests' int32.
                     if (!(P > 2.0) || !std::isfinite(P) || P > 1e9)
                         return "a period for Fourier terms is above 2 and finite, not " +
                                std::to_string(P);
@@ -579,7 +580,9 @@ namespace armafit
                     chosen.period = c.chosen.period;
                     chosen.periods = c.chosen.periods;
                     chosen.cycle_periods.clear();
-                    // Fourier terms: a regression with ARIMA errors, its orders searched.
+                    // Fourier terms: a regression with ARIMA errors, its orders searched, with the
+                    // pairs of the training part; chosen again on the whole series they come out
+                    // the same on the hourly and half-hourly examples, at a second search's cost.
                     chosen.fourier = c.fourier;
                 }
                 chosen.seasonal_diff = c.chosen.seasonal_diff;
