@@ -56,20 +56,50 @@ namespace armafit_cli
         // One period of --period: a whole number, 0 or at least 2.
         int32_t period_of(text name, const std::string& part)
         {
-            const number_reading r = read_number(part);
-            if (r.kind == number_kind::finite && r.value > 0.0 && r.value != std::floor(r.value))
-                throw input_error(name + ": " + part + " is not a whole number of observations: the "
-                                  "seasonal transforms take whole periods, Fourier terms (--fourier " +
-                                  part + ":K) any period");
             const int32_t S = static_cast<int32_t>(parse_count(name, part, max_period, "period"));
             if (S == 1)
                 throw input_error(name + ": a cycle has at least 2 observations, not 1");
             return S;
         }
 
+        // Whether part is a positive number that is not whole.
+        bool not_whole(const std::string& part)
+        {
+            const number_reading r = read_number(part);
+            return r.kind == number_kind::finite && r.value > 0.0 && r.value != std::floor(r.value);
+        }
+
+        // --period with a period that is not whole: each above 2, ascending; whether --auto
+        // can take them is checked with the other options.
+        void set_cycle_periods(text name, text value, const std::vector<std::string>& parts,
+                               options& o)
+        {
+            for (const std::string& part : parts)
+            {
+                const number_reading r = read_number(part);
+                if (r.kind != number_kind::finite || !(r.value > 2.0) ||
+                    r.value > static_cast<double>(max_period))
+                    throw input_error(name + ": a period that Fourier terms take is a number above 2 (and at most " +
+                                      std::to_string(max_period) + "), not " + quoted(part));
+                if (!o.cycle_periods.empty() && r.value <= o.cycle_periods.back())
+                    throw input_error(name + ": expected the periods ascending, each once, not " +
+                                      quoted(value));
+                o.cycle_periods.push_back(r.value);
+                if (o.non_whole.empty() && not_whole(part))
+                    o.non_whole = part;
+            }
+        }
+
         void set_period(text name, text value, options& o)
         {
             const std::vector<std::string> parts = split_commas(value);
+            o.period = 0;
+            o.periods.clear();
+            o.cycle_periods.clear();
+            o.non_whole.clear();
+            for (const std::string& part : parts)
+                if (not_whole(part))
+                    return set_cycle_periods(name, value, parts, o);
             if (parts.size() == 1)
             {
                 o.period = period_of(name, value);
@@ -434,7 +464,8 @@ namespace armafit_cli
              "for the options below and for --auto; 0 means no season, as\n"
              "without --period. Several whole periods, ascending (24,168 for\n"
              "hourly data's days and weeks), are for --deseason mstl, or for\n"
-             "--auto to choose among."},
+             "--auto to choose among; periods that are not whole (7,365.25) for\n"
+             "--auto alone, which takes them by Fourier terms."},
             {"--seasonal-diff", nullptr, "D", "0", "Season", set_seasonal_diff,
              {"--seasonal-diff 1"},
              "fit the series differenced D times at lag S (0 or 1), before the\n"
@@ -646,8 +677,16 @@ namespace armafit_cli
              "the strength, the test, the spreads and the scores. With several periods each is\n"
              "tested on its own season of the MSTL decomposition (the strength against its\n"
              "remainder, the phase means of the series less the other seasons); the MSTL\n"
-             "adjustment at those that pass (with three cycles or more), with and without log, is\n"
-             "scored on the last cycle of the longest of them, or no season where none passes.\n"
+             "adjustment at those that pass (with three cycles or more), with and without log, and\n"
+             "Fourier terms at them (the exact methods only), with and without log, are scored on\n"
+             "the last cycle of the longest of them, or no season where none passes; ties go to the\n"
+             "MSTL adjustment. Fourier terms follow a smooth season with a few coefficients and\n"
+             "carry it forward exactly, the adjustment a season of any shape or slowly changing.\n"
+             "Each Fourier option's pairs per period are chosen on the training part by the AICc of\n"
+             "the regression with ARIMA errors, one more pair for one period at a time, the errors'\n"
+             "order found once by --auto at one pair per period; the whole series is then fitted\n"
+             "with those pairs, its errors searched by --auto. A period that is not whole is tested\n"
+             "at its nearest whole period and taken by Fourier terms alone.\n"
              "Every key of --by gets its own choice."},
             {"Order selection",
              "Every candidate is fitted from up to three starts (the default one, a Hannan-Rissanen\n"

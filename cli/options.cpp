@@ -60,6 +60,11 @@ namespace armafit_cli
         void check_periods(const options& o)
         {
             using armafit::analysis::deseason_method;
+            if (!o.non_whole.empty() && (!o.automatic || o.season_given))
+                throw input_error("--period: " + o.non_whole + " is not a whole number of observations: the "
+                                  "seasonal transforms take whole periods, Fourier terms (--fourier " +
+                                  o.non_whole + ":K) any period, and --auto without them chooses Fourier "
+                                  "terms at it");
             if (o.periods.empty())
                 return;
             if (o.seasonal_diff > 0)
@@ -270,10 +275,12 @@ namespace armafit_cli
         r.diff = o.diff;
         r.period = o.period;
         r.periods = o.periods;
+        r.cycle_periods = o.cycle_periods;
         r.seasonal_diff = o.seasonal_diff;
         r.deseason = o.deseason;
         r.log = o.log;
-        r.choose_season = o.automatic && (o.period > 0 || !o.periods.empty()) && !o.season_given;
+        r.choose_season = o.automatic && (o.period > 0 || !o.periods.empty() || !o.cycle_periods.empty()) &&
+                          !o.season_given;
         r.method = o.method;
         r.fourier = o.fourier;
         r.scale = o.scale;

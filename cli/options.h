@@ -50,6 +50,10 @@ namespace armafit_cli
         int32_t diff = 0;
         int32_t period = 0;             // --period S: observations per cycle, 0: none
         std::vector<int32_t> periods;   // --period S1,S2,...: several, ascending; period 0
+        // --period with one not whole (7,365.25): every period here, period and periods
+        // then empty, for --auto's Fourier terms; non_whole names the first such.
+        std::vector<double> cycle_periods;
+        std::string non_whole;
         int32_t seasonal_diff = 0;      // --seasonal-diff D
         armafit::analysis::deseason_method deseason = armafit::analysis::deseason_method::none;
         bool log = false;               // --log

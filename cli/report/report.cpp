@@ -90,8 +90,7 @@ namespace armafit_cli
         {
             if (r.regression.empty())
                 return model_name(r.fit.model, r.diff);
-            const std::string label = model_label(r), season = transform_name(r.seasonal);
-            return season.empty() ? label : label.substr(0, label.size() - season.size() - 2);
+            return model_name_of(r);
         }
 
         bool has_coefficient(const analysis_result& r, const std::string& name)
@@ -527,6 +526,45 @@ namespace armafit_cli
                                      : "log scored: fewer than three whole cycles to compare\n";
         }
 
+        // An option, or the choice, as the season table names it: its transforms, or its
+        // Fourier terms (P:K) after any log.
+        std::string option_text(const seasonal_treatment& s, const std::vector<fourier_term>& f)
+        {
+            if (f.empty())
+                return transforms_text(s);
+            std::string out = s.log ? "log, Fourier terms " : "Fourier terms ";
+            for (size_t i = 0; i < f.size(); ++i)
+                out += (i ? ", " : "") + period_text(f[i].period) + ":" + std::to_string(f[i].pairs);
+            return out;
+        }
+
+        // Fourier terms as JSON: [{"period": P, "pairs": K}, ...], null for none.
+        std::string fourier_json(const std::vector<fourier_term>& f)
+        {
+            if (f.empty())
+                return "null";
+            std::string out = "[";
+            for (size_t i = 0; i < f.size(); ++i)
+                out += std::string(i ? ", " : "") + "{\"period\": " + json_number(f[i].period) +
+                       ", \"pairs\": " + std::to_string(f[i].pairs) + "}";
+            return out + "]";
+        }
+
+        // The pair counts an option tried and their AICc, in the order tried.
+        std::string trials_json(const std::vector<fourier_trial>& trials)
+        {
+            std::string out = "[";
+            for (size_t i = 0; i < trials.size(); ++i)
+            {
+                std::string pairs;
+                for (size_t j = 0; j < trials[i].pairs.size(); ++j)
+                    pairs += (j ? ", " : "") + std::to_string(trials[i].pairs[j]);
+                out += std::string(i ? ", " : "") + "{\"pairs\": [" + pairs + "], \"aicc\": " +
+                       json_number(trials[i].criterion) + "}";
+            }
+            return out + "]";
+        }
+
         // How the automatic search chose the seasonal transforms; null where it did not.
         std::string season_member(const analysis_result& r, const std::string& indent,
                                   const std::string& prefix, non_finite_list& non_finite)
@@ -544,6 +582,7 @@ namespace armafit_cli
                     const period_measures& m = c.periods[i];
                     const bool tested = m.measured && m.phase_means.measured;
                     out += std::string(i ? ", " : "") + "{\"period\": " + std::to_string(m.period) +
+                           (m.cycle != m.period ? ", \"cycle\": " + json_number(m.cycle) : std::string()) +
                            ", \"strength\": " +
                            (m.measured ? checked_json(m.strength, prefix + "seasonal strength", non_finite)
                                        : std::string("null")) +
@@ -583,14 +622,21 @@ namespace armafit_cli
             for (size_t i = 0; i < c.options.size(); ++i)
             {
                 const season_option& o = c.options[i];
-                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(transforms_text(o.treatment)) +
+                out += std::string(i ? ", " : "") + "{\"transforms\": " + json_text(option_text(o.treatment, o.fourier)) +
                        ", \"seasonal_diff\": " + std::to_string(o.treatment.seasonal_diff) +
                        ", \"deseason\": " + json_text(deseason_name(o.treatment.deseason)) +
                        ", \"log\": " + json_bool(o.treatment.log) + ", \"holdout_mase\": " +
                        (o.scored ? json_number(o.mase) : std::string("null")) + ", \"failure\": " +
-                       (o.scored ? std::string("null") : json_string(o.failure)) + "}";
+                       (o.scored ? std::string("null") : json_string(o.failure)) +
+                       (c.periods.empty() ? std::string()
+                                          : ", \"fourier\": " + fourier_json(o.fourier) +
+                                                ", \"fourier_trials\": " + trials_json(o.trials)) +
+                       "}";
             }
-            out += "],\n" + in + "\"chosen\": " + json_text(transforms_text(c.chosen)) + "\n" + indent + "}";
+            out += "],\n";
+            if (!c.periods.empty())
+                out += in + "\"fourier\": " + fourier_json(c.fourier) + ",\n";
+            out += in + "\"chosen\": " + json_text(option_text(c.chosen, c.fourier)) + "\n" + indent + "}";
             return out;
         }
 
@@ -628,27 +674,37 @@ namespace armafit_cli
         {
             std::string out = "automatic season, periods ";
             for (size_t i = 0; i < c.periods.size(); ++i)
-                out += (i ? ", " : "") + std::to_string(c.periods[i].period);
+                out += (i ? ", " : "") + period_text(c.periods[i].cycle);
             for (size_t i = 0; i < c.periods.size(); ++i)
             {
                 const period_measures& m = c.periods[i];
-                out += std::string(i ? "; " : ": ") + "period " + std::to_string(m.period) + " ";
+                out += std::string(i ? "; " : ": ") + "period " + period_text(m.cycle) + " ";
+                if (m.cycle != m.period)
+                    out += "(tested at " + std::to_string(m.period) + ") ";
                 out += !m.measured ? std::string("fewer than two cycles")
                                    : "seasonal strength " + table_number(m.strength) + " (" +
                                          (m.strength >= seasonal_strength_level ? "at least " : "below ") +
                                          table_number(seasonal_strength_level) + "), " +
                                          phase_means_text(m.phase_means);
             }
-            if (c.chosen.deseason == deseason_method::none)
+            if (c.chosen.deseason == deseason_method::none && c.fourier.empty())
                 return out + ": no seasonal step\n\n";
-            const std::vector<int32_t> P = season_periods(c.chosen);
+            const int64_t longest = c.fourier.empty() ? season_periods(c.chosen).back()
+                                                      : std::lround(c.fourier.back().period);
             if (!c.held_out)
-                return out + "; fewer than three cycles of " + std::to_string(P.back()) +
+                return out + "; fewer than three cycles of " + std::to_string(longest) +
                        " to fit before the last, or the seasonal naive forecast has no error on "
-                       "them: " + transforms_text(c.chosen) + "\n\n";
+                       "them: " + option_text(c.chosen, c.fourier) +
+                       (c.fourier.empty() ? "" : ", the pairs chosen by AICc on the whole series") + "\n\n";
+            bool fourier = false;
+            for (const season_option& o : c.options)
+                fourier = fourier || !o.fourier.empty();
             return out + "; each option fitted by --auto (orders up to 2,2,2) to all but the last " +
-                   std::to_string(P.back()) + " observations, scored by the MASE of its forecasts of them\n" +
-                   log_line(c);
+                   std::to_string(longest) + " observations, scored by the MASE of its forecasts of them" +
+                   (fourier ? "; each Fourier option's pairs per period chosen there by the AICc of its "
+                              "regression, the errors' order found once at one pair per period"
+                            : "") +
+                   "\n" + log_line(c);
         }
 
         std::string season_table(const analysis_result& r)
@@ -681,8 +737,9 @@ namespace armafit_cli
             for (const season_option& o : c.options)
             {
                 const bool chosen = o.treatment.seasonal_diff == c.chosen.seasonal_diff &&
-                                    o.treatment.deseason == c.chosen.deseason && o.treatment.log == c.chosen.log;
-                cells.push_back({transforms_text(o.treatment), o.scored ? table_number(o.mase) : "none: " + o.failure,
+                                    o.treatment.deseason == c.chosen.deseason && o.treatment.log == c.chosen.log &&
+                                    o.fourier.empty() == c.fourier.empty();
+                cells.push_back({option_text(o.treatment, o.fourier), o.scored ? table_number(o.mase) : "none: " + o.failure,
                                  chosen ? "<- chosen" : ""});
             }
             return out + aligned_table(cells) + "\n";

@@ -1,8 +1,9 @@
 """The season of a series: its period, read off a pandas index or given, and the seasonal
 transforms of a fit, checked."""
 
-import re
+import math
 import numbers
+import re
 from typing import Any, Dict, List, Optional, Union
 
 from . import _arguments, _frames
@@ -31,6 +32,21 @@ def period_of_index(index: Any) -> Optional[int]:
     return _periods.get(found.group(1)) if found else None
 
 
+def _not_whole(value: Any) -> bool:
+    """Whether value is a real number with a fraction (52.18, 365.25)."""
+    return isinstance(value, numbers.Real) and not isinstance(value, (bool, numbers.Integral)) \
+        and not float(value).is_integer()
+
+
+def _cycle(value: Any) -> float:
+    """One period of a list that holds one not whole: a finite number above 2, for the
+    Fourier terms that the automatic search may take them by."""
+    if not isinstance(value, numbers.Real) or isinstance(value, bool) \
+            or not math.isfinite(float(value)) or not float(value) > 2:
+        raise ValueError(f"a period that Fourier terms take is a finite number above 2, got {value!r}")
+    return float(value)
+
+
 def _whole(value: Any) -> int:
     """One period of a list: an integer >= 2; a fraction is refused by name, for the seasonal
     transforms take whole periods."""
@@ -44,15 +60,20 @@ def _whole(value: Any) -> int:
     return S
 
 
-def period(value: Any, y: Any) -> Union[int, List[int]]:
+def period(value: Any, y: Any) -> Union[int, List[int], List[float]]:
     """The period asked for: value itself (0 for none, else >= 2), or with None the one of
     y's index (0 without one); a list or tuple of several, ascending, each >= 2, as a list
-    (one alone as that period)."""
+    (one alone as that period). Where one is not whole, every one as a float, in a list
+    even alone: only Fourier terms take them."""
     if value is None:
         return period_of_index(_frames.index_of(y)) or 0
+    if _not_whole(value):
+        value = [value]
     if isinstance(value, (list, tuple)):
         if not value:
             raise ValueError("period must list at least one period")
+        if any(_not_whole(v) for v in value):
+            return [_cycle(v) for v in value]
         periods = [_whole(v) for v in value]
         return periods[0] if len(periods) == 1 else periods
     S = _arguments.count(value, "period")
@@ -61,15 +82,23 @@ def period(value: Any, y: Any) -> Union[int, List[int]]:
     return S
 
 
-def seasonal_options(S: Union[int, List[int]], seasonal_diff: Any, deseason: Any, log: Any,
-                     automatic: bool = False) -> Dict[str, Any]:
+def seasonal_options(S: Union[int, List[int], List[float]], seasonal_diff: Any, deseason: Any,
+                     log: Any, automatic: bool = False) -> Dict[str, Any]:
     """The seasonal members of a request. With automatic, a period and all three None, the
     search chooses them; otherwise None means 0, no adjustment and no log. S is one period
     or a list of several (for deseason "mstl")."""
-    periods = S if isinstance(S, list) else []
+    periods: List[Any] = S if isinstance(S, list) else []
     one = 0 if isinstance(S, list) else S
     choose = automatic and (one > 0 or bool(periods)) and seasonal_diff is None \
         and deseason is None and log is None
+    cycles = [P for P in periods if _not_whole(P)]
+    if cycles and not choose:
+        raise ValueError(f"period {cycles[0]!r} is not a whole number of observations: the seasonal "
+                         "transforms take whole periods (Fourier terms take any period, and the "
+                         "automatic search without them chooses Fourier terms at it)")
+    if cycles:
+        return {"period": 0, "periods": [], "cycle_periods": periods, "seasonal_diff": 0,
+                "stl": False, "mstl": False, "log": False, "choose_season": True}
     D = 0 if seasonal_diff is None else _arguments.count(seasonal_diff, "seasonal_diff")
     if D > 1:
         raise ValueError(f"seasonal_diff must be 0 or 1, got {D}")

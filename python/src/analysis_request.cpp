@@ -60,6 +60,8 @@ namespace armafit_python
                          : item<bool>(options, "mstl") ? an::deseason_method::mstl
                                                        : an::deseason_method::none;
             r.periods = item<std::vector<int32_t>>(options, "periods");
+            if (options.contains("cycle_periods"))
+                r.cycle_periods = item<std::vector<double>>(options, "cycle_periods");
             r.log = item<bool>(options, "log");
             r.choose_season = item<bool>(options, "choose_season");
         }

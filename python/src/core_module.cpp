@@ -108,6 +108,12 @@ PYBIND11_MODULE(_core, m)
             armafit_python::read_series(y, "y", an::is_exact(analysis->fit.method));
         if (v.n != analysis->n)
             throw py::value_error("y is not the series that was analysed");
+        // Fourier terms that the automatic search chose extend over any horizon by themselves.
+        if (!analysis->regression.empty() && analysis->season_chosen &&
+            !analysis->season.fourier.empty())
+            return armafit_python::forecast_regression_record(analysis, v.data, an::regressors(),
+                                                              analysis->season.fourier,
+                                                              an::regressors(), h, levels);
         // The regression's forecasts need the regressors' future rows: analyse gives them.
         if (!analysis->regression.empty())
             throw py::value_error("a fit with regressors forecasts through analyse, with the "

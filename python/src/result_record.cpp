@@ -12,6 +12,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -139,6 +140,22 @@ namespace armafit_python
             return d;
         }
 
+        // Fourier terms as the tool's JSON gives them: [{"period": P, "pairs": K}], None for none.
+        py::object fourier_record(const std::vector<an::fourier_term>& terms)
+        {
+            if (terms.empty())
+                return py::none();
+            py::list out;
+            for (const an::fourier_term& t : terms)
+            {
+                py::dict term;
+                term["period"] = t.period;
+                term["pairs"] = t.pairs;
+                out.append(term);
+            }
+            return out;
+        }
+
         // How the automatic search chose the seasonal transforms.
         py::dict season_record(const an::season_choice& c)
         {
@@ -151,6 +168,8 @@ namespace armafit_python
                 {
                     py::dict p;
                     p["period"] = m.period;
+                    if (m.cycle != m.period)
+                        p["cycle"] = m.cycle;
                     p["strength"] = m.measured ? m.strength : not_available;
                     p["phase_means_p_value"] = m.measured && m.phase_means.measured
                                                    ? m.phase_means.p_value
@@ -180,9 +199,26 @@ namespace armafit_python
                 py::dict item = seasonal_fields(o.treatment);
                 item["holdout_mase"] = o.scored ? o.mase : not_available;
                 item["failure"] = o.scored ? py::object(py::none()) : py::object(py::str(o.failure));
+                if (!c.periods.empty())
+                {
+                    item["fourier"] = fourier_record(o.fourier);
+                    py::list trials;
+                    for (const an::fourier_trial& t : o.trials)
+                    {
+                        py::dict trial;
+                        trial["pairs"] = t.pairs;
+                        // null in the tool's JSON where the fit failed.
+                        trial["aicc"] = std::isfinite(t.criterion) ? py::object(py::float_(t.criterion))
+                                                                   : py::object(py::none());
+                        trials.append(trial);
+                    }
+                    item["fourier_trials"] = trials;
+                }
                 options.append(item);
             }
             d["options"] = options;
+            if (!c.periods.empty())
+                d["fourier"] = fourier_record(c.fourier);
             d["chosen"] = seasonal_fields(c.chosen);
             return d;
         }
@@ -257,10 +293,11 @@ namespace armafit_python
             return f;
         }
 
-        // With regressors: the model as the tool names a regression, and the coefficients.
+        // With regressors: the model as the tool's record names a regression (its seasonal
+        // steps in fields of their own), and the coefficients.
         void regression_fields(py::dict& d, const an::analysis_result& r)
         {
-            d["model"] = an::model_label(r);
+            d["model"] = an::model_name_of(r);
             coefficient_table c = coefficients_of(r);
             d["names"] = c.names;
             d["params"] = owned_array(std::move(c.values));
@@ -322,6 +359,9 @@ namespace armafit_python
         kept->fitted_n = r.fitted_n;
         kept->fit = r.fit;
         kept->regression = r.regression;
+        // Fourier terms the search chose: their columns continue over any horizon.
+        kept->season_chosen = r.season_chosen;
+        kept->season.fourier = r.season.fourier;
         kept->residuals = std::move(r.residuals);
         kept->first_residual = first;
         py::object owner = py::cast(kept);

@@ -156,6 +156,10 @@ tool_cases = [
      dict(order=(1, 0, 0), start=[0.3]), ["--ar", "1", "--mean", "--start", "0.3"]),
     ("Fourier terms of a period of 12.5", trend[:60] - trend[:60].mean(), {},
      dict(order=(1, 0, 0), fourier=[(12.5, 2)]), ["--ar", "1", "--mean", "--fourier", "12.5:2"]),
+    # The model is named without the log, which has a field of its own, as the tool names it.
+    ("a promotion after log", sales.to_numpy(),
+     {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]}, dict(order=(1, 0, 0), log=True),
+     ["--ar", "1", "--mean", "--log"]),
     # 2 K = P: the sine that is 0 at every t is left out.
     ("a promotion and two Fourier periods", sales.to_numpy(),
      {"promo": numpy.r_[promo, future["promo"].to_numpy()[:5]]},

@@ -180,6 +180,35 @@ def test_auto_chooses_among_several_periods_as_the_tool_does(tool, tmp_path):
     assert choice["season"]["periods"] == season["periods"]
     assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
         [o["holdout_mase"] for o in season["options"]]
-    assert best.seasonal["periods"] == report[0]["periods"] == [6, 24]
+    assert [o["fourier"] for o in choice["season"]["options"]] == [o["fourier"] for o in season["options"]]
+    assert [o["fourier_trials"] for o in choice["season"]["options"]] == \
+        [o["fourier_trials"] for o in season["options"]]
+    # Sines and cosines of 6 and 24 with little else: Fourier terms forecast them best.
+    assert choice["season"]["fourier"] == season["fourier"] == [{"period": 6, "pairs": 2},
+                                                                {"period": 24, "pairs": 3}]
+    assert best.seasonal["deseason"] is None and report[0]["deseason"] == "none"
     assert_fit_equals(best, report[0])
     assert_forecast_equals(best.forecast(4), report[0], [80, 95])
+
+
+# Two harmonics of a week and one of 30.5 days, not whole, with Gaussian noise.
+days = numpy.arange(240)
+smooth_season_values = (30 + 4 * numpy.sin(2 * math.pi * days / 7) + 2 * numpy.cos(4 * math.pi * days / 7)
+                        + 5 * numpy.sin(2 * math.pi * days / 30.5)
+                        + numpy.random.default_rng(1).normal(0.0, 0.5, 240))
+
+
+def test_auto_takes_a_period_that_is_not_whole_by_fourier_terms_as_the_tool_does(tool, tmp_path):
+    ranking, best, choice = armafit.auto(smooth_season_values, max_order=2, period=[7, 30.5])
+    report = tool(smooth_season_values, "--auto", "--period", "7,30.5", "--max-order", "2", "--forecast", "4",
+                  tmp_path=tmp_path)
+    season = report[0]["choice"]["season"]
+    assert [p.get("cycle") for p in choice["season"]["periods"]] == [None, 30.5]
+    assert choice["season"]["fourier"] == season["fourier"]
+    assert [term["period"] for term in season["fourier"]] == [7, 30.5]
+    assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
+        [o["holdout_mase"] for o in season["options"]]
+    assert_fit_equals(best, report[0])
+    assert_forecast_equals(best.forecast(4), report[0], [80, 95])
+    with pytest.raises(ValueError, match="period 30.5 is not a whole number of observations"):
+        armafit.fit(smooth_season_values, order=(1, 0, 0), period=[7, 30.5])

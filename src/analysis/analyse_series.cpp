@@ -24,13 +24,38 @@ namespace armafit
     {
         namespace
         {
+            // An empty string, or why the request's cycle_periods cannot be chosen from.
+            std::string cycle_periods_fault(const analysis_request& r)
+            {
+                if (!r.automatic || !r.choose_season || r.period != 0 || !r.periods.empty())
+                    return "periods that are not whole are taken by Fourier terms, or chosen "
+                           "from by the automatic search";
+                if (!is_exact(r.method))
+                    return "periods that are not whole are taken by Fourier terms, fitted by the "
+                           "exact likelihood: method ml or css-ml, not css";
+                long previous = 0;
+                for (double P : r.cycle_periods)
+                {
+                    // Bounded so that its nearest whole period fits the season tests' int32.
+                    if (!(P > 2.0) || !std::isfinite(P) || P > 1e9)
+                        return "a period for Fourier terms is above 2 and finite, not " +
+                               std::to_string(P);
+                    // The season tests measure each at its nearest whole period.
+                    if (std::lround(P) <= previous)
+                        return "the periods are ascending, their nearest whole periods each once";
+                    previous = std::lround(P);
+                }
+                return "";
+            }
+
             // The seasonal part of check_request, for n_given observations of which gaps are
             // gaps.
             void check_season(const analysis_request& r, int64_t n_given, int64_t gaps)
             {
                 if (gaps > 0 && r.automatic &&
                     (r.search == search_kind::exhaustive ||
-                     (r.choose_season && (r.period > 0 || !r.periods.empty()))))
+                     (r.choose_season &&
+                      (r.period > 0 || !r.periods.empty() || !r.cycle_periods.empty()))))
                     throw analysis_error("a series with gaps is searched only by the fast search "
                                          "and without choosing the season (give the seasonal "
                                          "transforms)");
@@ -50,6 +75,8 @@ namespace armafit
                     listed.deseason = deseason_method::mstl;
                     seasonal = seasonal_fault(listed, std::numeric_limits<int64_t>::max());
                 }
+                if (!r.cycle_periods.empty())
+                    seasonal = cycle_periods_fault(r);
                 if (!seasonal.empty())
                     throw analysis_error(seasonal);
             }
@@ -391,7 +418,8 @@ namespace armafit
                 check_request(y, n, request);
                 const scoped_cancel_check on_this_thread(&request.cancel);
                 if (request.automatic && request.choose_season &&
-                    (request.period > 0 || !request.periods.empty()))
+                    (request.period > 0 || !request.periods.empty() ||
+                     !request.cycle_periods.empty()))
                     return analyse_with_chosen_season(y, writable, n, request, progress, run_each);
                 analysis_result out;
                 out.n = n;
@@ -541,7 +569,7 @@ namespace armafit
                                                        const progress_callback& progress,
                                                        const index_runner& run_each)
             {
-                const bool several = !request.periods.empty();
+                const bool several = !request.periods.empty() || !request.cycle_periods.empty();
                 season_choice c = several ? choose_seasons(y, n, request, run_each)
                                           : choose_season(y, n, request, run_each);
                 analysis_request chosen = request;
@@ -551,6 +579,11 @@ namespace armafit
                     // The periods that passed, or none: several periods take nothing else.
                     chosen.period = c.chosen.period;
                     chosen.periods = c.chosen.periods;
+                    chosen.cycle_periods.clear();
+                    // Fourier terms: a regression with ARIMA errors, its orders searched, with the
+                    // pairs of the training part; chosen again on the whole series they come out
+                    // the same on the hourly and half-hourly examples, at a second search's cost.
+                    chosen.fourier = c.fourier;
                 }
                 chosen.seasonal_diff = c.chosen.seasonal_diff;
                 chosen.deseason = c.chosen.deseason;

@@ -50,6 +50,9 @@ namespace armafit
             // Several periods, ascending, for the MSTL adjustment, and period 0 (one period
             // goes in period: see seasonal_treatment).
             std::vector<int32_t> periods;
+            // With choose_season, in place of period and periods where one is not whole:
+            // the periods, ascending, that Fourier terms may take (see choose_seasons).
+            std::vector<double> cycle_periods;
             int32_t seasonal_diff = 0;    // D, 0 or 1
             deseason_method deseason = deseason_method::none;
             bool log = false;             // forecasts are then medians: exp of log y's

@@ -15,6 +15,10 @@ namespace armafit
         // string takes it from here, so none can drop the seasonal steps. A regression is
         // "Regression with ARIMA(p,d,q) errors", its constant terms among the regressors.
         std::string model_label(const analysis_result& r);
+
+        // The model alone, as a record's model field gives it beside fields of its own for
+        // the seasonal steps: model_label without "; " and the transforms.
+        std::string model_name_of(const analysis_result& r);
     }
 }
 

@@ -648,7 +648,8 @@ class Diagnostics(unittest.TestCase):
         season = record["choice"]["season"]
         self.assertEqual([(p["period"], p["seasonal"]) for p in season["periods"]], [(24, True), (168, True)])
         self.assertEqual([o["transforms"] for o in season["options"]],
-                         ["MSTL adjustment at periods 24, 168", "log, MSTL adjustment at periods 24, 168"])
+                         ["MSTL adjustment at periods 24, 168", "log, MSTL adjustment at periods 24, 168",
+                          "Fourier terms 24:5, 168:6", "log, Fourier terms 24:5, 168:6"])
         best = min(season["options"], key=lambda o: o["holdout_mase"])
         self.assertEqual(season["chosen"], best["transforms"])
         self.assertEqual((record["periods"], record["deseason"]), ([24, 168], "mstl"))
@@ -658,7 +659,9 @@ class Diagnostics(unittest.TestCase):
         self.assertTrue(first.startswith("automatic season, periods 24, 168: period 24 seasonal strength "), first)
         self.assertIn("; period 168 seasonal strength ", first)
         self.assertTrue(first.endswith("to all but the last 168 observations, scored by the MASE of its "
-                                       "forecasts of them"), first)
+                                       "forecasts of them; each Fourier option's pairs per period chosen "
+                                       "there by the AICc of its regression, the errors' order found once "
+                                       "at one pair per period"), first)
         # White noise has neither season: nothing is taken out.
         with tempfile.TemporaryDirectory() as d:
             noise = simulate(d, "noise.txt", ["--n", "400", "--seed", "9"])
@@ -969,7 +972,8 @@ class Errors(unittest.TestCase):
                  "--period: a cycle has at least 2 observations, not 1"),
                 ("a fraction of a period", ["--period", "24,52.18", "--deseason", "mstl", good],
                  "--period: 52.18 is not a whole number of observations: the seasonal transforms take "
-                 "whole periods, Fourier terms (--fourier 52.18:K) any period"),
+                 "whole periods, Fourier terms (--fourier 52.18:K) any period, and --auto without them "
+                 "chooses Fourier terms at it"),
                 ("MSTL adjustment of two cycles", ["--period", "30", "--deseason", "mstl", sixty],
                  "the seasonal adjustment needs at least three cycles (90 observations), not 60: "
                  "its smoother fits a line to each phase's values, and a line through two of "

@@ -14,14 +14,6 @@ namespace armafit
         {
             using namespace double_double;
 
-            std::string period_text(double period)
-            {
-                char text[32];
-                const std::to_chars_result written =
-                    std::to_chars(text, text + sizeof text, period);
-                return std::string(text, written.ptr);
-            }
-
             // Whether the k-th sine of the term is sin(pi t), zero at every integer t: R's
             // fourier leaves it out, and so do we, keeping the cosine (-1)^t.
             bool sine_vanishes(const fourier_term& term, int32_t k)
@@ -61,6 +53,13 @@ namespace armafit
                 two_prod(q, P, p_hi, p_lo);
                 return q + (((r.hi - p_hi) - p_lo) + r.lo) / P;
             }
+        }
+
+        std::string period_text(double period)
+        {
+            char text[32];
+            const std::to_chars_result written = std::to_chars(text, text + sizeof text, period);
+            return std::string(text, written.ptr);
         }
 
         std::string fourier_fault(const std::vector<fourier_term>& terms)

@@ -19,6 +19,9 @@ namespace armafit
             int32_t pairs = 0;   // K >= 1, with 2 K <= P
         };
 
+        // A period in its shortest form that reads back as the same double (52.18, 24).
+        std::string period_text(double period);
+
         // An empty string, or why terms cannot be used (a period not above 2 or not finite,
         // K below 1, 2 K above P, the same period twice).
         std::string fourier_fault(const std::vector<fourier_term>& terms);

@@ -4,6 +4,7 @@
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
 #include "analysis/scaling.h"
+#include "fourier_season.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,22 +47,24 @@ namespace armafit
                 return out;
             }
 
-            // The MASE of option s fitted to the first m observations, forecasting the
-            // next S.
-            void score(const double* y, int64_t m, const analysis_request& request,
+            // The MASE of option o fitted to the first m observations, forecasting the
+            // next h.
+            void score(const double* y, int64_t m, int64_t h, const analysis_request& request,
                        const index_runner& run_each, double scale, season_option& o)
             {
                 analysis_request r = request;
                 r.choose_season = false;
                 r.period = o.treatment.period;
                 r.periods = o.treatment.periods;
+                r.cycle_periods.clear();
+                r.fourier = o.fourier;
                 r.seasonal_diff = o.treatment.seasonal_diff;
                 r.deseason = o.treatment.deseason;
                 r.log = o.treatment.log;
                 r.max_order.max_p = std::min(r.max_order.max_p, holdout_order.max_p);
                 r.max_order.max_q = std::min(r.max_order.max_q, holdout_order.max_q);
                 r.max_order.max_total = std::min(r.max_order.max_total, holdout_order.max_total);
-                r.horizon = season_periods(o.treatment).back();
+                r.horizon = h;
                 r.levels.clear();
                 r.keep_residuals = false;
                 try
@@ -133,7 +136,7 @@ namespace armafit
             {
                 season_option o;
                 o.treatment = s;
-                score(y, m, request, run_each, scale, o);
+                score(y, m, S, request, run_each, scale, o);
                 c.options.push_back(o);
             }
             const season_option* best = nullptr;
@@ -184,6 +187,59 @@ namespace armafit
                 return out;
             }
 
+            // The nearest whole period of each, where the season tests measure it: the
+            // decomposition's season at round(P) drifts by P - round(P) per cycle, which
+            // its 13-cycle span follows, so a strong cycle of P still shows at round(P).
+            std::vector<int32_t> nearest_whole(const std::vector<double>& cycles)
+            {
+                std::vector<int32_t> out;
+                for (double P : cycles)
+                    out.push_back(static_cast<int32_t>(std::lround(P)));
+                return out;
+            }
+
+            // The Fourier option at periods P with log or not: its pairs chosen on the
+            // first m observations, then scored as the other options are.
+            season_option fourier_option(const double* y, int64_t m, int64_t h,
+                                         const std::vector<double>& P, bool log,
+                                         const analysis_request& request,
+                                         const index_runner& run_each, double scale)
+            {
+                season_option o;
+                o.treatment.log = log;
+                for (double p : P)
+                    o.fourier.push_back({p, 1});
+                try
+                {
+                    fourier_choice f = choose_fourier_season(y, m, P, log, request, run_each);
+                    o.fourier = std::move(f.chosen);
+                    o.trials = std::move(f.trials);
+                }
+                catch (const analysis_error& e)
+                {
+                    o.failure = e.what();
+                    return o;
+                }
+                score(y, m, h, request, run_each, scale, o);
+                return o;
+            }
+
+            // Where no cycle can be held out and a period is not whole: Fourier terms at P
+            // without log, their pairs chosen on all of y; no season where that fails.
+            void take_fourier_unscored(const double* y, int64_t n, const std::vector<double>& P,
+                                       const analysis_request& request,
+                                       const index_runner& run_each, season_choice& c)
+            {
+                try
+                {
+                    c.fourier = choose_fourier_season(y, n, P, false, request, run_each).chosen;
+                }
+                catch (const analysis_error&)
+                {
+                    c.fourier.clear();
+                }
+            }
+
             // The MSTL adjustment at periods P, one of them in period alone.
             seasonal_treatment mstl_at(const std::vector<int32_t>& P, bool log)
             {
@@ -201,14 +257,25 @@ namespace armafit
                                      const index_runner& run_each)
         {
             season_choice c;
+            const bool whole = request.cycle_periods.empty();
+            const std::vector<double> cycles =
+                whole ? std::vector<double>(request.periods.begin(), request.periods.end())
+                      : request.cycle_periods;
             const std::vector<double> scaled = exactly_scaled(y, n);
             std::vector<int32_t> kept;
-            c.periods = measures_of(scaled, n, request.periods);
-            for (const period_measures& m : c.periods)
+            std::vector<double> kept_cycles;
+            c.periods = measures_of(scaled, n, whole ? request.periods : nearest_whole(cycles));
+            for (size_t i = 0; i < c.periods.size(); ++i)
             {
-                // The adjustment needs three cycles where the tests take two.
+                period_measures& m = c.periods[i];
+                m.cycle = cycles[i];
+                // The adjustment needs three cycles where the tests take two; Fourier terms
+                // take the same periods, so that every option forecasts the same cycle.
                 if (m.seasonal && n >= min_adjustment_cycles * int64_t{m.period})
+                {
                     kept.push_back(m.period);
+                    kept_cycles.push_back(m.cycle);
+                }
                 c.measured = c.measured || m.measured;
                 c.seasonal = c.seasonal || m.seasonal;
             }
@@ -216,30 +283,42 @@ namespace armafit
             c.phase_means = c.periods[0].phase_means;
             if (kept.empty())
                 return c;
-            c.chosen = mstl_at(kept, false);
+            if (whole)
+                c.chosen = mstl_at(kept, false);
             const int32_t shortest = kept.front(), longest = kept.back();
             const int64_t m = n - longest;
             const double scale = naive_scale(y, m, shortest);
             if (m < 3 * int64_t{longest} || !(scale > 0.0))
+            {
+                if (!whole)
+                    take_fourier_unscored(y, n, kept_cycles, request, run_each, c);
                 return c;
+            }
             c.held_out = true;
             c.spread = spread_of_cycles(scaled.data(), n, shortest);
             c.log = decide_log(y, n, c.spread);
             const int first = c.log == log_decision::taken ? 1 : 0;
             const int last = c.log == log_decision::scored || c.log == log_decision::taken ? 1 : 0;
-            for (int with_log = first; with_log <= last; ++with_log)
+            for (int with_log = first; whole && with_log <= last; ++with_log)
             {
                 season_option o;
                 o.treatment = mstl_at(kept, with_log == 1);
-                score(y, m, request, run_each, scale, o);
+                score(y, m, longest, request, run_each, scale, o);
                 c.options.push_back(o);
             }
+            // Fourier terms are fitted as regressors, by the exact likelihood alone.
+            for (int with_log = first; is_exact(request.method) && with_log <= last; ++with_log)
+                c.options.push_back(
+                    fourier_option(y, m, longest, kept_cycles, with_log == 1, request, run_each, scale));
             const season_option* best = nullptr;
             for (const season_option& o : c.options)
                 if (o.scored && (!best || o.mase < best->mase))
                     best = &o;
             if (best)
+            {
                 c.chosen = best->treatment;
+                c.fourier = best->fourier;
+            }
             return c;
         }
     }

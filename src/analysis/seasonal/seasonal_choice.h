@@ -4,6 +4,7 @@
 #include "cycle_spread.h"
 #include "seasonal_adjustment.h"
 
+#include "analysis/choice/fourier_pairs.h"
 #include "analysis/choice/seasonal_means.h"
 #include "analysis/choice/select_order.h"
 
@@ -62,12 +63,17 @@ namespace armafit
             double mase = 0.0;      // mean |error| of the S forecasts over the training
                                     // part's in-sample seasonal naive mean |error|
             std::string failure;    // why it was not scored
+            // Non-empty: the season taken by these Fourier terms instead, treatment then
+            // holding the log alone; trials are the pair counts tried on the training part.
+            std::vector<fourier_term> fourier;
+            std::vector<fourier_trial> trials;
         };
 
         // The season tests of one period among several.
         struct period_measures
         {
-            int32_t period = 0;
+            int32_t period = 0;      // the nearest whole period to cycle, where it is tested
+            double cycle = 0.0;      // the period as listed, whole or not
             bool measured = false;   // false: fewer than two cycles, no strength or test
             double strength = 0.0;   // as in season_choice
             seasonal_means_f phase_means;
@@ -91,6 +97,9 @@ namespace armafit
             log_decision log = log_decision::none; // set where held out
             std::vector<season_option> options; // in the order tried
             seasonal_treatment chosen;
+            // Non-empty: the season is taken by these Fourier terms, chosen then holding
+            // the log alone.
+            std::vector<fourier_term> fourier;
         };
 
         // The seasonal transforms for the automatic search of y with request.period = S:
@@ -113,13 +122,19 @@ namespace armafit
         // own season of the MSTL decomposition of y (mstl_adjustment_options; a period with
         // fewer than two cycles is not measured): the strength of that season against the
         // remainder, the phase means of y less the other seasons; none
-        // passing with min_adjustment_cycles cycles, no season; else the MSTL adjustment at
-        // those that pass, without and
-        // (every value positive) with log unless the cycle spread at the shortest of them
-        // decides, scored as above on the last cycle of the longest of them, the MASE's
-        // naive forecast a shortest cycle back. With fewer than three of the longest cycles
-        // in the training part, nothing is scored and the adjustment is taken without log.
-        //   requires: y holds n finite doubles; request.periods ascending, each >= 2
+        // passing with min_adjustment_cycles cycles, no season; else, scored as above on
+        // the last cycle of the longest of those that pass, the MASE's naive forecast a
+        // shortest cycle back: the MSTL adjustment at them, then (exact methods only)
+        // Fourier terms at them with K per period chosen by fourier_option, each
+        // without and (every value positive) with log unless the cycle spread at the
+        // shortest of them decides; ties to the earlier option. With request.cycle_periods
+        // (a period not whole) each is tested at its nearest whole period and only the
+        // Fourier options are scored. With fewer than three of the longest cycles in the
+        // training part, nothing is scored and the adjustment is taken without log, or
+        // Fourier terms with K chosen on all of y where a period is not whole.
+        //   requires: y holds n finite doubles; request.periods ascending, each >= 2, or
+        //             request.cycle_periods ascending, each > 2, their nearest whole
+        //             periods distinct
         //   throws:   what request.cancel throws; std::bad_alloc
         season_choice choose_seasons(const double* y, int64_t n, const analysis_request& request,
                                      const index_runner& run_each);
