@@ -67,7 +67,8 @@ namespace armafit
         //   requires: P0 from stationary_covariance(s, ...); k >= 1; x holds n k doubles,
         //             row t NaN in every series or in none
         //   ensures:  with innovations non-null, innovations[t * k + j] = v_t of series j,
-        //             and with variances non-null variances[t] = F_t; both NaN at a gap
+        //             and with variances non-null variances[t] = F_t; both NaN at a gap.
+        //             innovations may be x itself: row t is read before it is written
         column_filter_output kalman_filter_columns(const arma_state_space& s,
                                                    const std::vector<double>& P0,
                                                    const double* x, int64_t n, int64_t k,

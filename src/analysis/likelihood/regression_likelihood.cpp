@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace armafit
 {
@@ -41,9 +42,10 @@ namespace armafit
             for (int64_t j = 0; j < x.m; ++j)
                 for (int64_t t = 0; t < n; ++t)
                     z[static_cast<size_t>(t * k + j + 1)] = x.x[static_cast<size_t>(j * n + t)];
-            std::vector<double> v(z.size()), F(static_cast<size_t>(n));
+            // The innovations replace the values they come from.
+            std::vector<double> F(static_cast<size_t>(n));
             const column_filter_output f =
-                kalman_filter_columns(s, P0, z.data(), n, k, v.data(), F.data());
+                kalman_filter_columns(s, P0, z.data(), n, k, z.data(), F.data());
             const int64_t N = f.observed;
             // Every innovation is divided by its step's sqrt(F_t), taken once.
             std::vector<double> A(static_cast<size_t>(N * x.m)), y(static_cast<size_t>(N));
@@ -53,13 +55,13 @@ namespace armafit
                 if (std::isnan(x.w[static_cast<size_t>(t)]))
                     continue;
                 const double root_f = std::sqrt(F[static_cast<size_t>(t)]);
-                const double* vt = &v[static_cast<size_t>(t * k)];
+                const double* vt = &z[static_cast<size_t>(t * k)];
                 y[static_cast<size_t>(i)] = vt[0] / root_f;
                 for (int64_t j = 0; j < x.m; ++j)
                     A[static_cast<size_t>(j * N + i)] = vt[j + 1] / root_f;
                 ++i;
             }
-            const least_squares_solution ls = least_squares(A, y, N, x.m);
+            const least_squares_solution ls = least_squares(std::move(A), std::move(y), N, x.m);
             if (ls.deficient >= 0)
                 throw analysis_error("regressor '" + x.names[static_cast<size_t>(ls.deficient)] +
                                      "' (column " + std::to_string(ls.deficient + 1) +
