@@ -59,14 +59,14 @@ namespace armafit
         {
             least_squares_solution out;
             const auto at = [N](int64_t i, int64_t j) { return static_cast<size_t>(j * N + i); };
+            // Every column's sum of squares in ascending rows, the columns side by side so
+            // that their chains of additions overlap.
             std::vector<double> length(static_cast<size_t>(m), 0.0);
-            for (int64_t j = 0; j < m; ++j)
-            {
-                double sum = 0.0;
-                for (int64_t i = 0; i < N; ++i)
-                    sum += A[at(i, j)] * A[at(i, j)];
-                length[static_cast<size_t>(j)] = std::sqrt(sum);
-            }
+            for (int64_t i = 0; i < N; ++i)
+                for (int64_t j = 0; j < m; ++j)
+                    length[static_cast<size_t>(j)] += A[at(i, j)] * A[at(i, j)];
+            for (double& l : length)
+                l = std::sqrt(l);
             std::vector<double> R(static_cast<size_t>(m * m), 0.0); // row-major, upper
             for (int64_t j = 0; j < m; ++j)
             {
