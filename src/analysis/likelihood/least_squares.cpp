@@ -33,6 +33,20 @@ namespace armafit
                 }
             }
 
+            // The lengths of columns from .. from+B-1 of A, each sum of squares in ascending
+            // rows, side by side so that their chains of additions overlap.
+            template <int B>
+            void lengths(const std::vector<double>& A, int64_t N, int64_t from, double* out)
+            {
+                const double* c = &A[static_cast<size_t>(from * N)];
+                double s[B] = {};
+                for (int64_t i = 0; i < N; ++i)
+                    for (int b = 0; b < B; ++b)
+                        s[b] += c[b * N + i] * c[b * N + i];
+                for (int b = 0; b < B; ++b)
+                    out[b] = std::sqrt(s[b]);
+            }
+
             // Columns j+1 .. m-1 of A and y reflected by column j's reflection, in blocks of
             // eight, four, two and one: each column's arithmetic is the same in any block.
             void reflect_after(std::vector<double>& A, std::vector<double>& y, int64_t N,
@@ -59,14 +73,12 @@ namespace armafit
         {
             least_squares_solution out;
             const auto at = [N](int64_t i, int64_t j) { return static_cast<size_t>(j * N + i); };
-            // Every column's sum of squares in ascending rows, the columns side by side so
-            // that their chains of additions overlap.
             std::vector<double> length(static_cast<size_t>(m), 0.0);
-            for (int64_t i = 0; i < N; ++i)
-                for (int64_t j = 0; j < m; ++j)
-                    length[static_cast<size_t>(j)] += A[at(i, j)] * A[at(i, j)];
-            for (double& l : length)
-                l = std::sqrt(l);
+            int64_t from = 0;
+            for (; from + 8 <= m; from += 8)
+                lengths<8>(A, N, from, &length[static_cast<size_t>(from)]);
+            for (; from < m; ++from)
+                lengths<1>(A, N, from, &length[static_cast<size_t>(from)]);
             std::vector<double> R(static_cast<size_t>(m * m), 0.0); // row-major, upper
             for (int64_t j = 0; j < m; ++j)
             {
