@@ -38,10 +38,12 @@ namespace armafit
             const int64_t n = x.n, k = x.m + 1;
             std::vector<double> z(static_cast<size_t>(n * k));
             for (int64_t t = 0; t < n; ++t)
-                z[static_cast<size_t>(t * k)] = x.w[static_cast<size_t>(t)];
-            for (int64_t j = 0; j < x.m; ++j)
-                for (int64_t t = 0; t < n; ++t)
-                    z[static_cast<size_t>(t * k + j + 1)] = x.x[static_cast<size_t>(j * n + t)];
+            {
+                double* zt = &z[static_cast<size_t>(t * k)];
+                zt[0] = x.w[static_cast<size_t>(t)];
+                for (int64_t j = 0; j < x.m; ++j)
+                    zt[j + 1] = x.x[static_cast<size_t>(j * n + t)];
+            }
             // The innovations replace the values they come from.
             std::vector<double> F(static_cast<size_t>(n));
             const column_filter_output f =
