@@ -29,6 +29,20 @@ namespace armafit
                 a[r - 1] = s.ar[r - 1] * a0;
             }
 
+            // a <- T a for each of k states held side by side, a[i * k + j] the i-th element
+            // of series j, so the loop over series is the inner one; a0 receives row 0.
+            void predict_states(const arma_state_space& s, double* a, double* a0, int64_t k)
+            {
+                const int64_t r = s.r;
+                for (int64_t j = 0; j < k; ++j)
+                    a0[j] = a[j];
+                for (int64_t i = 0; i + 1 < r; ++i)
+                    for (int64_t j = 0; j < k; ++j)
+                        a[i * k + j] = s.ar[i] * a0[j] + a[(i + 1) * k + j];
+                for (int64_t j = 0; j < k; ++j)
+                    a[(r - 1) * k + j] = s.ar[r - 1] * a0[j];
+            }
+
             // P <- T P T' + R R' with P held in an (r + 1) x (r + 1) array whose last row and
             // column stay zero, so that P_(i+1, j+1) needs no test at the edge.
             void predict_covariance(const arma_state_space& s, std::vector<double>& P,
@@ -139,6 +153,89 @@ namespace armafit
                 for (int64_t i = 0; i < r; ++i)
                     a[i] += (steady ? s.ma[i] : P[i * width] / F) * v;
                 predict_state(s, a);
+                if (steady)
+                    continue;
+                product *= F;
+                if (product > product_limit)
+                {
+                    out.sum_log_f += cr_log(product);
+                    product = 1.0;
+                }
+                update_and_predict(s, P, next, F);
+                steady = is_steady(s, P);
+            }
+            out.sum_log_f += cr_log(product);
+            if (steady)
+                set_steady(s, P);
+            out.state = std::move(a);
+            out.covariance.assign(static_cast<size_t>(r * r), 0.0);
+            for (int64_t i = 0; i < r; ++i)
+                for (int64_t j = 0; j < r; ++j)
+                    out.covariance[static_cast<size_t>(i * r + j)] = P[i * width + j];
+            return out;
+        }
+
+        column_filter_output kalman_filter_columns(const arma_state_space& s,
+                                                   const std::vector<double>& P0,
+                                                   const double* x, int64_t n, int64_t k,
+                                                   double* innovations, double* variances)
+        {
+            // kalman_filter's steps with one covariance recursion and k states; the single
+            // filter keeps its own loop, whose scalar state the compiler holds in registers.
+            const int64_t r = s.r, width = r + 1;
+            column_filter_output out;
+            out.sum_of_squares.assign(static_cast<size_t>(k), 0.0);
+            std::vector<double> a(static_cast<size_t>(r * k), 0.0);
+            std::vector<double> P(static_cast<size_t>(width * width), 0.0);
+            for (int64_t i = 0; i < r; ++i)
+                for (int64_t j = 0; j < r; ++j)
+                    P[i * width + j] = P0[static_cast<size_t>(i * r + j)];
+            std::vector<double> next(P.size(), 0.0), a0(static_cast<size_t>(k)),
+                v(static_cast<size_t>(k));
+            double* const S = out.sum_of_squares.data();
+            bool steady = false;
+            double product = 1.0;
+            for (int64_t t = 0; t < n; ++t)
+            {
+                const double* xt = x + t * k;
+                const bool gap = std::isnan(xt[0]);
+                if (gap && steady)
+                {
+                    set_steady(s, P);
+                    steady = false;
+                }
+                if (gap)
+                {
+                    if (innovations)
+                        for (int64_t j = 0; j < k; ++j)
+                            innovations[t * k + j] = xt[j];
+                    if (variances)
+                        variances[t] = xt[0];
+                    predict_states(s, a.data(), a0.data(), k);
+                    predict_covariance(s, P, next);
+                    continue;
+                }
+                const double F = steady ? 1.0 : P[0];
+                for (int64_t j = 0; j < k; ++j)
+                {
+                    v[j] = xt[j] - a[j];
+                    S[j] += v[j] * v[j] / F;
+                }
+                ++out.observed;
+                // Written after the row is read, so innovations may be x itself.
+                if (innovations)
+                    for (int64_t j = 0; j < k; ++j)
+                        innovations[t * k + j] = v[j];
+                if (variances)
+                    variances[t] = F;
+                // One gain for all the series: P's first column over F (R once steady).
+                for (int64_t i = 0; i < r; ++i)
+                {
+                    const double g = steady ? s.ma[i] : P[i * width] / F;
+                    for (int64_t j = 0; j < k; ++j)
+                        a[i * k + j] += g * v[j];
+                }
+                predict_states(s, a.data(), a0.data(), k);
                 if (steady)
                     continue;
                 product *= F;

@@ -47,6 +47,33 @@ namespace armafit
                                     const double* w, int64_t n, const trend_terms& terms,
                                     double* innovations = nullptr,
                                     double* variances = nullptr);
+
+        // What the filter of several series alike leaves: the sums of each series, the
+        // count and sum ln F_t they share, and the states side by side.
+        struct column_filter_output
+        {
+            int64_t observed = 0;
+            std::vector<double> sum_of_squares; // k values, series j's S at j
+            double sum_log_f = 0.0;
+            std::vector<double> state;      // a_(n|n-1), series j's i-th element at i * k + j
+            std::vector<double> covariance; // P_(n|n-1), row-major r x r
+        };
+
+        // The Kalman filter of k zero-mean series under one state space, x[t * k + j] series
+        // j at time t, the series sharing their gaps. P_t, F_t and the gains depend on the
+        // gaps alone, so they are computed once and each step's gain is applied to every
+        // series, the loop over series innermost. Each series gets the same operations in
+        // the same order as kalman_filter on it alone with no trend terms, so the same bits.
+        //   requires: P0 from stationary_covariance(s, ...); k >= 1; x holds n k doubles,
+        //             row t NaN in every series or in none
+        //   ensures:  with innovations non-null, innovations[t * k + j] = v_t of series j,
+        //             and with variances non-null variances[t] = F_t; both NaN at a gap.
+        //             innovations may be x itself: row t is read before it is written
+        column_filter_output kalman_filter_columns(const arma_state_space& s,
+                                                   const std::vector<double>& P0,
+                                                   const double* x, int64_t n, int64_t k,
+                                                   double* innovations = nullptr,
+                                                   double* variances = nullptr);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace armafit
 {
@@ -32,33 +33,37 @@ namespace armafit
                 out.beta_se = out.beta;
                 return out;
             }
-            const trend_terms none;
-            const size_t n = static_cast<size_t>(x.n);
-            std::vector<double> v(n), F(n), u(n);
-            const filter_output f = kalman_filter(s, P0, x.w.data(), x.n, none, v.data(), F.data());
-            const int64_t N = f.observed;
-            // The same state space and gaps give the same F_t in every column: each observed
-            // step's sqrt(F_t) is taken once.
-            std::vector<double> root_f;
-            root_f.reserve(static_cast<size_t>(N));
-            std::vector<double> A, y;
-            A.reserve(static_cast<size_t>(N * x.m));
-            y.reserve(static_cast<size_t>(N));
-            for (size_t t = 0; t < n; ++t)
-                if (!std::isnan(x.w[t]))
-                {
-                    root_f.push_back(std::sqrt(F[t]));
-                    y.push_back(v[t] / root_f.back());
-                }
-            for (int64_t j = 0; j < x.m; ++j)
+            // y and the columns side by side, so that one filter serves all and its loop over
+            // them reads consecutive values.
+            const int64_t n = x.n, k = x.m + 1;
+            std::vector<double> z(static_cast<size_t>(n * k));
+            for (int64_t t = 0; t < n; ++t)
             {
-                kalman_filter(s, P0, &x.x[static_cast<size_t>(j * x.n)], x.n, none, u.data());
-                size_t i = 0;
-                for (size_t t = 0; t < n; ++t)
-                    if (!std::isnan(x.w[t]))
-                        A.push_back(u[t] / root_f[i++]);
+                double* zt = &z[static_cast<size_t>(t * k)];
+                zt[0] = x.w[static_cast<size_t>(t)];
+                for (int64_t j = 0; j < x.m; ++j)
+                    zt[j + 1] = x.x[static_cast<size_t>(j * n + t)];
             }
-            const least_squares_solution ls = least_squares(A, y, N, x.m);
+            // The innovations replace the values they come from.
+            std::vector<double> F(static_cast<size_t>(n));
+            const column_filter_output f =
+                kalman_filter_columns(s, P0, z.data(), n, k, z.data(), F.data());
+            const int64_t N = f.observed;
+            // Every innovation is divided by its step's sqrt(F_t), taken once.
+            std::vector<double> A(static_cast<size_t>(N * x.m)), y(static_cast<size_t>(N));
+            int64_t i = 0;
+            for (int64_t t = 0; t < n; ++t)
+            {
+                if (std::isnan(x.w[static_cast<size_t>(t)]))
+                    continue;
+                const double root_f = std::sqrt(F[static_cast<size_t>(t)]);
+                const double* vt = &z[static_cast<size_t>(t * k)];
+                y[static_cast<size_t>(i)] = vt[0] / root_f;
+                for (int64_t j = 0; j < x.m; ++j)
+                    A[static_cast<size_t>(j * N + i)] = vt[j + 1] / root_f;
+                ++i;
+            }
+            const least_squares_solution ls = least_squares(std::move(A), std::move(y), N, x.m);
             if (ls.deficient >= 0)
                 throw analysis_error("regressor '" + x.names[static_cast<size_t>(ls.deficient)] +
                                      "' (column " + std::to_string(ls.deficient + 1) +

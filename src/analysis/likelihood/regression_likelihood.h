@@ -25,10 +25,10 @@ namespace armafit
 
         // The exact Gaussian negative log-likelihood of x.w - X beta as the ARMA(p, q) of m
         // with the coefficients in params (ar then ma), at the beta that maximises it: the
-        // Kalman filter's innovations are linear in the data, so the filter runs on w and on
-        // each column alike, every innovation is divided by sqrt(F_t), and beta solves the
-        // least-squares problem of those standardised values (least_squares). Gaps are
-        // those of w; S is the least-squares residual.
+        // Kalman filter's innovations are linear in the data, so one filter runs on w and all
+        // the columns at once (kalman_filter_columns), every innovation is divided by
+        // sqrt(F_t), and beta solves the least-squares problem of those standardised values
+        // (least_squares). Gaps are those of w; S is the least-squares residual.
         //   requires: params holds p + q values; x from regression_design_of
         //   throws:   analysis_error when m has a mean, drift or quadratic term (they are
         //             regressors here), or when the standardised design is rank-deficient,
