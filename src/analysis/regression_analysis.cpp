@@ -147,9 +147,10 @@ namespace armafit
             if (r.select)
                 throw analysis_error("the order selection is not taken with regressors; fit "
                                      "one model, or search by --auto");
-            if (r.automatic && r.choose_season && r.period > 0)
+            if (r.automatic && r.choose_season &&
+                (r.period > 0 || !r.periods.empty() || !r.cycle_periods.empty()))
                 throw analysis_error("with regressors the seasonal transforms are given, not "
-                                     "chosen");
+                                     "chosen: a cycle can be taken by Fourier terms among them");
             const std::string fourier = fourier_fault(r.fourier);
             if (!fourier.empty())
                 throw analysis_error(fourier);

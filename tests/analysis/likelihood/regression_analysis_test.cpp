@@ -761,6 +761,27 @@ namespace
                                  y[t] = gap;
                          },
                          "4 observed values after differencing cannot estimate 4 coefficients"},
+            refusal_case{"season_to_choose",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.automatic = true;
+                             r.choose_season = true;
+                             r.period = 4;
+                         },
+                         "with regressors the seasonal transforms are given, not chosen"},
+            refusal_case{"seasons_to_choose",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.automatic = true;
+                             r.choose_season = true;
+                             r.periods = {3, 6};
+                         },
+                         "with regressors the seasonal transforms are given, not chosen"},
+            refusal_case{"cycles_to_choose",
+                         [](analysis_request& r, std::vector<double>&) {
+                             r.automatic = true;
+                             r.choose_season = true;
+                             r.cycle_periods = {3.5, 7.25};
+                         },
+                         "with regressors the seasonal transforms are given, not chosen"},
             refusal_case{"fourier_period_too_short",
                          [](analysis_request& r, std::vector<double>&) {
                              r.fourier = {{2.0, 1}};
