@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -85,6 +86,21 @@ TEST(fourier_terms, names_term_by_term_with_the_shortest_period)
         {"half period sine left out", {{4.0, 2}}, {"S1-4", "C1-4", "C2-4"}},
         {"odd period keeps every sine", {{5.0, 2}}, {"S1-5", "C1-5", "S2-5", "C2-5"}},
         {"one third", {{1.0 / 3.0 + 7.0, 1}}, {"S1-7.333333333333333", "C1-7.333333333333333"}},
+        // A pair of an earlier term's frequency is the same wave: 7 / 168 = 1 / 24.
+        {"a week's seventh pair is a day's first", {{24.0, 2}, {168.0, 8}},
+         {"S1-24", "C1-24", "S2-24", "C2-24", "S1-168", "C1-168", "S2-168", "C2-168", "S3-168",
+          "C3-168", "S4-168", "C4-168", "S5-168", "C5-168", "S6-168", "C6-168", "S8-168",
+          "C8-168"}},
+        {"a day's first after a week's seventh", {{168.0, 7}, {24.0, 2}},
+         {"S1-168", "C1-168", "S2-168", "C2-168", "S3-168", "C3-168", "S4-168", "C4-168",
+          "S5-168", "C5-168", "S6-168", "C6-168", "S7-168", "C7-168", "S2-24", "C2-24"}},
+        // Doubling is exact, so 52.18 is twice 26.09 as doubles too.
+        {"half a period repeats its second pair", {{52.18, 2}, {26.09, 1}},
+         {"S1-52.18", "C1-52.18", "S2-52.18", "C2-52.18"}},
+        {"near but not the same frequency", {{24.0, 1}, {168.000001, 7}},
+         {"S1-24", "C1-24", "S1-168.000001", "C1-168.000001", "S2-168.000001", "C2-168.000001",
+          "S3-168.000001", "C3-168.000001", "S4-168.000001", "C4-168.000001", "S5-168.000001",
+          "C5-168.000001", "S6-168.000001", "C6-168.000001", "S7-168.000001", "C7-168.000001"}},
     };
     for (const name_case& c : cases)
     {
@@ -94,6 +110,23 @@ TEST(fourier_terms, names_term_by_term_with_the_shortest_period)
         EXPECT_EQ(x.columns, int64_t(c.expected.size())) << c.name;
         EXPECT_EQ(x.rows, 3) << c.name;
         EXPECT_EQ(x.values.size(), c.expected.size() * 3) << c.name;
+        // Each column kept is that term's column alone, bit for bit.
+        const regressors all = fourier_regressors(c.terms, 5, 4);
+        for (const fourier_term& term : c.terms)
+        {
+            const regressors alone = fourier_regressors({term}, 5, 4);
+            for (size_t a = 0; a < alone.names.size(); ++a)
+                for (size_t j = 0; j < all.names.size(); ++j)
+                {
+                    if (alone.names[a] != all.names[j])
+                        continue;
+                    for (size_t i = 0; i < 4; ++i)
+                        EXPECT_EQ(std::memcmp(&alone.values[a * 4 + i], &all.values[j * 4 + i],
+                                              sizeof(double)),
+                                  0)
+                            << c.name << " " << all.names[j];
+                }
+        }
     }
 }
 

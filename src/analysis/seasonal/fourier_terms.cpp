@@ -21,6 +21,26 @@ namespace armafit
                 return 2.0 * k == term.period;
             }
 
+            // Whether the k-th pair of terms[i] has the frequency of a pair of an earlier term,
+            // k / P_i = j / P_e: the same wave twice (a week's seventh harmonic is a day's
+            // first), which would make the design rank-deficient; R's fourier drops it too.
+            // The products k P_e and j P_i are compared exactly, as double-double pairs.
+            bool repeats_earlier(const std::vector<fourier_term>& terms, size_t i, int32_t k)
+            {
+                for (size_t e = 0; e < i; ++e)
+                {
+                    const double j = std::nearbyint(k * terms[e].period / terms[i].period);
+                    if (!(j >= 1.0 && j <= terms[e].pairs))
+                        continue;
+                    double a_hi, a_lo, b_hi, b_lo;
+                    two_prod(double(k), terms[e].period, a_hi, a_lo);
+                    two_prod(j, terms[i].period, b_hi, b_lo);
+                    if (a_hi == b_hi && a_lo == b_lo)
+                        return true;
+                }
+                return false;
+            }
+
             // n - m P exactly, as rh + rl; m P is exact as h + l (Dekker) and n - h is exact by
             // Sterbenz's lemma, since m is floor(n / P) or one off it.
             dd remainder_for(double n, double m, double P)
@@ -87,11 +107,14 @@ namespace armafit
         std::vector<std::string> fourier_names(const std::vector<fourier_term>& terms)
         {
             std::vector<std::string> names;
-            for (const fourier_term& term : terms)
+            for (size_t i = 0; i < terms.size(); ++i)
             {
+                const fourier_term& term = terms[i];
                 const std::string period = period_text(term.period);
                 for (int32_t k = 1; k <= term.pairs; ++k)
                 {
+                    if (repeats_earlier(terms, i, k))
+                        continue;
                     if (!sine_vanishes(term, k))
                         names.push_back("S" + std::to_string(k) + "-" + period);
                     names.push_back("C" + std::to_string(k) + "-" + period);
@@ -109,9 +132,12 @@ namespace armafit
             x.columns = int64_t(x.names.size());
             x.values.resize(size_t(x.columns * rows));
             double* column = x.values.data();
-            for (const fourier_term& term : terms)
-                for (int32_t k = 1; k <= term.pairs; ++k)
+            for (size_t t = 0; t < terms.size(); ++t)
+                for (int32_t k = 1; k <= terms[t].pairs; ++k)
                 {
+                    const fourier_term& term = terms[t];
+                    if (repeats_earlier(terms, t, k))
+                        continue;
                     const bool sine = !sine_vanishes(term, k);
                     double* cosines = sine ? column + rows : column;
                     for (int64_t i = 0; i < rows; ++i)

@@ -29,7 +29,9 @@ namespace armafit
         // The column names, term by term and k = 1 .. K: "S<k>-<P>" then "C<k>-<P>", P
         // written in its shortest form (52.18, 24). Where 2 K = P the K-th sine, sin(pi t),
         // is zero at every t and is left out (as R's forecast::fourier does), so that a
-        // period of 4 with 2 pairs gives S1-4, C1-4, C2-4.
+        // period of 4 with 2 pairs gives S1-4, C1-4, C2-4. A pair whose frequency k / P is
+        // that of a pair of an earlier term is the same wave again and is left out whole:
+        // 24:3 with 168:10 gives no S7-168 or C7-168, the first pair of 24.
         std::vector<std::string> fourier_names(const std::vector<fourier_term>& terms);
 
         // The columns at times t = first .. first + rows - 1 (t = 0 is the series' first
