@@ -58,8 +58,10 @@ namespace
         const regression_design x = design_of(state.range(0));
         const model_spec s = arma21();
         const double params[3] = {0.5, -0.3, 0.4};
+        // As a search evaluates it: the design's rows formed once.
+        const std::vector<double> rows = design_rows(x);
         for (auto _ : state)
-            benchmark::DoNotOptimize(regression_likelihood(s, params, x).value);
+            benchmark::DoNotOptimize(regression_likelihood(s, params, x, rows).value);
     }
 
     void whole_regression_fit(benchmark::State& state)

@@ -17,7 +17,8 @@ namespace armafit
         }
 
         objective_at::objective_at(const model_spec& m, const regression_design& design)
-            : m(m), y(design.w.data()), n(design.n), exact(true), design(&design)
+            : m(m), y(design.w.data()), n(design.n), exact(true), design(&design),
+              rows(design_rows(design))
         {
         }
 
@@ -27,7 +28,7 @@ namespace armafit
             {
                 try
                 {
-                    return regression_likelihood(m, x.data(), *design).value;
+                    return regression_likelihood(m, x.data(), *design, rows).value;
                 }
                 catch (const analysis_error&)
                 {

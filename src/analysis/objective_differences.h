@@ -29,6 +29,7 @@ namespace armafit
             std::vector<double> e;
             bool exact;
             const regression_design* design = nullptr;
+            std::vector<double> rows; // design_rows of the design, formed once
         };
 
         // The steps of the finite differences at x: relative * max(|x_i|, u_i), with

@@ -94,6 +94,40 @@ namespace armafit
                 return true;
             }
 
+            // P0 (r x r) in the padded layout, a zero row and column after it.
+            std::vector<double> padded(const std::vector<double>& P0, int64_t r)
+            {
+                const int64_t width = r + 1;
+                std::vector<double> P(static_cast<size_t>(width * width), 0.0);
+                for (int64_t i = 0; i < r; ++i)
+                    for (int64_t j = 0; j < r; ++j)
+                        P[i * width + j] = P0[static_cast<size_t>(i * r + j)];
+                return P;
+            }
+
+            // The r x r covariance held in the padded P.
+            std::vector<double> unpadded(const std::vector<double>& P, int64_t r)
+            {
+                const int64_t width = r + 1;
+                std::vector<double> out(static_cast<size_t>(r * r), 0.0);
+                for (int64_t i = 0; i < r; ++i)
+                    for (int64_t j = 0; j < r; ++j)
+                        out[static_cast<size_t>(i * r + j)] = P[i * width + j];
+                return out;
+            }
+
+            // F_t into the running product, which is logged into sum_log_f once it passes
+            // product_limit.
+            void take_variance(double F, double& product, double& sum_log_f)
+            {
+                product *= F;
+                if (product > product_limit)
+                {
+                    sum_log_f += cr_log(product);
+                    product = 1.0;
+                }
+            }
+
             // P = R R' in the padded layout.
             void set_steady(const arma_state_space& s, std::vector<double>& P)
             {
@@ -111,10 +145,7 @@ namespace armafit
             const int64_t r = s.r, width = r + 1;
             filter_output out;
             std::vector<double> a(static_cast<size_t>(r), 0.0);
-            std::vector<double> P(static_cast<size_t>(width * width), 0.0);
-            for (int64_t i = 0; i < r; ++i)
-                for (int64_t j = 0; j < r; ++j)
-                    P[i * width + j] = P0[static_cast<size_t>(i * r + j)];
+            std::vector<double> P = padded(P0, r);
             std::vector<double> next(P.size(), 0.0);
             bool steady = false;
             double product = 1.0;
@@ -155,12 +186,7 @@ namespace armafit
                 predict_state(s, a);
                 if (steady)
                     continue;
-                product *= F;
-                if (product > product_limit)
-                {
-                    out.sum_log_f += cr_log(product);
-                    product = 1.0;
-                }
+                take_variance(F, product, out.sum_log_f);
                 update_and_predict(s, P, next, F);
                 steady = is_steady(s, P);
             }
@@ -168,10 +194,7 @@ namespace armafit
             if (steady)
                 set_steady(s, P);
             out.state = std::move(a);
-            out.covariance.assign(static_cast<size_t>(r * r), 0.0);
-            for (int64_t i = 0; i < r; ++i)
-                for (int64_t j = 0; j < r; ++j)
-                    out.covariance[static_cast<size_t>(i * r + j)] = P[i * width + j];
+            out.covariance = unpadded(P, r);
             return out;
         }
 
@@ -186,10 +209,7 @@ namespace armafit
             column_filter_output out;
             out.sum_of_squares.assign(static_cast<size_t>(k), 0.0);
             std::vector<double> a(static_cast<size_t>(r * k), 0.0);
-            std::vector<double> P(static_cast<size_t>(width * width), 0.0);
-            for (int64_t i = 0; i < r; ++i)
-                for (int64_t j = 0; j < r; ++j)
-                    P[i * width + j] = P0[static_cast<size_t>(i * r + j)];
+            std::vector<double> P = padded(P0, r);
             std::vector<double> next(P.size(), 0.0), a0(static_cast<size_t>(k)),
                 v(static_cast<size_t>(k));
             double* const S = out.sum_of_squares.data();
@@ -238,12 +258,7 @@ namespace armafit
                 predict_states(s, a.data(), a0.data(), k);
                 if (steady)
                     continue;
-                product *= F;
-                if (product > product_limit)
-                {
-                    out.sum_log_f += cr_log(product);
-                    product = 1.0;
-                }
+                take_variance(F, product, out.sum_log_f);
                 update_and_predict(s, P, next, F);
                 steady = is_steady(s, P);
             }
@@ -251,10 +266,7 @@ namespace armafit
             if (steady)
                 set_steady(s, P);
             out.state = std::move(a);
-            out.covariance.assign(static_cast<size_t>(r * r), 0.0);
-            for (int64_t i = 0; i < r; ++i)
-                for (int64_t j = 0; j < r; ++j)
-                    out.covariance[static_cast<size_t>(i * r + j)] = P[i * width + j];
+            out.covariance = unpadded(P, r);
             return out;
         }
     }

@@ -22,10 +22,11 @@ namespace armafit
             out.arma.start_values = start;
             out.arma.searched = free_parameters(m) > 0;
             // No trend slots, so the unit of time is never used.
-            out.arma.params = searched_parameters(m, 1.0, start, [&m, &x](const double* params) {
+            const std::vector<double> rows = design_rows(x);
+            out.arma.params = searched_parameters(m, 1.0, start, [&m, &x, &rows](const double* params) {
                 try
                 {
-                    return regression_likelihood(m, params, x).value;
+                    return regression_likelihood(m, params, x, rows).value;
                 }
                 catch (const analysis_error&)
                 {
@@ -33,7 +34,8 @@ namespace armafit
                     return HUGE_VAL;
                 }
             });
-            const regression_evaluation e = regression_likelihood(m, out.arma.params.data(), x);
+            const regression_evaluation e =
+                regression_likelihood(m, out.arma.params.data(), x, rows);
             out.arma.value = e.value;
             out.arma.sigma = e.sigma;
             out.arma.observed = e.observed;

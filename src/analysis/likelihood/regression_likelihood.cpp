@@ -13,8 +13,29 @@ namespace armafit
 {
     namespace analysis
     {
+        std::vector<double> design_rows(const regression_design& x)
+        {
+            const int64_t n = x.n, k = x.m + 1;
+            std::vector<double> z(static_cast<size_t>(n * k));
+            for (int64_t t = 0; t < n; ++t)
+            {
+                double* zt = &z[static_cast<size_t>(t * k)];
+                zt[0] = x.w[static_cast<size_t>(t)];
+                for (int64_t j = 0; j < x.m; ++j)
+                    zt[j + 1] = x.x[static_cast<size_t>(j * n + t)];
+            }
+            return z;
+        }
+
         regression_evaluation regression_likelihood(const model_spec& m, const double* params,
                                                     const regression_design& x)
+        {
+            return regression_likelihood(m, params, x, design_rows(x));
+        }
+
+        regression_evaluation regression_likelihood(const model_spec& m, const double* params,
+                                                    const regression_design& x,
+                                                    const std::vector<double>& rows)
         {
             if (m.mean || m.drift || m.quadratic)
                 throw analysis_error("a regression with ARMA errors takes its mean and trends "
@@ -33,21 +54,12 @@ namespace armafit
                 out.beta_se = out.beta;
                 return out;
             }
-            // y and the columns side by side, so that one filter serves all and its loop over
-            // them reads consecutive values.
+            // One filter serves y and every column, its loop over them reading consecutive
+            // values.
             const int64_t n = x.n, k = x.m + 1;
-            std::vector<double> z(static_cast<size_t>(n * k));
-            for (int64_t t = 0; t < n; ++t)
-            {
-                double* zt = &z[static_cast<size_t>(t * k)];
-                zt[0] = x.w[static_cast<size_t>(t)];
-                for (int64_t j = 0; j < x.m; ++j)
-                    zt[j + 1] = x.x[static_cast<size_t>(j * n + t)];
-            }
-            // The innovations replace the values they come from.
-            std::vector<double> F(static_cast<size_t>(n));
+            std::vector<double> z(static_cast<size_t>(n * k)), F(static_cast<size_t>(n));
             const column_filter_output f =
-                kalman_filter_columns(s, P0, z.data(), n, k, z.data(), F.data());
+                kalman_filter_columns(s, P0, rows.data(), n, k, z.data(), F.data());
             const int64_t N = f.observed;
             // Every innovation is divided by its step's sqrt(F_t), taken once.
             std::vector<double> A(static_cast<size_t>(N * x.m)), y(static_cast<size_t>(N));

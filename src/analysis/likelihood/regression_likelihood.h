@@ -35,6 +35,18 @@ namespace armafit
         //             naming the column
         regression_evaluation regression_likelihood(const model_spec& m, const double* params,
                                                     const regression_design& x);
+
+        // w and the columns of x side by side, row t holding w_t, x_1t .. x_mt: the layout
+        // the filter of all of them reads. It depends on the design alone, so a search forms
+        // it once and passes it to every evaluation.
+        //   ensures: (m + 1) n values
+        std::vector<double> design_rows(const regression_design& x);
+
+        // The same evaluation, bit for bit, on rows = design_rows(x).
+        //   requires: as above; rows is design_rows(x)
+        regression_evaluation regression_likelihood(const model_spec& m, const double* params,
+                                                    const regression_design& x,
+                                                    const std::vector<double>& rows);
     }
 }
 

@@ -55,10 +55,11 @@ namespace armafit
             // short (an MA root near the unit circle), and then the zeros start better.
             const std::vector<double> css =
                 fit_model(m, eta.data(), x.n, out.values, polish).params;
-            const auto value = [&m, &x](const std::vector<double>& params) {
+            const std::vector<double> rows = design_rows(x);
+            const auto value = [&m, &x, &rows](const std::vector<double>& params) {
                 try
                 {
-                    return regression_likelihood(m, params.data(), x).value;
+                    return regression_likelihood(m, params.data(), x, rows).value;
                 }
                 catch (const analysis_error&)
                 {
