@@ -394,6 +394,130 @@ namespace armafit
                         {warning_kind::no_standard_errors, "no standard errors: " + out.se.reason});
             }
 
+            // The result's account of y before any fit: its length and gaps, the d asked for
+            // and the seasonal transforms that y's length keeps, each period left out warned of.
+            analysis_result unfitted_result(const double* y, int64_t n,
+                                            const analysis_request& request)
+            {
+                analysis_result out;
+                out.n = n;
+                for (int64_t i = 0; i < n; ++i)
+                    out.missing += std::isnan(y[i]) ? 1 : 0;
+                out.diff = request.diff;
+                std::vector<int32_t> dropped;
+                out.seasonal = kept_periods(seasonal_of(request), n, dropped);
+                for (int32_t p : dropped)
+                    out.warnings.push_back(
+                        {warning_kind::period_dropped,
+                         "period " + std::to_string(p) + " left out of the MSTL adjustment: " +
+                             std::to_string(n) + " observations hold fewer than three of its cycles"});
+                return out;
+            }
+
+            // The automatic search's d, chosen by KPSS tests on u (y after the seasonal
+            // transforms, nu values), into out.choice and out.diff.
+            void choose_diff(const double* u, int64_t nu, const analysis_request& request,
+                             analysis_result& out)
+            {
+                out.automatic = true;
+                // With gaps, d is chosen on the longest stretch without one.
+                const complete_run run = longest_complete_run(u, nu);
+                if (run.length < 4)
+                    throw analysis_error("the automatic search needs at least 4 values "
+                                         "without a gap between them, not " +
+                                         std::to_string(run.length));
+                out.choice = choose_differencing(u + run.start, run.length, request.max_diff,
+                                                 seasonal_lost(out.seasonal) + run.start);
+                out.diff = out.choice.diff;
+            }
+
+            // The one-step residuals of a fit on the scale it was fitted at.
+            struct fit_residuals
+            {
+                std::vector<double> values;    // with the M leading zeros of the conditional layout
+                std::vector<double> variances; // by the exact likelihood: of each innovation
+                bool are_w = false;            // none made: they are w itself, in its units
+            };
+
+            // The fit of m to w (nw observations, writable either nullptr or w itself), or the
+            // selection, scaled by 2^-e for it: out.fit, out.se and their warnings, m the
+            // model fitted, and its residuals on the fitted scale.
+            fit_residuals fit_scaled(const double* w, double* writable, int64_t nw, int e,
+                                     const analysis_request& request,
+                                     const progress_callback& progress,
+                                     const index_runner& run_each, model_spec& m,
+                                     analysis_result& out)
+            {
+                const bool exact = e == 0 || scales_exactly(w, nw, e);
+                const bool by_ml = is_exact(request.method);
+                fit_residuals residuals;
+                // Scaled in place where that can be undone exactly, so that no copy of the
+                // series stands beside min_wrapper's own.
+                std::vector<double> scaled;
+                scaled_back restore;
+                const double* ws = w;
+                if (e != 0 && exact && writable)
+                {
+                    scale_in_place(writable, nw, e);
+                    restore.n = nw;
+                    restore.e = e;
+                    restore.y = writable;
+                }
+                else if (e != 0)
+                {
+                    scaled = scaled_series(w, nw, e);
+                    ws = scaled.data();
+                }
+                std::vector<double> start;
+                fit_or_select(ws, nw, e, request, progress, run_each, m, start, out);
+                warn_about_fit(out.fit, start, out.diff, out.warnings);
+                const std::vector<double> fitted_params = fitted_scale_params(out.fit, e);
+                // Before the residuals, so that the Hessian's working array is released
+                // before theirs is made.
+                find_standard_errors(m, ws, nw, e, fitted_params, out);
+
+                // The residuals, once: for the Ljung-Box test, the forecasts and the caller;
+                // when they are w itself (back in its units) and not kept, no array of them.
+                residuals.are_w =
+                    residuals_are_series(m) && exact && !request.keep_residuals && !by_ml;
+                if (residuals.are_w)
+                    return residuals;
+                residuals.values.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
+                if (by_ml)
+                {
+                    // The innovations, after the M leading zeros that the conditional layout
+                    // has; the test takes them standardized.
+                    residuals.variances.resize(static_cast<size_t>(nw));
+                    exact_likelihood(m, fitted_params.data(), ws, nw,
+                                     residuals.values.data() + residual_offset(m.p, m.q),
+                                     residuals.variances.data());
+                }
+                else
+                    evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
+                             residuals.values.data());
+                return residuals;
+            }
+
+            // The Ljung-Box test of m's residuals r (nw of them after the M leading zeros,
+            // each with its variance by the exact likelihood) into out.ljung_box.
+            void test_residuals(const double* r, const fit_residuals& residuals, int64_t nw,
+                                const model_spec& m, bool by_ml, analysis_result& out)
+            {
+                const int64_t M = residual_offset(m.p, m.q);
+                if (by_ml)
+                {
+                    // Every value has an innovation; the test takes the observed ones.
+                    out.ljung_box = standardized_ljung_box(r + M, residuals.variances.data(), nw,
+                                                           int64_t{m.p} + m.q);
+                }
+                else
+                {
+                    const int64_t computed = nw > m.p ? nw - m.p : 0;
+                    out.ljung_box =
+                        ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
+                }
+            }
+
             // The automatic search with the seasonal transforms chosen first, how in
             // result.season.
             analysis_result analyse_with_chosen_season(const double* y, double* writable, int64_t n,
@@ -421,18 +545,7 @@ namespace armafit
                     (request.period > 0 || !request.periods.empty() ||
                      !request.cycle_periods.empty()))
                     return analyse_with_chosen_season(y, writable, n, request, progress, run_each);
-                analysis_result out;
-                out.n = n;
-                for (int64_t i = 0; i < n; ++i)
-                    out.missing += std::isnan(y[i]) ? 1 : 0;
-                out.diff = request.diff;
-                std::vector<int32_t> dropped;
-                out.seasonal = kept_periods(seasonal_of(request), n, dropped);
-                for (int32_t p : dropped)
-                    out.warnings.push_back(
-                        {warning_kind::period_dropped,
-                         "period " + std::to_string(p) + " left out of the MSTL adjustment: " +
-                             std::to_string(n) + " observations hold fewer than three of its cycles"});
+                analysis_result out = unfitted_result(y, n, request);
                 // u: y after the seasonal transforms, nu observations.
                 adjusted_series adjusted = adjust(y, n, out.seasonal);
                 const double* u = adjusted_of(adjusted, y);
@@ -443,21 +556,10 @@ namespace armafit
                 out.last_cycle = adjusted.last_cycle;
                 out.last_cycles = adjusted.last_cycles;
                 if (request.automatic)
-                {
-                    out.automatic = true;
-                    // With gaps, d is chosen on the longest stretch without one.
-                    const complete_run run = longest_complete_run(u, nu);
-                    if (run.length < 4)
-                        throw analysis_error("the automatic search needs at least 4 values "
-                                             "without a gap between them, not " +
-                                             std::to_string(run.length));
-                    out.choice = choose_differencing(u + run.start, run.length, request.max_diff,
-                                                     seasonal_lost(out.seasonal) + run.start);
-                    out.diff = out.choice.diff;
-                }
+                    choose_diff(u, nu, request, out);
                 const int32_t d = out.diff;
 
-                // w: the series that the model describes; ws: w * 2^-e, the one fitted.
+                // w: the series that the model describes; the fit takes w * 2^-e.
                 std::vector<double> differenced;
                 const double* w = u;
                 const int64_t nw = nu - d;
@@ -469,80 +571,18 @@ namespace armafit
                 out.fitted_n = nw;
                 const int e = request.scale ? scale_exponent(w, nw) : 0;
                 out.scale_exponent = e;
-                const bool exact = e == 0 || scales_exactly(w, nw, e);
 
                 model_spec m = request.model;
                 const bool by_ml = is_exact(request.method);
-                std::vector<double> residuals, variances;
-                bool residuals_from_w = false;
-                {
-                    // Scaled in place where that can be undone exactly, so that no copy of
-                    // the series stands beside min_wrapper's own.
-                    std::vector<double> scaled;
-                    scaled_back restore;
-                    const double* ws = w;
-                    if (e != 0 && exact && writable)
-                    {
-                        scale_in_place(writable, nw, e);
-                        restore.n = nw;
-                        restore.e = e;
-                        restore.y = writable;
-                    }
-                    else if (e != 0)
-                    {
-                        scaled = scaled_series(w, nw, e);
-                        ws = scaled.data();
-                    }
-                    std::vector<double> start;
-                    fit_or_select(ws, nw, e, request, progress, run_each, m, start, out);
-                    warn_about_fit(out.fit, start, d, out.warnings);
-                    const std::vector<double> fitted_params = fitted_scale_params(out.fit, e);
-                    // Before the residuals, so that the Hessian's working array is released
-                    // before theirs is made.
-                    find_standard_errors(m, ws, nw, e, fitted_params, out);
-
-                    // The residuals, once: for the Ljung-Box test, the forecasts and the
-                    // caller; when they are w itself (back in its units) and not kept, no
-                    // array of them.
-                    residuals_from_w = residuals_are_series(m) && exact && !request.keep_residuals &&
-                                       !by_ml;
-                    if (!residuals_from_w)
-                    {
-                        residuals.resize(static_cast<size_t>(residual_count(m.p, m.q, nw)));
-                        if (by_ml)
-                        {
-                            // The innovations, after the M leading zeros that the
-                            // conditional layout has; the test takes them standardized.
-                            variances.resize(static_cast<size_t>(nw));
-                            exact_likelihood(m, fitted_params.data(), ws, nw,
-                                             residuals.data() + residual_offset(m.p, m.q),
-                                             variances.data());
-                        }
-                        else
-                            evaluate(m.p, m.q, ws, nw, model_coefficients(m, fitted_params.data()),
-                                     residuals.data());
-                    }
-                }
+                fit_residuals residuals =
+                    fit_scaled(w, writable, nw, e, request, progress, run_each, m, out);
                 if (out.automatic)
                     warn_about_choice(out, out.warnings);
                 if (e != 0)
-                    for (double& r : residuals)
+                    for (double& r : residuals.values)
                         r = std::ldexp(r, e);
-                const double* r = residuals_from_w ? w : residuals.data();
-
-                const int64_t M = residual_offset(m.p, m.q);
-                if (by_ml)
-                {
-                    // Every value has an innovation; the test takes the observed ones.
-                    out.ljung_box = standardized_ljung_box(r + M, variances.data(), nw,
-                                                           int64_t{m.p} + m.q);
-                }
-                else
-                {
-                    const int64_t computed = nw > m.p ? nw - m.p : 0;
-                    out.ljung_box =
-                        ljung_box(computed > 0 ? r + M + m.p : r, computed, int64_t{m.p} + m.q);
-                }
+                const double* r = residuals.are_w ? w : residuals.values.data();
+                test_residuals(r, residuals, nw, m, by_ml, out);
 
                 if (request.horizon > 0)
                 {
@@ -554,8 +594,9 @@ namespace armafit
                 }
                 if (request.keep_residuals)
                 {
-                    residuals.erase(residuals.begin(), residuals.begin() + M);
-                    out.residuals = std::move(residuals);
+                    std::vector<double>& kept = residuals.values;
+                    kept.erase(kept.begin(), kept.begin() + residual_offset(m.p, m.q));
+                    out.residuals = std::move(kept);
                     out.first_residual = by_ml ? 0 : m.p;
                 }
                 return out;
