@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ios>
+#include <string>
 #include <vector>
 
 namespace armafit_test
@@ -20,6 +23,22 @@ namespace armafit_test
         uint64_t b;
         std::memcpy(&b, &x, sizeof b);
         return b;
+    }
+
+    // ensures: the double whose 64 bits are u
+    inline double from_bits(uint64_t u)
+    {
+        double x;
+        std::memcpy(&x, &u, sizeof x);
+        return x;
+    }
+
+    // ensures: x in hex, in 17 significant digits and as its bits, for a failure message
+    inline std::string show(double x)
+    {
+        char text[96];
+        std::snprintf(text, sizeof text, "%a (%.17g, bits %016" PRIx64 ")", x, x, bits(x));
+        return text;
     }
 
     // ensures: bits of every entry of x, in order

@@ -2,6 +2,7 @@
 // internal paths against their error bounds.  ARMAFIT_LOG_TEST_COUNT (default 10^7) sets the
 // number of random arguments; the other batches scale with it.
 #include "bit_pattern.h"
+#include "mpfr_number.h"
 #include "model/cr_log.h"
 
 #include <gtest/gtest.h>
@@ -32,27 +33,17 @@ int cr_log_accurate_parts(double x, double* parts, int capacity);
 }
 
 using armafit_test::bits;
+using armafit_test::from_bits;
+using armafit_test::mpfr_number;
+using armafit_test::relative_error_of_sum;
 using armafit_test::same_bits_or_both_nan;
+using armafit_test::show;
 
 namespace
 {
 // Bounds claimed at the top of cr_log.cpp.
 constexpr double k_fast_bound = 0x1p-68;
 constexpr double k_accurate_bound = 0x1p-132;
-
-double from_bits(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-std::string show(double x)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%a (%.17g, bits %016" PRIx64 ")", x, x, bits(x));
-    return text;
-}
 
 std::uint64_t random_count()
 {
@@ -69,20 +60,10 @@ std::uint64_t scaled(std::uint64_t divisor)
     return std::max<std::uint64_t>(random_count() / divisor, 1);
 }
 
-// One MPFR variable per thread and precision, so that workers never share state.
-class mpfr_scratch
-{
-public:
-    explicit mpfr_scratch(mpfr_prec_t precision) { mpfr_init2(value, precision); }
-    ~mpfr_scratch() { mpfr_clear(value); }
-    mpfr_scratch(const mpfr_scratch&) = delete;
-    mpfr_scratch& operator=(const mpfr_scratch&) = delete;
-    mpfr_t value;
-};
-
 double mpfr_log_nearest(double x)
 {
-    thread_local mpfr_scratch v(53);
+    // One variable per thread and precision, so that workers never share state.
+    thread_local mpfr_number v(53);
     mpfr_set_d(v.value, x, MPFR_RNDN);  // exact: every double fits in 53 bits
     mpfr_log(v.value, v.value, MPFR_RNDN);
     return mpfr_get_d(v.value, MPFR_RNDN);  // exact: |log x| > 2^-54, never subnormal
@@ -91,17 +72,11 @@ double mpfr_log_nearest(double x)
 // |approximation - log x| / |log x|, where approximation is the exact sum of parts.
 double relative_error(double x, const double* parts, int n)
 {
-    thread_local mpfr_scratch exact(2400);
-    thread_local mpfr_scratch reference(320);
-    thread_local mpfr_scratch ratio(64);
+    thread_local mpfr_number sum(2400);  // exact: 2400 bits span all doubles here
+    thread_local mpfr_number reference(320);
     mpfr_set_d(reference.value, x, MPFR_RNDN);
     mpfr_log(reference.value, reference.value, MPFR_RNDN);
-    mpfr_set_zero(exact.value, 1);
-    for (int k = 0; k < n; ++k)
-        mpfr_add_d(exact.value, exact.value, parts[k], MPFR_RNDN);  // exact: 2400 bits span all doubles here
-    mpfr_sub(exact.value, exact.value, reference.value, MPFR_RNDN);
-    mpfr_div(ratio.value, exact.value, reference.value, MPFR_RNDN);
-    return std::fabs(mpfr_get_d(ratio.value, MPFR_RNDN));
+    return relative_error_of_sum(parts, n, reference.value, sum);
 }
 
 struct failure

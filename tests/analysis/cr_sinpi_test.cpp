@@ -2,6 +2,7 @@
 // nearest, subnormals emulated), on random arguments, on the arguments where the fast path's
 // rounding test fails, and the two internal paths on their own.
 #include "../bit_pattern.h"
+#include "../mpfr_number.h"
 #include "analysis/seasonal/cr_sinpi.h"
 
 #include <gtest/gtest.h>
@@ -27,37 +28,17 @@ double cr_sinpi_accurate(double y, bool cosine);
 using armafit::analysis::cr_cospi;
 using armafit::analysis::cr_sinpi;
 using armafit_test::bits;
+using armafit_test::from_bits;
+using armafit_test::mpfr_number;
+using armafit_test::relative_error_of_sum;
 using armafit_test::same_bits_or_both_nan;
+using armafit_test::show;
 
 namespace
 {
 // The fast path's bound claimed at the top of cr_sinpi.cpp, and its rounding test's margin.
 constexpr double k_fast_bound = 0x1p-77;
 constexpr double k_fast_error = 0x1p-70;
-
-double from_bits(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-std::string show(double x)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%a (%.17g, bits %016" PRIx64 ")", x, x, bits(x));
-    return text;
-}
-
-class mpfr_number
-{
-public:
-    explicit mpfr_number(mpfr_prec_t precision) { mpfr_init2(value, precision); }
-    ~mpfr_number() { mpfr_clear(value); }
-    mpfr_number(const mpfr_number&) = delete;
-    mpfr_number& operator=(const mpfr_number&) = delete;
-    mpfr_t value;
-};
 
 // MPFR's correctly rounded double, subnormal results rounded on the double's grid.
 double mpfr_nearest(double x, bool cosine)
@@ -80,17 +61,14 @@ double fast_relative_error(double y, bool cosine)
 {
     double hi, lo;
     armafit::analysis::detail::cr_sinpi_fast_parts(y, cosine, hi, lo);
-    mpfr_number exact(400), got(400);
+    mpfr_number exact(400), sum(400);  // exact: hi and lo overlap in 400 bits
     mpfr_set_d(exact.value, y, MPFR_RNDN);
     if (cosine)
         mpfr_cospi(exact.value, exact.value, MPFR_RNDN);
     else
         mpfr_sinpi(exact.value, exact.value, MPFR_RNDN);
-    mpfr_set_d(got.value, hi, MPFR_RNDN);
-    mpfr_add_d(got.value, got.value, lo, MPFR_RNDN);  // exact: hi and lo overlap in 400 bits
-    mpfr_sub(got.value, got.value, exact.value, MPFR_RNDN);
-    mpfr_div(got.value, got.value, exact.value, MPFR_RNDN);
-    return std::fabs(mpfr_get_d(got.value, MPFR_RNDN));
+    const double parts[2] = {hi, lo};
+    return relative_error_of_sum(parts, 2, exact.value, sum);
 }
 
 bool fast_test_fails(double y, bool cosine)

@@ -2,6 +2,7 @@
 // 2 pi k t / P from the exact rational k t / P, exact zeros and ones, and forecast rows that
 // continue the fit's bit for bit.
 #include "../bit_pattern.h"
+#include "../mpfr_number.h"
 #include "analysis/seasonal/fourier_terms.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,10 @@ using armafit::analysis::fourier_regressors;
 using armafit::analysis::fourier_term;
 using armafit::analysis::regressors;
 using armafit_test::bits;
+using armafit_test::mpfr_number;
 
 namespace
 {
-class mpfr_number
-{
-public:
-    explicit mpfr_number(mpfr_prec_t precision) { mpfr_init2(value, precision); }
-    ~mpfr_number() { mpfr_clear(value); }
-    mpfr_number(const mpfr_number&) = delete;
-    mpfr_number& operator=(const mpfr_number&) = delete;
-    mpfr_t value;
-};
-
 // sin (cosine false) or cos of 2 pi n / P, n / P carried to 300 bits (2^-300 relative, far
 // below anything compared here), the result rounded to nearest.
 double exact_column_value(int64_t n, double P, bool cosine)
