@@ -5,6 +5,7 @@
 #include "dense_gaussian.h"
 #include "gaussian_series.h"
 #include "reference_model.h"
+#include "regression_design.h"
 
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
@@ -28,63 +29,16 @@
 using namespace armafit::analysis;
 using likelihood_test::arma_series;
 using likelihood_test::dense_model_of;
+using likelihood_test::design;
+using likelihood_test::gap;
+using likelihood_test::index_column;
 using likelihood_test::model;
+using likelihood_test::response;
+using likelihood_test::rows_of;
+using likelihood_test::wave_column;
 
 namespace
 {
-    const double gap = std::numeric_limits<double>::quiet_NaN();
-
-    std::vector<double> index_column(int64_t n, int64_t from)
-    {
-        std::vector<double> out;
-        for (int64_t t = 0; t < n; ++t)
-            out.push_back(static_cast<double>(t + from));
-        return out;
-    }
-
-    std::vector<double> wave_column(int64_t n)
-    {
-        std::vector<double> out;
-        for (int64_t t = 0; t < n; ++t)
-            out.push_back(std::sin(0.7 * static_cast<double>(t)) +
-                          0.3 * std::cos(1.9 * static_cast<double>(t)));
-        return out;
-    }
-
-    regressors design(const std::vector<std::vector<double>>& columns,
-                      const std::vector<std::string>& names)
-    {
-        regressors x;
-        x.rows = columns.empty() ? 0 : static_cast<int64_t>(columns.front().size());
-        x.columns = static_cast<int64_t>(columns.size());
-        for (const std::vector<double>& c : columns)
-            x.values.insert(x.values.end(), c.begin(), c.end());
-        x.names = names;
-        return x;
-    }
-
-    // Rows [from, from + count) of x.
-    regressors rows_of(const regressors& x, int64_t from, int64_t count)
-    {
-        std::vector<std::vector<double>> part;
-        for (int64_t j = 0; j < x.columns; ++j)
-            part.emplace_back(x.values.begin() + j * x.rows + from,
-                              x.values.begin() + j * x.rows + from + count);
-        return design(part, x.names);
-    }
-
-    // eta + X beta, gaps put in afterwards.
-    std::vector<double> response(std::vector<double> eta, const regressors& x,
-                                 const std::vector<double>& beta, const std::vector<int64_t>& gaps)
-    {
-        for (int64_t t = 0; t < static_cast<int64_t>(eta.size()); ++t)
-            for (int64_t j = 0; j < x.columns; ++j)
-                eta[t] += beta[j] * x.values[j * x.rows + t];
-        for (int64_t t : gaps)
-            eta[t] = gap;
-        return eta;
-    }
-
     analysis_request exact_request(const model_spec& m, int32_t d, const regressors& xreg)
     {
         analysis_request r;

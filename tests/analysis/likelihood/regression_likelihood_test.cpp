@@ -5,6 +5,7 @@
 #include "dense_gaussian.h"
 #include "gaussian_series.h"
 #include "reference_model.h"
+#include "regression_design.h"
 
 #include "analysis/analysis_error.h"
 #include "analysis/likelihood/exact_likelihood.h"
@@ -26,12 +27,15 @@
 using namespace armafit::analysis;
 using likelihood_test::arma_series;
 using likelihood_test::dense_model_of;
+using likelihood_test::design;
+using likelihood_test::gap;
+using likelihood_test::index_column;
 using likelihood_test::model;
+using likelihood_test::response;
+using likelihood_test::wave_column;
 
 namespace
 {
-    const double gap = std::numeric_limits<double>::quiet_NaN();
-
     // The filter's roundings (a few units of 1.1e-16 per step over at most 30 steps) reach
     // the likelihood as in the test of exact_likelihood, 1e-14 relative; the Householder
     // step adds its own few units times the design's condition, under 1e2 for these
@@ -57,47 +61,6 @@ namespace
         *os << c.name;
     }
 
-    std::vector<double> trend_column(int64_t n, int64_t from)
-    {
-        std::vector<double> out;
-        for (int64_t t = 0; t < n; ++t)
-            out.push_back(static_cast<double>(t + from));
-        return out;
-    }
-
-    std::vector<double> wave_column(int64_t n)
-    {
-        std::vector<double> out;
-        for (int64_t t = 0; t < n; ++t)
-            out.push_back(std::sin(0.7 * static_cast<double>(t)) +
-                          0.3 * std::cos(1.9 * static_cast<double>(t)));
-        return out;
-    }
-
-    regressors design(const std::vector<std::vector<double>>& columns,
-                      const std::vector<std::string>& names)
-    {
-        regressors x;
-        x.rows = static_cast<int64_t>(columns.front().size());
-        x.columns = static_cast<int64_t>(columns.size());
-        for (const std::vector<double>& c : columns)
-            x.values.insert(x.values.end(), c.begin(), c.end());
-        x.names = names;
-        return x;
-    }
-
-    // eta + X beta, gaps put in afterwards.
-    std::vector<double> response(std::vector<double> eta, const regressors& x,
-                                 const std::vector<double>& beta, const std::vector<int64_t>& gaps)
-    {
-        for (int64_t t = 0; t < x.rows; ++t)
-            for (int64_t j = 0; j < x.columns; ++j)
-                eta[t] += beta[j] * x.values[j * x.rows + t];
-        for (int64_t t : gaps)
-            eta[t] = gap;
-        return eta;
-    }
-
     std::vector<double> ones(int64_t n)
     {
         return std::vector<double>(static_cast<size_t>(n), 1.0);
@@ -114,7 +77,7 @@ namespace
         }
         {
             const regressors x =
-                design({ones(24), trend_column(24, 0), likelihood_test::normals(24, 5)},
+                design({ones(24), index_column(24, 0), likelihood_test::normals(24, 5)},
                        {"const", "t", "noise"});
             out.push_back({"arma11_three_with_gaps", model(1, 1, false), {0.5, 0.4},
                            response(arma_series({0.5}, {0.4}, 0.0, 1.0, 24, 12), x,
@@ -122,7 +85,7 @@ namespace
                            x, 0, 1, 0});
         }
         {
-            const regressors x = design({trend_column(25, 0), wave_column(25)}, {"t", "wave"});
+            const regressors x = design({index_column(25, 0), wave_column(25)}, {"t", "wave"});
             out.push_back({"ma1_d1", model(0, 1, false), {-0.4},
                            response(likelihood_test::integrated(
                                         arma_series({}, {-0.4}, 0.0, 1.0, 24, 13), 50.0),
@@ -144,7 +107,7 @@ namespace
                            x, 0, 1, 0});
         }
         {
-            const regressors x = design({wave_column(30), trend_column(30, 0)}, {"wave", "t"});
+            const regressors x = design({wave_column(30), index_column(30, 0)}, {"wave", "t"});
             std::vector<double> eta = arma_series({}, {0.6}, 0.0, 1.0, 30, 16);
             for (size_t t = 4; t < eta.size(); ++t)
                 eta[t] += eta[t - 4]; // (1 - B^4) eta is the MA(1)
@@ -242,7 +205,7 @@ namespace
         std::vector<std::string> names{"const"};
         if (c.drift)
         {
-            columns.push_back(trend_column(n, M));
+            columns.push_back(index_column(n, M));
             names.push_back("t");
         }
         const regression_design x =
@@ -331,7 +294,7 @@ namespace
             {"arma11_gap_at_end",
              model(1, 1, false),
              {0.5, 0.3},
-             {ones(29), likelihood_test::normals(29, 7), trend_column(29, 0)},
+             {ones(29), likelihood_test::normals(29, 7), index_column(29, 0)},
              {"const", "noise", "t"},
              {-1.0, 0.5, 0.05},
              arma_series({0.5}, {0.3}, 0.0, 1.0, 25, 32),
@@ -343,7 +306,7 @@ namespace
             {"ma1_d1",
              model(0, 1, false),
              {0.4},
-             {trend_column(30, 0), wave_column(30)},
+             {index_column(30, 0), wave_column(30)},
              {"t", "wave"},
              {0.2, -0.7},
              likelihood_test::integrated(arma_series({}, {0.4}, 0.0, 1.0, 24, 33), 10.0),
@@ -419,7 +382,7 @@ namespace
         const std::vector<double> start = observed_default_start(terms, y.data(), n);
         const fit_result want = fit_exact(terms, y.data(), n, start);
         const regression_design x = regression_design_of(
-            y.data(), n, design({ones(n), trend_column(n, 0)}, {"const", "t"}), 0, 1, 0);
+            y.data(), n, design({ones(n), index_column(n, 0)}, {"const", "t"}), 0, 1, 0);
         const std::vector<double> arma_start(start.begin(), start.begin() + 2);
         const regression_fit got = fit_regression(arma, x, arma_start);
         // Each search stops within about 1.5e-7 of its optimum in -log L (the search radius
