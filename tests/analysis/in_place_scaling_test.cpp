@@ -5,6 +5,7 @@
 #include "analysis/analyse_series.h"
 #include "analysis/scaling.h"
 #include "series.h"
+#include "../bit_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,10 @@
 #include <vector>
 
 using namespace armafit::analysis;
+using armafit_test::bits;
 
 namespace
 {
-    uint64_t bits(double v)
-    {
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    }
-
     bool same_bits(const std::vector<double>& a, const std::vector<double>& b)
     {
         return a.size() == b.size() &&

@@ -2,6 +2,7 @@
 // bit: the reflections may be applied to several columns at once, but each column's sums
 // must keep their ascending order.
 #include "gaussian_series.h"
+#include "../../bit_pattern.h"
 
 #include "analysis/likelihood/least_squares.h"
 
@@ -13,16 +14,10 @@
 #include <vector>
 
 using namespace armafit::analysis;
+using armafit_test::bits;
 
 namespace
 {
-    uint64_t bits(double v)
-    {
-        uint64_t b;
-        std::memcpy(&b, &v, sizeof b);
-        return b;
-    }
-
     // Householder's reduction one column at a time, every sum in ascending rows, then back
     // substitution: beta and the residual. A column-major N x m, full rank.
     void plain_householder(std::vector<double> A, std::vector<double> y, int64_t N, int64_t m,
