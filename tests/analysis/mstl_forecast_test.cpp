@@ -6,6 +6,7 @@
 #include "analysis/analysis_error.h"
 #include "analysis/seasonal/mstl.h"
 #include "analysis/seasonal/reused_season_variance.h"
+#include "reseasonalised_forecast.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace armafit::analysis;
+using analysis_test::expect_reseasonalised;
 
 namespace
 {
@@ -86,18 +88,8 @@ namespace
             EXPECT_EQ(a.last_cycles[0][h % 6], daily);
             EXPECT_EQ(a.last_cycles[1][h % 24], weekly);
             const double season = daily + weekly;
-            EXPECT_EQ(a.forecast[h], plain.forecast[h] + season) << h;
-            for (size_t b = 0; b < 2; ++b)
-            {
-                const double z = two_sided_normal_quantile(plain.intervals[b].level);
-                const double extra = z * z * reuse_variance(reuse, static_cast<int64_t>(h));
-                const double below = plain.forecast[h] - plain.intervals[b].lower[h];
-                const double above = plain.intervals[b].upper[h] - plain.forecast[h];
-                EXPECT_EQ(a.intervals[b].lower[h], plain.forecast[h] - std::sqrt(below * below + extra) + season);
-                EXPECT_EQ(a.intervals[b].upper[h], plain.forecast[h] + std::sqrt(above * above + extra) + season);
-                EXPECT_LT(a.intervals[b].lower[h], plain.intervals[b].lower[h] + season);
-                EXPECT_GT(a.intervals[b].upper[h], plain.intervals[b].upper[h] + season);
-            }
+            expect_reseasonalised(a, plain, h, season,
+                                  reuse_variance(reuse, static_cast<int64_t>(h)));
         }
     }
 

@@ -7,6 +7,7 @@
 #include "analysis/seasonal/reused_season_variance.h"
 #include "analysis/seasonal/stl.h"
 #include "model/cr_log.h"
+#include "reseasonalised_forecast.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace armafit::analysis;
+using analysis_test::expect_reseasonalised;
 
 namespace
 {
@@ -65,19 +67,7 @@ namespace
             // Observation 120 + h has the phase of observation 108 + h mod 12.
             const double season = d.seasonal[108 + h % 12];
             EXPECT_EQ(a.last_cycle[h % 12], season);
-            EXPECT_EQ(a.forecast[h], plain.forecast[h] + season) << h;
-            for (size_t b = 0; b < 2; ++b)
-            {
-                const double z = two_sided_normal_quantile(plain.intervals[b].level);
-                const double extra = z * z * v[h % 12];
-                const double below = plain.forecast[h] - plain.intervals[b].lower[h];
-                const double above = plain.intervals[b].upper[h] - plain.forecast[h];
-                EXPECT_EQ(a.intervals[b].lower[h], plain.forecast[h] - std::sqrt(below * below + extra) + season);
-                EXPECT_EQ(a.intervals[b].upper[h], plain.forecast[h] + std::sqrt(above * above + extra) + season);
-                // The season is estimated, never known: every bound moves out.
-                EXPECT_LT(a.intervals[b].lower[h], plain.intervals[b].lower[h] + season);
-                EXPECT_GT(a.intervals[b].upper[h], plain.intervals[b].upper[h] + season);
-            }
+            expect_reseasonalised(a, plain, h, season, v[h % 12]);
         }
     }
 
