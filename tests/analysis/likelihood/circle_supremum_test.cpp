@@ -3,6 +3,8 @@
 // rises all the way to -1. The fits must reach the supremum, which the long-double dense
 // reference gives at theta = -1 exactly, not stop at the search's first bound.
 #include "analysis/standard_errors.h"
+#include "analysis/likelihood/admissible_map.h"
+#include "analysis/likelihood/exact_likelihood.h"
 #include "analysis/likelihood/ml_fit.h"
 #include "analysis/likelihood/regression_fit.h"
 
@@ -152,4 +154,43 @@ namespace
                              [](const ::testing::TestParamInfo<circle_case>& i) {
                                  return i.param.name;
                              });
+
+    // Out at u = 20, where the second search may end, the filter stays finite and accurate:
+    // an MA(1) against the dense reference, and an AR(1) of a random walk against its
+    // likelihood in closed form, S = (1 - phi^2) x_0^2 + sum (x_t - phi x_(t-1))^2 and
+    // ln det V = -ln(1 - phi^2), in long double.
+    TEST(circle_supremum, leaves_the_likelihood_accurate_at_the_second_bound)
+    {
+        const double kappa = coefficients_of({20.0})[0];
+        const std::vector<double> w = fixture(0.0, 0.0, wave_of());
+        const double minus_kappa = -kappa;
+        likelihood_test::dense_model d;
+        d.theta = {static_cast<long double>(minus_kappa)};
+        // The two agree within 1.1e-13 on this value of 37 (measured); 1e-11 leaves room for
+        // other compilers' long double.
+        EXPECT_NEAR(exact_likelihood(model(0, 1, false), &minus_kappa, w.data(), n).value,
+                    static_cast<double>(likelihood_test::dense_neg_log_likelihood(d, w.data(), n).value),
+                    1e-11);
+
+        std::vector<double> x;
+        double level = 0.0;
+        for (double e : analysis_test::lcg(static_cast<int>(n), 3))
+            x.push_back(level += e);
+        const long double phi = kappa, one_minus = (1.0L - phi) * (1.0L + phi);
+        long double S = one_minus * x[0] * x[0];
+        for (int64_t t = 1; t < n; ++t)
+        {
+            const long double r = x[static_cast<size_t>(t)] - phi * x[static_cast<size_t>(t - 1)];
+            S += r * r;
+        }
+        const long double N = static_cast<long double>(n);
+        const long double want =
+            (N * std::log(S / N) - std::log(one_minus) + N * (1.0L + std::log(2.0L * 3.14159265358979323846264338L))) /
+            2.0L;
+        // The filter's stationary variance 1 / (1 - phi^2) is formed in double, 1 - phi^2 with
+        // a relative error up to 2^-53 / (2 (1 - phi)) = 7e-9 at 1 - phi = 7.8e-9, which reaches
+        // the value through ln det V / 2: 3.6e-9 at most; 1e-8 covers it.
+        EXPECT_NEAR(exact_likelihood(model(1, 0, false), &kappa, x.data(), n).value,
+                    static_cast<double>(want), 1e-8);
+    }
 }
