@@ -133,19 +133,43 @@ namespace armafit
                 return std::isfinite(v) ? v : 1e300;
             }
 
-            // One search from x within +-bound on the AR and MA slots, whose value is
-            // at_start; x is left at the best point evaluated, or where it began when none is
-            // lower (a search that fails, or ends on a worse trial, keeps its best one). A
-            // search that has gained less than 1e-7 of its value over its last 100 (k + 1)
-            // evaluations is ended there: BOBYQA converges well within that many, so it is
-            // crawling along a ridge (an AR and an MA root cancelling, or a root running out
-            // to the unit circle), where it would spend its 5000 evaluations for almost
-            // nothing.
-            void search_once(const search_space& s, const searched_objective& value, double bound,
-                             dlib::matrix<double, 0, 1>& x, double at_start)
+            // Where a search may go and when it is ended as crawling.
+            struct search_limits
+            {
+                double bound;      // on the AR and MA slots
+                long window;       // evaluations per slot and one more, between checkpoints
+                double least_gain; // of the value, relative, over a window
+            };
+
+            // The first search's limits. A search that has gained less than 1e-7 of its
+            // value over its last 100 (k + 1) evaluations is ended there: BOBYQA converges
+            // well within that many, so it is crawling along a ridge (an AR and an MA root
+            // cancelling, or a root running out to the unit circle), where it would spend
+            // its 5000 evaluations for almost nothing.
+            const search_limits first_search = {admissible_bound, 100, 1e-7};
+
+            // The second search's, from the first's end at its bound. BOBYQA keeps the first
+            // rule: it gains in steps with evaluations that build its model between them, and
+            // a window of 20 (k + 1) ended an MA(2) of differenced noise 3.6e-7 short. The
+            // single-variable search reaches the flat beyond the supremum in about 50
+            // evaluations on the DAX and on differenced noise, then spent 180 more within the
+            // likelihood's rounding (a few 1e-15 of its value): 20 that gain under 1e-12 of
+            // it end the search.
+            search_limits second_search(long k)
+            {
+                return k >= 2 ? search_limits{edge_bound, 100, 1e-7}
+                              : search_limits{edge_bound, 10, 1e-12};
+            }
+
+            // One search from x within the limits, whose value is at_start; x is left at the
+            // best point evaluated, or where it began when none is lower (a search that
+            // fails, or ends on a worse trial, keeps its best one).
+            void search_once(const search_space& s, const searched_objective& value,
+                             const search_limits& limits, dlib::matrix<double, 0, 1>& x,
+                             double at_start)
             {
                 const long k = x.size();
-                const long window = 100 * (k + 1);
+                const long window = limits.window * (k + 1);
                 double best = at_start, at_checkpoint = HUGE_VAL;
                 long evaluations = 0;
                 dlib::matrix<double, 0, 1> best_x = x;
@@ -158,14 +182,14 @@ namespace armafit
                     }
                     if (++evaluations % window == 0)
                     {
-                        if (!(best < at_checkpoint - 1e-7 * std::fabs(at_checkpoint)))
+                        if (!(best < at_checkpoint - limits.least_gain * std::fabs(at_checkpoint)))
                             throw crawling();
                         at_checkpoint = best;
                     }
                     return v;
                 };
                 dlib::matrix<double, 0, 1> lower, upper;
-                bounds_of(s, bound, lower, upper);
+                bounds_of(s, limits.bound, lower, upper);
                 try
                 {
                     if (k >= 2)
@@ -213,11 +237,11 @@ namespace armafit
             dlib::matrix<double, 0, 1> x = s.search_of(start);
             if (x.size() > 0)
             {
-                search_once(s, value, admissible_bound, x, searched_value(s, x, value));
+                search_once(s, value, first_search, x, searched_value(s, x, value));
                 // A supremum on the unit circle (an MA(1) of an over-differenced series) is
                 // approached from the first search's end; search_once keeps the better point.
                 if (at_bound(s, x, admissible_bound))
-                    search_once(s, value, edge_bound, x, searched_value(s, x, value));
+                    search_once(s, value, second_search(x.size()), x, searched_value(s, x, value));
             }
             return s.params_of(x);
         }
