@@ -10,7 +10,8 @@ namespace armafit
         // The unconstrained values of the maximum-likelihood search are kept within
         // +-bound: u = 5 is a partial autocorrelation 3e-5 inside the unit interval, where
         // the search is at the boundary (an MA(1) root within 3e-5 of the circle; nothing
-        // within 1.01 of it is chosen) and the likelihood is flat.
+        // within 1.01 of it is chosen) and the likelihood is nearly flat; a search that ends
+        // there is continued within a wider bound (see searched_parameters).
         const double admissible_bound = 5.0;
 
         // The AR coefficients phi_1 .. phi_p of the stationary polynomial whose partial

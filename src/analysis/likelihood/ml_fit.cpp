@@ -25,6 +25,18 @@ namespace armafit
             // one search is run.
             const double search_radius = 1e-6;
 
+            // The bound of a second search, run when the first ends at admissible_bound:
+            // u = 20 is a partial autocorrelation 7.8e-9 inside 1. A supremum on the circle
+            // lies about n^2 (1 - kappa)^2 / 15 or less above the value at kappa (measured on
+            // differenced noise and on the DAX), under 1e-9 there for n up to 10^4; the
+            // likelihood is flat to its rounding before u = 20 on such series.
+            const double edge_bound = 20.0;
+
+            // How near the bound a slot counts as at it: BOBYQA and the single-variable
+            // search end exactly on a bound they are held at, and within 1e-3 of it the
+            // partial autocorrelation is within 3e-5 of 1 all the same.
+            const double edge_distance = 1e-3;
+
             // The search's slots and how they map to the model's parameters.
             struct search_space
             {
@@ -79,9 +91,9 @@ namespace armafit
                 }
             };
 
-            // The searches' bounds: the admissible map's, and the conditional fit's +-1e102
-            // for the terms.
-            void bounds_of(const search_space& s, dlib::matrix<double, 0, 1>& lower,
+            // The searches' bounds: +-bound on the AR and MA slots, and the conditional
+            // fit's +-1e102 for the terms.
+            void bounds_of(const search_space& s, double bound, dlib::matrix<double, 0, 1>& lower,
                            dlib::matrix<double, 0, 1>& upper)
             {
                 const long k = free_parameters(s.m);
@@ -89,10 +101,20 @@ namespace armafit
                 upper.set_size(k);
                 for (long i = 0; i < k; ++i)
                 {
-                    const double b = i < s.m.p + s.m.q ? admissible_bound : 1e102;
+                    const double b = i < s.m.p + s.m.q ? bound : 1e102;
                     lower(i) = -b;
                     upper(i) = b;
                 }
+            }
+
+            // Whether an AR or MA slot of x ended within edge_distance of +-bound, where the
+            // search was stopped by the bound rather than by the likelihood.
+            bool at_bound(const search_space& s, const dlib::matrix<double, 0, 1>& x, double bound)
+            {
+                for (long i = 0; i < s.m.p + s.m.q; ++i)
+                    if (std::fabs(x(i)) >= bound - edge_distance)
+                        return true;
+                return false;
             }
 
             // One search from x, which is left at the point found (or the last trial of a
@@ -111,18 +133,43 @@ namespace armafit
                 return std::isfinite(v) ? v : 1e300;
             }
 
-            // One search from x, whose value is at_start; x is left at the best point
-            // evaluated, or where it began when none is lower (a search that fails, or ends
-            // on a worse trial, keeps its best one). A search that has gained
-            // less than 1e-7 of its value over its last 100 (k + 1) evaluations is ended
-            // there: BOBYQA converges well within that many, so it is crawling along a
-            // ridge (an AR and an MA root cancelling, or a root running out to the unit
-            // circle), where it would spend its 5000 evaluations for almost nothing.
+            // Where a search may go and when it is ended as crawling.
+            struct search_limits
+            {
+                double bound;      // on the AR and MA slots
+                long window;       // evaluations per slot and one more, between checkpoints
+                double least_gain; // of the value, relative, over a window
+            };
+
+            // The first search's limits. A search that has gained less than 1e-7 of its
+            // value over its last 100 (k + 1) evaluations is ended there: BOBYQA converges
+            // well within that many, so it is crawling along a ridge (an AR and an MA root
+            // cancelling, or a root running out to the unit circle), where it would spend
+            // its 5000 evaluations for almost nothing.
+            const search_limits first_search = {admissible_bound, 100, 1e-7};
+
+            // The second search's, from the first's end at its bound. BOBYQA keeps the first
+            // rule: it gains in steps with evaluations that build its model between them, and
+            // a window of 20 (k + 1) ended an MA(2) of differenced noise 3.6e-7 short. The
+            // single-variable search reaches the flat beyond the supremum in about 50
+            // evaluations on the DAX and on differenced noise, then spent 180 more within the
+            // likelihood's rounding (a few 1e-15 of its value): 20 that gain under 1e-12 of
+            // it end the search.
+            search_limits second_search(long k)
+            {
+                return k >= 2 ? search_limits{edge_bound, 100, 1e-7}
+                              : search_limits{edge_bound, 10, 1e-12};
+            }
+
+            // One search from x within the limits, whose value is at_start; x is left at the
+            // best point evaluated, or where it began when none is lower (a search that
+            // fails, or ends on a worse trial, keeps its best one).
             void search_once(const search_space& s, const searched_objective& value,
-                             dlib::matrix<double, 0, 1>& x, double at_start)
+                             const search_limits& limits, dlib::matrix<double, 0, 1>& x,
+                             double at_start)
             {
                 const long k = x.size();
-                const long window = 100 * (k + 1);
+                const long window = limits.window * (k + 1);
                 double best = at_start, at_checkpoint = HUGE_VAL;
                 long evaluations = 0;
                 dlib::matrix<double, 0, 1> best_x = x;
@@ -135,14 +182,14 @@ namespace armafit
                     }
                     if (++evaluations % window == 0)
                     {
-                        if (!(best < at_checkpoint - 1e-7 * std::fabs(at_checkpoint)))
+                        if (!(best < at_checkpoint - limits.least_gain * std::fabs(at_checkpoint)))
                             throw crawling();
                         at_checkpoint = best;
                     }
                     return v;
                 };
                 dlib::matrix<double, 0, 1> lower, upper;
-                bounds_of(s, lower, upper);
+                bounds_of(s, limits.bound, lower, upper);
                 try
                 {
                     if (k >= 2)
@@ -189,7 +236,13 @@ namespace armafit
             s.T = T;
             dlib::matrix<double, 0, 1> x = s.search_of(start);
             if (x.size() > 0)
-                search_once(s, value, x, searched_value(s, x, value));
+            {
+                search_once(s, value, first_search, x, searched_value(s, x, value));
+                // A supremum on the unit circle (an MA(1) of an over-differenced series) is
+                // approached from the first search's end; search_once keeps the better point.
+                if (at_bound(s, x, admissible_bound))
+                    search_once(s, value, second_search(x.size()), x, searched_value(s, x, value));
+            }
             return s.params_of(x);
         }
 

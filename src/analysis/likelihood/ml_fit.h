@@ -23,10 +23,13 @@ namespace armafit
 
         // The search of fit_exact on its own: from start (slot order, moved inside the
         // admissible region as there), over the partial autocorrelations' unconstrained
-        // values and the trend coefficients times T and T^2, minimising value.
+        // values (within +-admissible_bound, then, when an AR or MA value ends at that bound,
+        // a second search from there within +-20) and the trend coefficients times T and
+        // T^2, minimising value.
         //   requires: start holds free_parameters(m) finite values; T > 0
         //   ensures:  free_parameters(m) values in slot order, never worse under value than
-        //             the admissible start
+        //             the admissible start or the first search's end; the same bits as a
+        //             single search when no AR or MA value reached the first bound
         //   throws:   std::bad_alloc
         std::vector<double> searched_parameters(const model_spec& m, double T,
                                                 const std::vector<double>& start,
@@ -35,7 +38,8 @@ namespace armafit
         // Fits m to w[0 .. n-1] (NaN at gaps) by maximising the exact likelihood from start
         // (slot order; an AR or MA part that is not admissible is first moved inside, see
         // made_admissible). The search runs over the partial autocorrelations' unconstrained
-        // values (see coefficients_of), so every trial point is stationary and invertible,
+        // values (see coefficients_of; the bounds as in searched_parameters), so every trial
+        // point is stationary and invertible,
         // and over the trend coefficients times T and T^2 (T = n + M), so that each slot is of
         // the series' order: dlib's BOBYQA for two or more slots, its single-variable search
         // for one; the start is kept when the search ends higher. value and sigma then come
