@@ -589,7 +589,8 @@ namespace armafit_cli
                            ", \"phase_means_p_value\": " +
                            (tested ? checked_json(m.phase_means.p_value, prefix + "phase means p-value", non_finite)
                                    : std::string("null")) +
-                           ", \"seasonal\": " + json_bool(m.seasonal) + "}";
+                           ", \"seasonal\": " + json_bool(m.seasonal) +
+                           (m.kept && !m.seasonal ? ", \"scored_on_phase_means\": true" : "") + "}";
                 }
                 out += "],\n";
             }
@@ -675,6 +676,8 @@ namespace armafit_cli
             std::string out = "automatic season, periods ";
             for (size_t i = 0; i < c.periods.size(); ++i)
                 out += (i ? ", " : "") + period_text(c.periods[i].cycle);
+            int64_t longest = 0;       // of the periods the options take
+            bool against_none = false; // no season scored beside them
             for (size_t i = 0; i < c.periods.size(); ++i)
             {
                 const period_measures& m = c.periods[i];
@@ -686,11 +689,14 @@ namespace armafit_cli
                                          (m.strength >= seasonal_strength_level ? "at least " : "below ") +
                                          table_number(seasonal_strength_level) + "), " +
                                          phase_means_text(m.phase_means);
+                if (m.kept && !m.seasonal)
+                    out += ", so scored with no season as one more option";
+                if (m.kept)
+                    longest = m.period;
+                against_none = against_none || (m.kept && !m.seasonal);
             }
-            if (c.chosen.deseason == deseason_method::none && c.fourier.empty())
+            if (c.chosen.deseason == deseason_method::none && c.fourier.empty() && !against_none)
                 return out + ": no seasonal step\n\n";
-            const int64_t longest = c.fourier.empty() ? season_periods(c.chosen).back()
-                                                      : std::lround(c.fourier.back().period);
             if (!c.held_out)
                 return out + "; fewer than three cycles of " + std::to_string(longest) +
                        " to fit before the last, or the seasonal naive forecast has no error on "

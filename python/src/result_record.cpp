@@ -175,6 +175,8 @@ namespace armafit_python
                                                    ? m.phase_means.p_value
                                                    : not_available;
                     p["seasonal"] = m.seasonal;
+                    if (m.kept && !m.seasonal)
+                        p["scored_on_phase_means"] = true;
                     periods.append(p);
                 }
                 d["periods"] = periods;

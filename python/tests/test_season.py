@@ -191,6 +191,28 @@ def test_auto_chooses_among_several_periods_as_the_tool_does(tool, tmp_path):
     assert_forecast_equals(best.forecast(4), report[0], [80, 95])
 
 
+def test_a_weak_cycle_scored_against_no_season_reads_as_the_tool_reports_it(tool, tmp_path):
+    # A cycle of 20 of amplitude 1 in noise of 1, turned over in the last 20 values: the phase
+    # means find it, its strength is below 0.64, and no season forecasts that last cycle best.
+    g = numpy.random.default_rng(3)
+    t = numpy.arange(400)
+    y = 20 + numpy.where(t < 380, 1.0, -1.0) * numpy.cos(2 * math.pi * t / 20) + g.normal(0.0, 1.0, 400)
+    ranking, best, choice = armafit.auto(y, max_order=2, period=[6, 20])
+    report = tool(y, "--auto", "--period", "6,20", "--max-order", "2", "--forecast", "4", tmp_path=tmp_path)
+    season = report[0]["choice"]["season"]
+    assert [p.get("scored_on_phase_means") for p in choice["season"]["periods"]] == [None, True]
+    assert choice["season"]["periods"] == season["periods"]
+    assert [o["holdout_mase"] for o in choice["season"]["options"]] == \
+        [o["holdout_mase"] for o in season["options"]]
+    none = choice["season"]["options"][-1]
+    assert (none["period"], none["deseason"], none["log"], none["fourier"]) == (0, None, False, None)
+    assert none["holdout_mase"] < min(o["holdout_mase"] for o in choice["season"]["options"][:-1])
+    chosen = choice["season"]["chosen"]
+    assert chosen == {key: none[key] for key in chosen} and choice["season"]["fourier"] is None
+    assert best.seasonal["deseason"] is None and report[0]["deseason"] == "none"
+    assert_fit_equals(best, report[0])
+
+
 # Two harmonics of a week and one of 30.5 days, not whole, with Gaussian noise.
 days = numpy.arange(240)
 smooth_season_values = (30 + 4 * numpy.sin(2 * math.pi * days / 7) + 2 * numpy.cos(4 * math.pi * days / 7)

@@ -30,6 +30,14 @@ def smooth_seasons(n, seed):
             + 5 * math.sin(2 * math.pi * t / 30.5) + g.gauss(0, 0.5) for t in range(n)]
 
 
+def weak_cycle(n, turned, seed):
+    """A cycle of 20 of amplitude 1, turned over in the last `turned` values, plus Gaussian
+    noise of standard deviation 1: found by the phase means, its strength below 0.64."""
+    g = random.Random(seed)
+    return [20 + (1 if t < n - turned else -1) * math.cos(2 * math.pi * t / 20) + g.gauss(0, 1)
+            for t in range(n)]
+
+
 def values(numbers):
     return "".join("%r\n" % v for v in numbers)
 
@@ -69,6 +77,44 @@ class NotWhole(unittest.TestCase):
         self.assertEqual((status, out), (2, ""))
         self.assertIn("30.5 is not a whole number of observations", err)
         self.assertIn("--auto without them chooses Fourier terms at it", err)
+
+
+class WeakCycle(unittest.TestCase):
+    def test_a_cycle_weak_by_strength_is_scored_against_no_season(self):
+        # Seed 2: where the cycle goes on into the held-out cycle a season forecasts it best;
+        # where it turns over there, no season does. The cycle of 6 is noise, left out.
+        for turned, season_wins in ((0, True), (20, False)):
+            text = values(weak_cycle(400, turned, 2))
+            status, out, err = run(["--auto", "--period", "6,20", "--json"], text)
+            self.assertEqual(status, 0, err)
+            best = json.loads(out)[0]
+            season = best["choice"]["season"]
+            self.assertEqual([(p["period"], p["seasonal"], p.get("scored_on_phase_means"))
+                              for p in season["periods"]], [(6, False, None), (20, False, True)])
+            self.assertLess(season["periods"][1]["strength"], 0.64)
+            self.assertLess(season["periods"][1]["phase_means_p_value"], 0.05)
+            self.assertTrue(season["held_out"])
+            self.assertEqual([o["transforms"].split(" 20:")[0] for o in season["options"]],
+                             ["MSTL adjustment at period 20", "log, MSTL adjustment at period 20",
+                              "Fourier terms", "log, Fourier terms", "none"])
+            none = season["options"][-1]
+            self.assertEqual((none["deseason"], none["log"], none["fourier"], none["failure"]),
+                             ("none", False, None, None))
+            lowest = min(season["options"], key=lambda o: o["holdout_mase"])
+            self.assertEqual(lowest is none, not season_wins)
+            self.assertEqual(season["chosen"], lowest["transforms"])
+            self.assertEqual(best["deseason"] == "none" and season["fourier"] is None, not season_wins)
+            status, out, err = run(["--auto", "--period", "6,20"], text)
+            self.assertEqual(status, 0, err)
+            lines = out.splitlines()
+            self.assertIn("; period 20 seasonal strength %r (below 0.64), phase means beyond a trend of "
+                          % season["periods"][1]["strength"], lines[0])
+            self.assertIn("(below 0.05), so scored with no season as one more option; each option fitted "
+                          "by --auto (orders up to 2,2,2) to all but the last 20 observations", lines[0])
+            self.assertEqual(lines[0].count("so scored with no season"), 1)
+            table = lines[[line.split() for line in lines].index(["option", "holdout_mase"]):][:6]
+            self.assertEqual(table[5].split()[:2], ["none", repr(none["holdout_mase"])], table)
+            self.assertEqual(table[5].endswith("<- chosen"), not season_wins, table)
 
 
 class Batch(unittest.TestCase):

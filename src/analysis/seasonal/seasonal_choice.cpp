@@ -240,6 +240,55 @@ namespace armafit
                 }
             }
 
+            bool phase_means_reject(const period_measures& m)
+            {
+                return m.measured && m.phase_means.measured && m.phase_means.p_value < phase_means_level;
+            }
+
+            // Whether the last cycle of the longest of P can be held out of y and scored: three
+            // such cycles before it, and a seasonal naive error at the shortest on them.
+            bool can_hold_out(const double* y, int64_t n, const std::vector<int32_t>& P)
+            {
+                const int64_t m = n - P.back();
+                return m >= 3 * int64_t{P.back()} && naive_scale(y, m, P.front()) > 0.0;
+            }
+
+            // Marks the periods of c the options take and gives them with their cycles: those
+            // that pass both tests, or, where a period's phase means reject although its
+            // strength is low, all those whose phase means reject, if a cycle can be held out
+            // to score them against no season; each with min_adjustment_cycles cycles.
+            // Returns whether no season is to be scored beside them.
+            bool keep_periods(const double* y, int64_t n, season_choice& c, std::vector<int32_t>& kept,
+                              std::vector<double>& kept_cycles)
+            {
+                std::vector<size_t> passed, rejected;
+                for (size_t i = 0; i < c.periods.size(); ++i)
+                {
+                    const period_measures& m = c.periods[i];
+                    // The adjustment needs three cycles where the tests take two; Fourier terms
+                    // take the same periods, so that every option forecasts the same cycle.
+                    if (n < min_adjustment_cycles * int64_t{m.period})
+                        continue;
+                    if (m.seasonal)
+                        passed.push_back(i);
+                    if (phase_means_reject(m))
+                        rejected.push_back(i);
+                }
+                std::vector<int32_t> tested;
+                for (size_t i : rejected)
+                    tested.push_back(c.periods[i].period);
+                // The strength is a share of variance, low for a cycle whose length wanders, as
+                // the sun's does; the test sees it still, so the held-out cycle decides.
+                const bool against_none = rejected.size() > passed.size() && can_hold_out(y, n, tested);
+                for (size_t i : against_none ? rejected : passed)
+                {
+                    c.periods[i].kept = true;
+                    kept.push_back(c.periods[i].period);
+                    kept_cycles.push_back(c.periods[i].cycle);
+                }
+                return against_none;
+            }
+
             // The MSTL adjustment at periods P, one of them in period alone.
             seasonal_treatment mstl_at(const std::vector<int32_t>& P, bool log)
             {
@@ -262,28 +311,23 @@ namespace armafit
                 whole ? std::vector<double>(request.periods.begin(), request.periods.end())
                       : request.cycle_periods;
             const std::vector<double> scaled = exactly_scaled(y, n);
-            std::vector<int32_t> kept;
-            std::vector<double> kept_cycles;
             c.periods = measures_of(scaled, n, whole ? request.periods : nearest_whole(cycles));
             for (size_t i = 0; i < c.periods.size(); ++i)
             {
                 period_measures& m = c.periods[i];
                 m.cycle = cycles[i];
-                // The adjustment needs three cycles where the tests take two; Fourier terms
-                // take the same periods, so that every option forecasts the same cycle.
-                if (m.seasonal && n >= min_adjustment_cycles * int64_t{m.period})
-                {
-                    kept.push_back(m.period);
-                    kept_cycles.push_back(m.cycle);
-                }
                 c.measured = c.measured || m.measured;
                 c.seasonal = c.seasonal || m.seasonal;
             }
             c.strength = c.periods[0].strength;
             c.phase_means = c.periods[0].phase_means;
+            std::vector<int32_t> kept;
+            std::vector<double> kept_cycles;
+            const bool against_none = keep_periods(y, n, c, kept, kept_cycles);
             if (kept.empty())
                 return c;
-            if (whole)
+            // A period weak by its strength is taken only where the held-out cycle says so.
+            if (whole && !against_none)
                 c.chosen = mstl_at(kept, false);
             const int32_t shortest = kept.front(), longest = kept.back();
             const int64_t m = n - longest;
@@ -310,6 +354,13 @@ namespace armafit
             for (int with_log = first; is_exact(request.method) && with_log <= last; ++with_log)
                 c.options.push_back(
                     fourier_option(y, m, longest, kept_cycles, with_log == 1, request, run_each, scale));
+            // Last, so that a tie goes to the season that the phase means found.
+            if (against_none)
+            {
+                season_option o;
+                score(y, m, longest, request, run_each, scale, o);
+                c.options.push_back(o);
+            }
             const season_option* best = nullptr;
             for (const season_option& o : c.options)
                 if (o.scored && (!best || o.mase < best->mase))

@@ -78,6 +78,7 @@ namespace armafit
             double strength = 0.0;   // as in season_choice
             seasonal_means_f phase_means;
             bool seasonal = false;   // both passed: the period is taken out
+            bool kept = false;       // among the periods the options take (see choose_seasons)
         };
 
         // How the automatic search decided the seasonal transforms.
@@ -121,17 +122,22 @@ namespace armafit
         // The same for request.periods, several: each period tested as above, but on its
         // own season of the MSTL decomposition of y (mstl_adjustment_options; a period with
         // fewer than two cycles is not measured): the strength of that season against the
-        // remainder, the phase means of y less the other seasons; none
-        // passing with min_adjustment_cycles cycles, no season; else, scored as above on
-        // the last cycle of the longest of those that pass, the MASE's naive forecast a
-        // shortest cycle back: the MSTL adjustment at them, then (exact methods only)
-        // Fourier terms at them with K per period chosen by fourier_option, each
-        // without and (every value positive) with log unless the cycle spread at the
-        // shortest of them decides; ties to the earlier option. With request.cycle_periods
-        // (a period not whole) each is tested at its nearest whole period and only the
-        // Fourier options are scored. With fewer than three of the longest cycles in the
-        // training part, nothing is scored and the adjustment is taken without log, or
-        // Fourier terms with K chosen on all of y where a period is not whole.
+        // remainder, the phase means of y less the other seasons. The periods kept are
+        // those that pass both with min_adjustment_cycles cycles, unless one of those
+        // whose phase means reject (with as many cycles) has its strength below the level
+        // and a cycle of the longest of them can be held out as below: then all of those
+        // whose phase means reject, and no season is one more option, scored last. None
+        // kept, no season; else, scored as above on the last cycle of the longest kept,
+        // the MASE's naive forecast a shortest cycle back: the MSTL adjustment at them, then
+        // (exact methods only) Fourier terms at them with K per period chosen by
+        // fourier_option, each without and (every value positive) with log unless the
+        // cycle spread at the shortest of them decides; ties to the earlier option. With
+        // request.cycle_periods (a period not whole) each is tested at its nearest whole
+        // period and only the Fourier options (and no season) are scored. With fewer than
+        // three of the longest cycles in the training part, nothing is scored and the
+        // adjustment is taken without log, or Fourier terms with K chosen on all of y where
+        // a period is not whole. Where every option fails: the adjustment without log at
+        // whole periods, no season where a period is not whole or no season was an option.
         //   requires: y holds n finite doubles; request.periods ascending, each >= 2, or
         //             request.cycle_periods ascending, each > 2, their nearest whole
         //             periods distinct
