@@ -21,6 +21,14 @@ namespace armafit
     {
         namespace
         {
+            // What the regression is fitted to: y after the log, less its seasons where an
+            // STL or MSTL adjustment takes them out; a seasonal difference is the design's.
+            const double* regressed_series(const seasonal_treatment& s, const adjusted_series& a,
+                                           const double* y)
+            {
+                return s.deseason == deseason_method::none ? logged_of(a, y) : adjusted_of(a, y);
+            }
+
             void check_future(const regressors& xreg, const regressors& f, int64_t horizon)
             {
                 const bool given = f.rows > 0 || f.columns > 0 || !f.values.empty();
@@ -133,12 +141,6 @@ namespace armafit
             if (!is_exact(r.method))
                 throw analysis_error("regressors are fitted by the exact likelihood: method ml "
                                      "or css-ml, not css");
-            // Any seasonal adjustment, as the design differences y itself.
-            if (r.deseason != deseason_method::none)
-                throw analysis_error(std::string(r.deseason == deseason_method::stl
-                                                     ? "the STL adjustment"
-                                                     : "a seasonal adjustment") +
-                                     " is not taken with regressors; the seasonal difference is");
             // The quadratic term of a plain fit is one of the differenced series' time;
             // a regression's columns are in y's own time, so t^2 is given as a column.
             if (r.model.quadratic)
@@ -181,8 +183,7 @@ namespace armafit
             out.diff = request.diff;
             out.seasonal = seasonal_of(request);
             const adjusted_series a = adjust(y, n, out.seasonal);
-            // The design differences y itself, the season's lag included.
-            const double* b = logged_of(a, y);
+            const double* b = regressed_series(out.seasonal, a, y);
             const regressors extra = fourier_regressors(request.fourier, 0, n);
             regression_outcome o;
             if (request.automatic)
@@ -236,9 +237,9 @@ namespace armafit
             model_spec arma;
             arma.p = r.fit.model.p;
             arma.q = r.fit.model.q;
-            // From y itself (after the log): the design differences it, the season's lag too.
             const exact_forecast_block f =
-                regression_forecast(arma, r.fit.params.data(), r.fit.sigma, beta, logged_of(a, y), n,
+                regression_forecast(arma, r.fit.params.data(), r.fit.sigma, beta,
+                                    regressed_series(r.seasonal, a, y), n,
                                     past, ahead, r.diff, r.seasonal.period,
                                     r.seasonal.seasonal_diff);
             forecast_block out;

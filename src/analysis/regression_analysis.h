@@ -13,8 +13,8 @@ namespace armafit
         // Whether request fits a regression: it has xreg columns or Fourier terms.
         bool has_regressors(const analysis_request& request);
 
-        // Refuses what a regression cannot take, naming it: the conditional fit (css), the
-        // STL or any seasonal adjustment, a quadratic trend, an order selection, a season to
+        // Refuses what a regression cannot take, naming it: the conditional fit (css), a
+        // quadratic trend, an order selection, a season to
         // be chosen, Fourier terms fourier_fault refuses, regressors check_regressors refuses, and
         // future rows that are not xreg's columns (same names, same order) over exactly
         // the horizon with finite values (no horizon takes no rows).
@@ -29,8 +29,9 @@ namespace armafit
         // analyse_series with regressors: y_t = beta' x_t + eta_t, x_t the constant columns
         // (constant_columns_of), xreg's and the Fourier terms', eta the ARIMA of the
         // request, fitted by the exact likelihood with beta concentrated out (fit_regression)
-        // on y after the log, differenced with x alike; forecasts by regression_forecast
-        // from request.future. fit holds the ARMA part (no constant terms) with criteria
+        // on y after the log, less its seasons under an STL or MSTL adjustment, differenced
+        // with x alike; forecasts by regression_forecast from request.future, the seasons'
+        // last cycles added back and the bounds widened as restore does. fit holds the ARMA part (no constant terms) with criteria
         // that count beta too, se its standard errors (regression_standard_errors), and
         // regression beta with its standard errors, by column name. automatic chooses d by
         // KPSS tests of the least-squares residuals of y on the columns, then the orders

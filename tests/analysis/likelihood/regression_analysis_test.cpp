@@ -16,6 +16,8 @@
 #include "analysis/choice/kpss.h"
 #include "analysis/likelihood/regression_fit.h"
 #include "analysis/likelihood/regression_forecast.h"
+#include "analysis/seasonal/reused_season_variance.h"
+#include "analysis/seasonal/seasonal_adjustment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -407,6 +409,118 @@ namespace
                         "a regression's forecasts need its future regressors")));
     }
 
+    // Regressors beside an STL or MSTL adjustment: the regression is that of y less its
+    // seasons, and the forecasts add each season's last cycle back, with every bound's
+    // distance d from its forecast widened to sqrt(d^2 + z^2 v), v what reusing the seasons
+    // adds to the variance at that step.
+    struct deseasoned_case
+    {
+        std::string name;
+        std::vector<int32_t> periods; // one: STL; several: MSTL
+        int64_t n;
+    };
+
+    void PrintTo(const deseasoned_case& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
+    class deseasoned_regression : public ::testing::TestWithParam<deseasoned_case>
+    {
+    };
+
+    TEST_P(deseasoned_regression, fits_y_less_its_seasons_and_adds_them_back)
+    {
+        const int64_t n = GetParam().n, H = 7;
+        const regressors x = design({likelihood_test::normals(n + H, 21)}, {"price"});
+        std::vector<double> y = response(arma_series({0.5}, {}, 10.0, 0.3, n, 58), x, {0.8}, {});
+        for (int64_t t = 0; t < n; ++t)
+            for (int32_t S : GetParam().periods)
+                y[t] += 2.0 * std::sin(6.283185307179586 * static_cast<double>(t % S) / S);
+        analysis_request r = exact_request(model(1, 0, true), 0, rows_of(x, 0, n));
+        r.horizon = H;
+        r.future = rows_of(x, n, H);
+        if (GetParam().periods.size() == 1)
+        {
+            r.period = GetParam().periods.front();
+            r.deseason = deseason_method::stl;
+        }
+        else
+        {
+            r.periods = GetParam().periods;
+            r.deseason = deseason_method::mstl;
+        }
+        const analysis_result got = analyse_series(y, r);
+        const adjusted_series a = adjust(y.data(), n, seasonal_of(r));
+        analysis_request plain = r;
+        plain.period = 0;
+        plain.periods.clear();
+        plain.deseason = deseason_method::none;
+        const analysis_result want = analyse_series(a.series, plain);
+
+        EXPECT_EQ(got.fit.params, want.fit.params);
+        EXPECT_EQ(got.fit.neg_log_likelihood, want.fit.neg_log_likelihood);
+        ASSERT_EQ(got.regression.size(), want.regression.size());
+        for (size_t j = 0; j < got.regression.size(); ++j)
+            EXPECT_EQ(got.regression[j].value, want.regression[j].value) << j;
+        ASSERT_EQ(got.forecast.size(), static_cast<size_t>(H));
+        ASSERT_EQ(got.intervals.size(), 2u);
+        // The two-sided normal quantiles of 80% and 95%.
+        const long double z[2] = {1.2815515655446004L, 1.959963984540054L};
+        for (int64_t h = 0; h < H; ++h)
+        {
+            // Step h is of the phase of the last cycle's observation n - S + h.
+            double season = 0.0;
+            long double v = 0.0L;
+            if (r.deseason == deseason_method::stl)
+            {
+                const size_t S = a.last_cycle.size();
+                season = a.last_cycle[static_cast<size_t>(h) % S];
+                v = std::ldexp(static_cast<long double>(a.season_variance[static_cast<size_t>(h) % S]),
+                               2 * a.variance_exponent);
+            }
+            else
+            {
+                for (size_t j = 0; j < a.last_cycles.size(); ++j)
+                {
+                    const std::vector<double>& c = a.last_cycles[j];
+                    season = j == 0 ? c[static_cast<size_t>(h) % c.size()]
+                                    : season + c[static_cast<size_t>(h) % c.size()];
+                }
+                v = std::ldexp(static_cast<long double>(reuse_variance(a.reuse, h)),
+                               2 * a.variance_exponent);
+            }
+            EXPECT_EQ(got.forecast[h], want.forecast[h] + season) << h;
+            for (size_t i = 0; i < 2; ++i)
+            {
+                const interval_band& g = got.intervals[i];
+                const interval_band& w = want.intervals[i];
+                const long double below = static_cast<long double>(want.forecast[h]) - w.lower[h];
+                const long double above = static_cast<long double>(w.upper[h]) - want.forecast[h];
+                const long double extra = z[i] * z[i] * v;
+                const long double lower =
+                    want.forecast[h] - std::sqrt(below * below + extra) + season;
+                const long double upper =
+                    want.forecast[h] + std::sqrt(above * above + extra) + season;
+                // A handful of double roundings in the widening, against long double: 1e-13
+                // of the bound's size is far above them and far below any wrong variance.
+                EXPECT_NEAR(g.lower[h], static_cast<double>(lower),
+                            1e-13 * std::fabs(static_cast<double>(lower)))
+                    << h;
+                EXPECT_NEAR(g.upper[h], static_cast<double>(upper),
+                            1e-13 * std::fabs(static_cast<double>(upper)))
+                    << h;
+                EXPECT_GT(g.upper[h] - g.lower[h], w.upper[h] - w.lower[h]) << h;
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        cases, deseasoned_regression,
+        ::testing::Values(deseasoned_case{"stl", {4}, 48},
+                          deseasoned_case{"mstl", {4, 9}, 90}),
+        [](const ::testing::TestParamInfo<deseasoned_case>& info) { return info.param.name; });
+
     TEST(regression_label, names_the_errors_model)
     {
         const regressors x = design({wave_column(40)}, {"wave"});
@@ -692,12 +806,13 @@ namespace
                                  r.xreg.values[30 + t] = 2.0 * r.xreg.values[t] + 3.0;
                          },
                          "'noise' (column 3) is, after differencing, a linear combination"},
-            refusal_case{"stl_adjustment",
-                         [](analysis_request& r, std::vector<double>&) {
+            refusal_case{"stl_adjustment_with_gaps",
+                         [](analysis_request& r, std::vector<double>& y) {
                              r.period = 4;
                              r.deseason = deseason_method::stl;
+                             y[9] = gap;
                          },
-                         "the STL adjustment is not taken with regressors"},
+                         "gaps can take the seasonal difference instead"},
             refusal_case{"quadratic",
                          [](analysis_request& r, std::vector<double>&) {
                              r.model.quadratic = true;
