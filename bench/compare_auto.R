@@ -20,6 +20,9 @@ tool <- args[1]
 work <- args[2]
 # A third argument "css" runs only the comparison of the candidates' sums of squares.
 forecasts_too <- length(args) < 3 || args[3] != "css"
+# AUTO_WINDOWS_BACK=k drops the last k holdout windows of each series first (k = 1: the
+# window before the last, to check a change on data that did not shape it).
+windows_back <- as.integer(Sys.getenv("AUTO_WINDOWS_BACK", "0"))
 dir.create(work, showWarnings = FALSE, recursive = TRUE)
 
 source("bench/tool_runs.R")
@@ -80,6 +83,10 @@ r_auto <- function(train, test, h, stepwise) {
     constant = as.numeric(any(c("intercept", "drift", "mean") %in% names(coef(fit)))))
 }
 
+# A window further back can leave too little to train on (uspop's 19 values): such a series
+# is left out of that window, and named.
+min_training <- 10
+skipped <- c()
 rows <- list()
 files <- list()
 forecasts <- list()
@@ -87,7 +94,12 @@ horizons <- c()
 for (name in names(series)) {
   x <- series[[name]]
   h <- horizon(x)
+  x <- as.numeric(x)[1:(length(x) - windows_back * h)]
   n <- length(x)
+  if (n - h < min_training) {
+    skipped <- c(skipped, name)
+    next
+  }
   train <- ts(as.numeric(x)[1:(n - h)])
   test <- as.numeric(x)[(n - h + 1):n]
   file <- file.path(work, paste0(name, ".txt"))
@@ -101,7 +113,10 @@ for (name in names(series)) {
 
 if (forecasts_too) {
 cat("## Forecasts of the held-out observations\n\n")
-cat(sprintf("%d series; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core, the least of 3 runs (armafit: the whole process started from R, and all the series in one process)\n\n", length(rows)))
+cat(sprintf("%d series%s; h = 6 for annual series, 8 for the others; MASE scaled by the in-sample mean absolute change; time per series on one core, the least of 3 runs (armafit: the whole process started from R, and all the series in one process)\n\n", length(rows),
+            if (windows_back > 0) sprintf(" (the last %d holdout window%s dropped first)", windows_back, if (windows_back > 1) "s" else "") else ""))
+if (length(skipped) > 0)
+  cat(sprintf("Left out, fewer than %d values to train on: %s\n\n", min_training, paste(skipped, collapse = ", ")))
 cat("| method | mean MASE | median MASE | mean sMAPE | 80% coverage | 95% coverage | mean time per series (s) |\n")
 cat("|---|---|---|---|---|---|---|\n")
 methods <- c(armafit = "armafit --auto", stepwise = "auto.arima(seasonal = FALSE), stepwise",

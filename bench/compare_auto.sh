@@ -5,6 +5,8 @@
 # from R's datasets, forecasts their last observations with `armafit --auto` and with
 # forecast::auto.arima (stepwise and exhaustive), and checks every candidate of
 # `--select 3,3` against arima(method = "CSS"). Prints Markdown tables.
+# AUTO_WINDOWS_BACK=1 holds out the window before the last instead (the last dropped),
+# written to build/bench/compare_auto_back1.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/packages.sh
@@ -14,6 +16,9 @@ ensure_packages "${armafit_build_packages[@]}" libbenchmark-dev r-base-core r-cr
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target armafit_cli >/dev/null
 work=build/bench/compare_auto
+if [ "${AUTO_WINDOWS_BACK:-0}" != 0 ]; then
+  work=${work}_back${AUTO_WINDOWS_BACK}
+fi
 mkdir -p "$work"
 {
   echo "armafit at $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' with local changes'), $(Rscript --version 2>&1 | head -n 1)"
