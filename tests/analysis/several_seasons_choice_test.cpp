@@ -152,4 +152,24 @@ namespace
                 << c.name;
         }
     }
+
+    // Beside a period that passes both tests, one found by its phase means alone changes
+    // nothing: the options are at the passing period, and no season is not scored.
+    TEST(several_seasons_choice, a_weak_cycle_beside_a_strong_one_is_left_out)
+    {
+        const std::vector<double> y = series(400, 3.0, 1.0);
+        const season_choice s = choose_seasons(y.data(), 400, choosing({6, 20}), index_runner());
+        ASSERT_EQ(s.periods.size(), 2u);
+        EXPECT_TRUE(s.periods[0].seasonal);
+        const period_measures& weak = s.periods[1];
+        ASSERT_LT(weak.strength, seasonal_strength_level);
+        ASSERT_LT(weak.phase_means.p_value, phase_means_level);
+        EXPECT_TRUE(s.periods[0].kept);
+        EXPECT_FALSE(weak.kept);
+        ASSERT_TRUE(s.held_out);
+        ASSERT_FALSE(s.options.empty());
+        for (const season_option& o : s.options)
+            EXPECT_EQ(season_periods(o.treatment), std::vector<int32_t>{6});
+        EXPECT_EQ(season_periods(s.chosen), std::vector<int32_t>{6});
+    }
 }

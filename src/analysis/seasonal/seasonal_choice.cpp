@@ -254,9 +254,10 @@ namespace armafit
             }
 
             // Marks the periods of c the options take and gives them with their cycles: those
-            // that pass both tests, or, where a period's phase means reject although its
-            // strength is low, all those whose phase means reject, if a cycle can be held out
-            // to score them against no season; each with min_adjustment_cycles cycles.
+            // that pass both tests, or, where none does but some period's phase means reject
+            // although its strength is low, all those whose phase means reject, if a cycle can
+            // be held out to score them against no season; each with min_adjustment_cycles
+            // cycles.
             // Returns whether no season is to be scored beside them.
             bool keep_periods(const double* y, int64_t n, season_choice& c, std::vector<int32_t>& kept,
                               std::vector<double>& kept_cycles)
@@ -279,7 +280,7 @@ namespace armafit
                     tested.push_back(c.periods[i].period);
                 // The strength is a share of variance, low for a cycle whose length wanders, as
                 // the sun's does; the test sees it still, so the held-out cycle decides.
-                const bool against_none = rejected.size() > passed.size() && can_hold_out(y, n, tested);
+                const bool against_none = passed.empty() && !rejected.empty() && can_hold_out(y, n, tested);
                 for (size_t i : against_none ? rejected : passed)
                 {
                     c.periods[i].kept = true;

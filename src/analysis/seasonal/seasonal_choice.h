@@ -123,9 +123,9 @@ namespace armafit
         // own season of the MSTL decomposition of y (mstl_adjustment_options; a period with
         // fewer than two cycles is not measured): the strength of that season against the
         // remainder, the phase means of y less the other seasons. The periods kept are
-        // those that pass both with min_adjustment_cycles cycles, unless one of those
-        // whose phase means reject (with as many cycles) has its strength below the level
-        // and a cycle of the longest of them can be held out as below: then all of those
+        // those that pass both with min_adjustment_cycles cycles; where none does but some
+        // whose phase means reject (with as many cycles) have their strength below the
+        // level and a cycle of the longest of them can be held out as below, all of those
         // whose phase means reject, and no season is one more option, scored last. None
         // kept, no season; else, scored as above on the last cycle of the longest kept,
         // the MASE's naive forecast a shortest cycle back: the MSTL adjustment at them, then
