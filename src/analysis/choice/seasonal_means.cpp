@@ -69,6 +69,124 @@ namespace armafit
                     sum = sum + a[i] * b[i];
                 return sum;
             }
+
+            // The normal equations of the trend's pieces and the phases' indicators: B^T B
+            // (diagonal d, the one beside it o), B^T y, and per phase p >= 1 (phase 0 is the
+            // one the trend's constant stands for) M_p = B^T D_p and its count of observations.
+            struct trend_equations
+            {
+                std::vector<double> d, o, by;
+                std::vector<std::vector<double>> M;
+                std::vector<double> count;
+            };
+
+            trend_equations trend_equations_of(const double* y, int64_t n, int32_t S, int64_t k)
+            {
+                const size_t knots = static_cast<size_t>(k + 1), phases = static_cast<size_t>(S - 1);
+                trend_equations e{std::vector<double>(knots, 0.0), std::vector<double>(knots - 1, 0.0),
+                                   std::vector<double>(knots, 0.0),
+                                   std::vector<std::vector<double>>(phases, std::vector<double>(knots, 0.0)),
+                                   std::vector<double>(phases, 0.0)};
+                for (int64_t t = 0; t < n; ++t)
+                {
+                    const knot_weights q = weights_at(t, n, k);
+                    const size_t j = static_cast<size_t>(q.j);
+                    e.d[j] = e.d[j] + (1.0 - q.w) * (1.0 - q.w);
+                    e.d[j + 1] = e.d[j + 1] + q.w * q.w;
+                    e.o[j] = e.o[j] + (1.0 - q.w) * q.w;
+                    e.by[j] = e.by[j] + (1.0 - q.w) * y[t];
+                    e.by[j + 1] = e.by[j + 1] + q.w * y[t];
+                    const int64_t p = t % S;
+                    if (p == 0)
+                        continue;
+                    std::vector<double>& m = e.M[static_cast<size_t>(p - 1)];
+                    m[j] = m[j] + (1.0 - q.w);
+                    m[j + 1] = m[j + 1] + q.w;
+                    e.count[static_cast<size_t>(p - 1)] += 1.0;
+                }
+                return e;
+            }
+
+            // The residuals r of the trend fit (its coefficients trend), their sum of squares,
+            // their sums per phase p >= 1, and the largest |y|.
+            struct trend_residuals
+            {
+                std::vector<double> r, b;
+                double rss0 = 0.0, largest = 0.0;
+            };
+
+            trend_residuals residuals_of(const double* y, int64_t n, int32_t S, int64_t k,
+                                         const std::vector<double>& trend)
+            {
+                trend_residuals out;
+                out.r.assign(static_cast<size_t>(n), 0.0);
+                out.b.assign(static_cast<size_t>(S - 1), 0.0);
+                for (int64_t t = 0; t < n; ++t)
+                {
+                    const knot_weights q = weights_at(t, n, k);
+                    const size_t j = static_cast<size_t>(q.j);
+                    const double v = y[t] - ((1.0 - q.w) * trend[j] + q.w * trend[j + 1]);
+                    out.r[static_cast<size_t>(t)] = v;
+                    out.rss0 = out.rss0 + v * v;
+                    out.largest = std::fmax(out.largest, std::fabs(y[t]));
+                    if (t % S != 0)
+                        out.b[static_cast<size_t>(t % S - 1)] += v;
+                }
+                return out;
+            }
+
+            // The indicators' coefficients x from G x = g: G = D~^T D~ = diag(count) - M^T C
+            // for the indicators less their trend fits C, and g = D~^T r = D^T r, since r is
+            // orthogonal to B. M_p^T C_q and M_q^T C_p differ by rounding, and the
+            // factorisation takes only an exactly symmetric G: one is formed and mirrored.
+            // False where G is not positive definite.
+            bool indicator_coefficients(const trend_equations& e,
+                                        const std::vector<std::vector<double>>& C,
+                                        const std::vector<double>& b, dlib::matrix<double, 0, 1>& x)
+            {
+                const size_t phases = e.M.size();
+                dlib::matrix<double> G(static_cast<long>(phases), static_cast<long>(phases));
+                dlib::matrix<double, 0, 1> g(static_cast<long>(phases));
+                for (size_t p = 0; p < phases; ++p)
+                {
+                    for (size_t q = 0; q <= p; ++q)
+                    {
+                        const double v = (p == q ? e.count[p] : 0.0) - dot(e.M[p], C[q]);
+                        G(static_cast<long>(p), static_cast<long>(q)) = v;
+                        G(static_cast<long>(q), static_cast<long>(p)) = v;
+                    }
+                    g(static_cast<long>(p)) = b[p];
+                }
+                const dlib::cholesky_decomposition<dlib::matrix<double>> chol(G);
+                if (!chol.is_spd())
+                    return false;
+                x = chol.solve(g);
+                return true;
+            }
+
+            // The residual sum of squares of the full fit, r - D~ x = r - x_phase + B sum_p
+            // x_p C_p, summed in squares directly rather than as RSS0 less the part explained,
+            // which would cancel where the season explains nearly everything.
+            double full_fit_rss(const trend_residuals& tr, int64_t n, int32_t S, int64_t k,
+                                const std::vector<std::vector<double>>& C,
+                                const dlib::matrix<double, 0, 1>& x)
+            {
+                std::vector<double> a(static_cast<size_t>(k + 1), 0.0);
+                for (size_t p = 0; p < C.size(); ++p)
+                    for (size_t j = 0; j < a.size(); ++j)
+                        a[j] = a[j] + x(static_cast<long>(p)) * C[p][j];
+                double rss1 = 0.0;
+                for (int64_t t = 0; t < n; ++t)
+                {
+                    const knot_weights q = weights_at(t, n, k);
+                    const size_t j = static_cast<size_t>(q.j);
+                    const double season = t % S != 0 ? x(static_cast<long>(t % S - 1)) : 0.0;
+                    const double v = tr.r[static_cast<size_t>(t)] - season +
+                                     ((1.0 - q.w) * a[j] + q.w * a[j + 1]);
+                    rss1 = rss1 + v * v;
+                }
+                return rss1;
+            }
         }
 
         seasonal_means_f seasonal_means_test(const double* y, int64_t n, int32_t S, int64_t span)
@@ -80,93 +198,26 @@ namespace armafit
             f.df_residual = n - k - S;
             if (f.df_residual < 1)
                 return f;
-            const size_t knots = static_cast<size_t>(k + 1), phases = static_cast<size_t>(S - 1);
-            // B^T B, B^T y, and per phase p >= 1 (phase 0 is the one the trend's constant
-            // stands for) M_p = B^T D_p and its count of observations.
-            std::vector<double> d(knots, 0.0), o(knots - 1, 0.0), by(knots, 0.0);
-            std::vector<std::vector<double>> M(phases, std::vector<double>(knots, 0.0));
-            std::vector<double> count(phases, 0.0);
-            for (int64_t t = 0; t < n; ++t)
-            {
-                const knot_weights q = weights_at(t, n, k);
-                const size_t j = static_cast<size_t>(q.j);
-                d[j] = d[j] + (1.0 - q.w) * (1.0 - q.w);
-                d[j + 1] = d[j + 1] + q.w * q.w;
-                o[j] = o[j] + (1.0 - q.w) * q.w;
-                by[j] = by[j] + (1.0 - q.w) * y[t];
-                by[j + 1] = by[j + 1] + q.w * y[t];
-                const int64_t p = t % S;
-                if (p == 0)
-                    continue;
-                std::vector<double>& m = M[static_cast<size_t>(p - 1)];
-                m[j] = m[j] + (1.0 - q.w);
-                m[j + 1] = m[j + 1] + q.w;
-                count[static_cast<size_t>(p - 1)] += 1.0;
-            }
+            trend_equations e = trend_equations_of(y, n, S, k);
             tridiagonal_factor L;
-            if (!L.factor(d, o))
+            if (!L.factor(e.d, e.o))
                 return f;
             // The trend fit of y, and of each indicator: C_p = (B^T B)^-1 M_p.
-            L.solve(by);
-            std::vector<std::vector<double>> C = M;
+            L.solve(e.by);
+            std::vector<std::vector<double>> C = e.M;
             for (std::vector<double>& c : C)
                 L.solve(c);
-            // The residuals of the trend fit, their squares and their sums per phase.
-            std::vector<double> r(static_cast<size_t>(n)), b(phases, 0.0);
-            double rss0 = 0.0, largest = 0.0;
-            for (int64_t t = 0; t < n; ++t)
-            {
-                const knot_weights q = weights_at(t, n, k);
-                const size_t j = static_cast<size_t>(q.j);
-                const double v = y[t] - ((1.0 - q.w) * by[j] + q.w * by[j + 1]);
-                r[static_cast<size_t>(t)] = v;
-                rss0 = rss0 + v * v;
-                largest = std::fmax(largest, std::fabs(y[t]));
-                if (t % S != 0)
-                    b[static_cast<size_t>(t % S - 1)] += v;
-            }
-            // The indicators less their trend fits: G = D~^T D~ = diag(count) - M^T C, and
-            // D~^T r = D^T r, since r is orthogonal to B. M_p^T C_q and M_q^T C_p differ by
-            // rounding, and the factorisation takes only an exactly symmetric G: one is
-            // formed and mirrored.
-            dlib::matrix<double> G(static_cast<long>(phases), static_cast<long>(phases));
-            dlib::matrix<double, 0, 1> g(static_cast<long>(phases));
-            for (size_t p = 0; p < phases; ++p)
-            {
-                for (size_t q = 0; q <= p; ++q)
-                {
-                    const double v = (p == q ? count[p] : 0.0) - dot(M[p], C[q]);
-                    G(static_cast<long>(p), static_cast<long>(q)) = v;
-                    G(static_cast<long>(q), static_cast<long>(p)) = v;
-                }
-                g(static_cast<long>(p)) = b[p];
-            }
-            const dlib::cholesky_decomposition<dlib::matrix<double>> chol(G);
-            if (!chol.is_spd())
+            const trend_residuals tr = residuals_of(y, n, S, k, e.by);
+            dlib::matrix<double, 0, 1> x;
+            if (!indicator_coefficients(e, C, tr.b, x))
                 return f;
-            const dlib::matrix<double, 0, 1> x = chol.solve(g);
-            // The residuals of the full fit, r - D~ x = r - x_phase + B sum_p x_p C_p, summed
-            // in squares directly rather than as RSS0 less the part explained, which would
-            // cancel where the season explains nearly everything.
-            std::vector<double> a(knots, 0.0);
-            for (size_t p = 0; p < phases; ++p)
-                for (size_t j = 0; j < knots; ++j)
-                    a[j] = a[j] + x(static_cast<long>(p)) * C[p][j];
-            double rss1 = 0.0;
-            for (int64_t t = 0; t < n; ++t)
-            {
-                const knot_weights q = weights_at(t, n, k);
-                const size_t j = static_cast<size_t>(q.j);
-                const double season = t % S != 0 ? x(static_cast<long>(t % S - 1)) : 0.0;
-                const double v = r[static_cast<size_t>(t)] - season + ((1.0 - q.w) * a[j] + q.w * a[j + 1]);
-                rss1 = rss1 + v * v;
-            }
+            const double rss1 = full_fit_rss(tr, n, S, k, C, x);
             f.measured = true;
             // A series on the trend leaves residuals of a few rounding errors of its largest
             // value, whose F would be noise: below 64 of them per observation, none is left.
-            const double rounding = 64.0 * std::numeric_limits<double>::epsilon() * largest;
-            const double explained = rss0 - rss1;
-            if (rss0 <= static_cast<double>(n) * rounding * rounding || !(explained > 0.0))
+            const double rounding = 64.0 * std::numeric_limits<double>::epsilon() * tr.largest;
+            const double explained = tr.rss0 - rss1;
+            if (tr.rss0 <= static_cast<double>(n) * rounding * rounding || !(explained > 0.0))
                 return f;
             if (!(rss1 > 0.0))
             {
