@@ -87,23 +87,11 @@ namespace
             });
         return armafit_python::result_record(std::move(result), v.data);
     }
-}
 
-PYBIND11_MODULE(_core, m)
-{
-    m.doc() = "The compiled half of armafit; use the functions of the armafit package.";
-    m.attr("__version__") = ARMAFIT_VERSION;
-    m.attr("max_diff") = an::max_diff;
-    m.attr("max_horizon") = an::max_horizon;
-    m.attr("max_order") = an::max_order;
-
-    armafit_python::register_analysis(m);
-    m.def("analyse", &analyse, py::arg("y"), py::arg("options"), py::arg("xreg") = py::none(),
-          py::arg("future") = py::none(),
-          "Fits, selects, forecasts and checks one series as options say; returns a dict.");
-
-    m.def("forecast", [](const std::shared_ptr<an::analysis_result>& analysis, py::handle y, int64_t h,
-                         const std::vector<double>& levels) {
+    // The forecasts of a kept fit of y over h steps, without fitting again.
+    py::dict forecast_kept(const std::shared_ptr<an::analysis_result>& analysis, py::handle y,
+                           int64_t h, const std::vector<double>& levels)
+    {
         armafit_python::series_view v =
             armafit_python::read_series(y, "y", an::is_exact(analysis->fit.method));
         if (v.n != analysis->n)
@@ -127,11 +115,14 @@ PYBIND11_MODULE(_core, m)
             if (!(level > 0.0 && level < 100.0))
                 throw py::value_error("level must lie strictly between 0 and 100 (percent)");
         return armafit_python::forecast_record(analysis, v.data, h, levels);
-    }, py::arg("analysis"), py::arg("y"), py::arg("h"), py::arg("levels"),
-          "The forecasts of a kept fit of y and their intervals, without fitting again.");
-    m.def("forecast_regression", [](const std::shared_ptr<an::analysis_result>& analysis,
-                                    py::handle y, const py::dict& options, py::handle xreg,
-                                    py::handle future, int64_t h, const std::vector<double>& levels) {
+    }
+
+    // The forecasts of a kept regression of y over the future rows, without fitting again.
+    py::dict forecast_kept_regression(const std::shared_ptr<an::analysis_result>& analysis,
+                                      py::handle y, const py::dict& options, py::handle xreg,
+                                      py::handle future, int64_t h,
+                                      const std::vector<double>& levels)
+    {
         armafit_python::series_view v = armafit_python::read_series(y, "y", true);
         if (v.n != analysis->n || analysis->regression.empty())
             throw py::value_error("y is not the series of a regression that was analysed");
@@ -144,8 +135,27 @@ PYBIND11_MODULE(_core, m)
         return armafit_python::forecast_regression_record(analysis, v.data, std::move(past),
                                                           armafit_python::read_fourier(options),
                                                           std::move(ahead), h, levels);
-    }, py::arg("analysis"), py::arg("y"), py::arg("options"), py::arg("xreg"), py::arg("future"),
-          py::arg("h"), py::arg("levels"),
+    }
+}
+
+PYBIND11_MODULE(_core, m)
+{
+    m.doc() = "The compiled half of armafit; use the functions of the armafit package.";
+    m.attr("__version__") = ARMAFIT_VERSION;
+    m.attr("max_diff") = an::max_diff;
+    m.attr("max_horizon") = an::max_horizon;
+    m.attr("max_order") = an::max_order;
+
+    armafit_python::register_analysis(m);
+    m.def("analyse", &analyse, py::arg("y"), py::arg("options"), py::arg("xreg") = py::none(),
+          py::arg("future") = py::none(),
+          "Fits, selects, forecasts and checks one series as options say; returns a dict.");
+
+    m.def("forecast", &forecast_kept, py::arg("analysis"), py::arg("y"), py::arg("h"),
+          py::arg("levels"),
+          "The forecasts of a kept fit of y and their intervals, without fitting again.");
+    m.def("forecast_regression", &forecast_kept_regression, py::arg("analysis"), py::arg("y"),
+          py::arg("options"), py::arg("xreg"), py::arg("future"), py::arg("h"), py::arg("levels"),
           "The forecasts of a kept regression of y over the future rows, without fitting again.");
     m.def("analyse_many", &armafit_python::analyse_many, py::arg("values"), py::arg("offsets"),
           py::arg("options"), py::arg("threads"), py::arg("xreg") = py::none(),
