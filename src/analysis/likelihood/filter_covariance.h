@@ -49,6 +49,7 @@ namespace armafit
                 row ar, ma;       // T's first column and R, a zero after each
                 square ma_ma;     // R_i R_j, padded like P
                 square P;
+                row p0;           // P's first row during a step, at R = 0
 
                 int64_t r() const { return R > 0 ? R : r_at_run_time; }
                 int64_t width() const { return r() + 1; }
@@ -66,6 +67,7 @@ namespace armafit
                 c.ma = zeros<typename covariance<R>::row>(w);
                 c.ma_ma = zeros<typename covariance<R>::square>(w * w);
                 c.P = zeros<typename covariance<R>::square>(w * w);
+                c.p0 = zeros<typename covariance<R>::row>(w);
                 for (int64_t i = 0; i < r; ++i)
                 {
                     c.ar[i] = s.ar[static_cast<size_t>(i)];
@@ -90,14 +92,29 @@ namespace armafit
                     k[i] = c.P[i] / F;
             }
 
-            // P's first row, P_(0, 0) .. P_(0, r), the last a zero.
+            // P's first row, P_(0, 0) .. P_(0, r), the last a zero: a copy on the stack when R
+            // fixes its length, else in c.p0, so that no step allocates.
             template <int R>
-            typename covariance<R>::row first_row(const covariance<R>& c)
+            std::conditional_t<R == 0, const typename covariance<R>::row&,
+                               typename covariance<R>::row>
+            first_row(covariance<R>& c)
             {
-                typename covariance<R>::row p0 = zeros<typename covariance<R>::row>(c.width());
-                for (int64_t j = 0; j <= c.r(); ++j)
-                    p0[j] = c.P[j];
-                return p0;
+                if constexpr (R == 0)
+                {
+                    for (int64_t j = 0; j <= c.r(); ++j)
+                        c.p0[j] = c.P[j];
+                    return c.p0;
+                }
+                else
+                {
+                    // Unrolled in full, here and in the steps below, so that the row stays in
+                    // registers: a vector load of values just stored one by one stalls.
+                    typename covariance<R>::row p0;
+#pragma GCC unroll 8
+                    for (int64_t j = 0; j <= R; ++j)
+                        p0[j] = c.P[j];
+                    return p0;
+                }
             }
 
             // P <- T P T' + R R', in place: row i of the result reads P's first row, kept
@@ -106,7 +123,8 @@ namespace armafit
             void predict_covariance(covariance<R>& c)
             {
                 const int64_t r = c.r(), w = c.width();
-                const typename covariance<R>::row p0 = first_row(c);
+                const typename covariance<R>::row& p0 = first_row(c);
+#pragma GCC unroll 8
                 for (int64_t i = 0; i < r; ++i)
                     for (int64_t j = i; j < r; ++j)
                         c.P[i * w + j] = c.ar[i] * c.ar[j] * p0[0] + c.ar[i] * p0[j + 1] +
@@ -124,7 +142,8 @@ namespace armafit
             bool update_and_predict(covariance<R>& c, const typename covariance<R>::row& k)
             {
                 const int64_t r = c.r(), w = c.width();
-                const typename covariance<R>::row p0 = first_row(c);
+                const typename covariance<R>::row& p0 = first_row(c);
+#pragma GCC unroll 8
                 for (int64_t i = 0; i < r; ++i)
                     for (int64_t j = i; j < r; ++j)
                         c.P[i * w + j] =

@@ -53,25 +53,40 @@ namespace armafit
                 a[r - 1] = c.ar[r - 1] * a0;
             }
 
-            // a <- T (a + g v) for each of k states held side by side, a[i * k + j] the i-th
-            // element of series j, so the loop over series is the inner one; a0 receives
-            // row 0 of a + g v. g = nullptr leaves out the update.
-            template <int R, class Gain>
-            void predict_states(const covariance<R>& c, double* a, double* a0, int64_t k,
-                                const Gain* g, const double* v)
+            // a <- a + g v for each of k states held side by side, a[i * k + j] the i-th
+            // element of series j; row 0 of the result goes to a0 alone, as predict_states
+            // wants it.
+            template <int R>
+            void update_states(const covariance<R>& c, double* a, double* a0, int64_t k,
+                               const typename covariance<R>::row& g, const double* v)
             {
-                const int64_t r = c.r();
-                if (g)
-                    for (int64_t i = 0; i < r; ++i)
-                        for (int64_t j = 0; j < k; ++j)
-                            a[i * k + j] += (*g)[i] * v[j];
+                const double g0 = g[0];
                 for (int64_t j = 0; j < k; ++j)
-                    a0[j] = a[j];
-                for (int64_t i = 0; i + 1 < r; ++i)
+                    a0[j] = a[j] + g0 * v[j];
+                for (int64_t i = 1; i < c.r(); ++i)
+                {
+                    const double gi = g[i];
                     for (int64_t j = 0; j < k; ++j)
-                        a[i * k + j] = c.ar[i] * a0[j] + a[(i + 1) * k + j];
+                        a[i * k + j] += gi * v[j];
+                }
+            }
+
+            // a <- T a for each of k states side by side, a0 holding row 0 of a, so the loop
+            // over series is the inner one.
+            template <int R>
+            void predict_states(const covariance<R>& c, double* a, const double* a0, int64_t k)
+            {
+                // Each factor read once into a local, which the stores into a cannot alias.
+                const int64_t r = c.r();
+                for (int64_t i = 0; i + 1 < r; ++i)
+                {
+                    const double ai = c.ar[i];
+                    for (int64_t j = 0; j < k; ++j)
+                        a[i * k + j] = ai * a0[j] + a[(i + 1) * k + j];
+                }
+                const double last = c.ar[r - 1];
                 for (int64_t j = 0; j < k; ++j)
-                    a[(r - 1) * k + j] = c.ar[r - 1] * a0[j];
+                    a[(r - 1) * k + j] = last * a0[j];
             }
 
             // kalman_filter at r = R states (R = 0: r of s at run time).
@@ -164,7 +179,9 @@ namespace armafit
                                 innovations[t * k + j] = xt[j];
                         if (variances)
                             variances[t] = xt[0];
-                        predict_states<R, row>(c, a.data(), a0.data(), k, nullptr, nullptr);
+                        for (int64_t j = 0; j < k; ++j)
+                            a0[j] = a[j];
+                        predict_states(c, a.data(), a0.data(), k);
                         predict_covariance(c);
                         continue;
                     }
@@ -184,11 +201,13 @@ namespace armafit
                     // One gain for all the series (R itself once steady).
                     if (steady)
                     {
-                        predict_states(c, a.data(), a0.data(), k, &c.ma, v.data());
+                        update_states(c, a.data(), a0.data(), k, c.ma, v.data());
+                        predict_states(c, a.data(), a0.data(), k);
                         continue;
                     }
                     gains(c, F, g);
-                    predict_states(c, a.data(), a0.data(), k, &g, v.data());
+                    update_states(c, a.data(), a0.data(), k, g, v.data());
+                    predict_states(c, a.data(), a0.data(), k);
                     take_variance(F, product, out.sum_log_f);
                     steady = update_and_predict(c, g);
                 }
