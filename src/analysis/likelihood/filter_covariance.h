@@ -2,8 +2,8 @@
 #define ARMAFIT_ANALYSIS_LIKELIHOOD_FILTER_COVARIANCE_H
 
 // The Kalman filter's covariance recursion, for the two filters of kalman_filter.cpp only.
-// R > 0 fixes the number of states at compile time, so that the loops unroll and P stays
-// in registers or on the stack; R = 0 reads r from the state space at run time.
+// R > 0 fixes the number of states at compile time, so that the loops unroll and P lives
+// on the stack; R = 0 reads r from the state space at run time.
 #include "arma_state_space.h"
 
 #include <array>
@@ -23,11 +23,12 @@ namespace armafit
             // 1e-13 in each term of the likelihood.
             const double steady_tolerance = 1e-13;
 
-            // N doubles on the stack when R fixes N, else n of them on the heap; zero.
+            // N doubles on the stack when R > 0, else a vector sized at run time.
             template <int R, int64_t N>
             using values = std::conditional_t<R == 0, std::vector<double>,
                                               std::array<double, static_cast<size_t>(N)>>;
 
+            // n zeros of either kind.
             template <class T>
             T zeros(int64_t n)
             {
