@@ -111,6 +111,28 @@ namespace
             {"ma1_long_late_gaps", model(0, 1, false), {0.6},
              with_gaps(arma_series({}, {0.6}, 0.0, 1.0, 400, 1111), {250, 251, 300}),
              long_tolerance},
+            // r = 4, 5 and 6, each a filter of its own, and r = 7 and 8 past them, where r is
+            // read at run time; gaps in each, and the AR(6) steady before its gaps.
+            {"arma23_gaps", model(2, 3, true), {0.5, -0.3, 0.4, 0.2, 0.1, 1.5},
+             with_gaps(arma_series({0.5, -0.3}, {0.4, 0.2, 0.1}, 1.5, 1.0, 45, 1212), {0, 20}),
+             short_tolerance},
+            {"ma4_gaps", model(0, 4, false), {0.5, -0.3, 0.2, 0.1},
+             with_gaps(arma_series({}, {0.5, -0.3, 0.2, 0.1}, 0.0, 1.0, 45, 1313), {3, 17, 18}),
+             short_tolerance},
+            {"arma25", model(2, 5, false), {0.4, 0.2, -0.5, 0.3, 0.2, -0.1, 0.1},
+             arma_series({0.4, 0.2}, {-0.5, 0.3, 0.2, -0.1, 0.1}, 0.0, 1.0, 50, 1414),
+             short_tolerance},
+            {"ar6_steady_then_gaps", model(6, 0, false), {0.3, -0.2, 0.1, 0.1, -0.1, 0.05},
+             with_gaps(arma_series({0.3, -0.2, 0.1, 0.1, -0.1, 0.05}, {}, 0.0, 1.0, 50, 1515),
+                       {30, 31, 40}),
+             short_tolerance},
+            {"arma16_gaps", model(1, 6, false), {0.5, 0.4, 0.3, 0.2, 0.1, 0.05, 0.02},
+             with_gaps(arma_series({0.5}, {0.4, 0.3, 0.2, 0.1, 0.05, 0.02}, 0.0, 1.0, 50, 1616),
+                       {5, 25, 26}),
+             short_tolerance},
+            {"ar8", model(8, 0, true), {0.2, 0.1, -0.1, 0.1, 0.05, -0.05, 0.1, 0.05, 3.0},
+             arma_series({0.2, 0.1, -0.1, 0.1, 0.05, -0.05, 0.1, 0.05}, {}, 3.0, 1.0, 40, 1717),
+             short_tolerance},
         };
     }
 

@@ -133,6 +133,15 @@ namespace
             columns_case{"ar2_steady", {1.2, -0.5}, {}, 200, {}, true, false},
             // An MA root near the unit circle: F_t creeps down and never reaches 1.
             columns_case{"ma1_near_the_unit_circle", {}, {-0.98}, 150, {{70, 72}}, false, false},
+            // r = 4, 5 and 6, each a filter of its own, and r = 7, read at run time.
+            columns_case{"arma13_with_gaps", {-0.4}, {0.5, 0.3, -0.2}, 200, {{0, 2}, {90, 93}},
+                         true, false},
+            columns_case{"ar5_steady_then_gaps", {0.3, -0.2, 0.1, 0.1, -0.1}, {}, 150,
+                         {{60, 62}}, true, false},
+            columns_case{"arma25_near_the_unit_circle", {0.3, 0.1}, {-0.97, 0.0, 0.0, 0.0, 0.01},
+                         150, {{40, 41}}, false, false},
+            columns_case{"arma16_with_gaps", {0.5}, {0.4, 0.3, 0.2, 0.1, 0.05, 0.02}, 200,
+                         {{30, 31}, {120, 125}}, true, false},
             // Many stretches of gaps of a persistent AR(1): the product of the F_t passes
             // 2^500 and is logged more than once.
             columns_case{"ar1_many_gaps", {0.99}, {}, 6000,
