@@ -13,8 +13,8 @@ import pytest
 # The child reports when its long call starts, then how it ended. Each call runs for
 # seconds on any number of cores (the selection 25 s on 15, each candidate fitted from
 # up to three starts, the nested one once its smaller fits are done; the automatic search, every
-# candidate fitted, 2.5 s, where the fast search's 0.35 s would end before the signal; the batch
-# 9 s, far longer on 2), so the signal finds it running; each candidate takes well under a
+# candidate fitted up to order 12, 2.3 s, where order 8 takes 0.4 s and would end before the
+# signal; the batch 9 s, far longer on 2), so the signal finds it running; each candidate takes well under a
 # second. The single fit is one min_wrapper call of about 4.5 s (no scaling, no polish), so
 # the signal lands in it. A small fit before and after the interrupt must agree: the stopped
 # call's worker, still running, leaves this thread's fits alone.
@@ -28,7 +28,7 @@ y = numpy.cumsum(rng.normal(size=2000)) * 0.1 + rng.normal(size=2000)
 frame = pandas.DataFrame({"unique_id": numpy.repeat(numpy.arange(1000), 100),
                           "y": rng.normal(size=100000)})
 calls = {"select": lambda: armafit.select(y, 12, 12),
-         "auto": lambda: armafit.auto(y, max_order=8, search="exhaustive"),
+         "auto": lambda: armafit.auto(y, max_order=12, search="exhaustive"),
          "fit_many": lambda: armafit.fit_many(frame, select=(3, 3)),
          "fit": lambda: armafit.fit(y[:500], order=(120, 0, 0), polish=False, scale=False),
          "backtest": lambda: armafit.backtest(y, 10, origins=20, select=(6, 6)),
