@@ -197,6 +197,15 @@ namespace armafit
                 }
             };
 
+            // Whether a fitted candidate has an admissible estimate, as the ranking asks.
+            bool any_admissible(const std::vector<candidate>& all)
+            {
+                for (const candidate& c : all)
+                    if (c.estimable && admissible(c.fit.roots))
+                        return true;
+                return false;
+            }
+
             // Whether the one-step residuals of m are the fitted series itself: with no
             // term, each observation has +0.0 taken from it, which changes no double.
             bool residuals_are_series(const model_spec& m)
@@ -249,28 +258,30 @@ namespace armafit
                         partial.fit_only.push_back(s.fitted ? 1 : 0);
                         partial.screened.push_back(s.estimate);
                     }
-                    std::vector<analysis_warning> fast_warnings;
-                    out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                                  request.rank_by, false, fast_warnings, progress,
-                                                  run, start_choice::admissible_first, &partial,
-                                                  request.method);
+                    out.candidates = fit_selection(sets, c.searched, ws, nw, e, request.polish,
+                                                   request.rank_by, progress, run,
+                                                   start_choice::admissible_first, &partial,
+                                                   request.method);
                     // The screen judges the conditional fits; where the exact estimates of
                     // all it sent on reach the unit circle (an MA part of an over-differenced
-                    // series as a rule), every candidate is fitted from its screened estimate.
-                    if (is_exact(request.method) && !admissible(out.candidates.front().fit.roots))
+                    // series as a rule), the next screen_keep in the screen's ranking are
+                    // fitted from their screened estimates, until one is admissible.
+                    while (is_exact(request.method) && !any_admissible(out.candidates))
                     {
-                        for (screened_candidate& s : c.screen)
-                            s.fitted = true;
-                        partial.fit_only.assign(partial.fit_only.size(), 1);
-                        out.candidates = select_order(sets, c.searched, ws, nw, e, request.polish,
-                                                      request.rank_by, false, out.warnings,
-                                                      progress, run,
-                                                      start_choice::admissible_first, &partial,
-                                                      request.method);
+                        const std::vector<size_t> next = mark_next(c.screen, screen_keep);
+                        if (next.empty())
+                            break;
+                        partial.fit_only.assign(partial.fit_only.size(), 0);
+                        for (size_t i : next)
+                            partial.fit_only[i] = 1;
+                        std::vector<candidate> more = fit_selection(
+                            sets, c.searched, ws, nw, e, request.polish, request.rank_by,
+                            progress, run, start_choice::admissible_first, &partial,
+                            request.method);
+                        for (candidate& m : more)
+                            out.candidates.push_back(std::move(m));
                     }
-                    else
-                        out.warnings.insert(out.warnings.end(), fast_warnings.begin(),
-                                            fast_warnings.end());
+                    rank_candidates(out.candidates, request.rank_by, false, out.warnings);
                 }
                 out.fit = out.candidates.front().fit;
                 c.constant_kept = out.fit.model.mean;

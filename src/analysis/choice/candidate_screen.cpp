@@ -205,18 +205,28 @@ namespace armafit
             int64_t admissible_count = 0;
             for (const screened_candidate& s : all)
                 admissible_count += s.admissible ? 1 : 0;
-            std::vector<size_t> order(all.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-                return screens_better(all[a], all[b]);
-            });
-            for (size_t i = 0; i < order.size() && static_cast<int64_t>(i) < keep; ++i)
-                all[order[i]].fitted = true;
+            mark_next(all, keep);
             if (admissible_count < keep)
                 for (screened_candidate& s : all)
                     s.fitted = s.fitted || s.model.p + s.model.q <= 1;
             return all;
+        }
+
+        std::vector<size_t> mark_next(std::vector<screened_candidate>& screen, int64_t keep)
+        {
+            std::vector<size_t> order;
+            for (size_t i = 0; i < screen.size(); ++i)
+                if (!screen[i].fitted)
+                    order.push_back(i);
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return screens_better(screen[a], screen[b]);
+            });
+            if (static_cast<int64_t>(order.size()) > keep)
+                order.resize(static_cast<size_t>(keep));
+            std::sort(order.begin(), order.end());
+            for (size_t i : order)
+                screen[i].fitted = true;
+            return order;
         }
     }
 }

@@ -53,6 +53,12 @@ namespace armafit
                                                           const double* y, int64_t n, int e,
                                                           criterion rank_by, int64_t keep,
                                                           const index_runner& run_each = index_runner());
+
+        // Marks fitted the keep best of screen's candidates not yet fitted, in the screen's
+        // ranking (admissible estimates ahead of the rest, then by score, NaN last, ties in
+        // candidate order).
+        //   ensures: their indices, ascending; fewer than keep where fewer are left
+        std::vector<size_t> mark_next(std::vector<screened_candidate>& screen, int64_t keep);
     }
 }
 

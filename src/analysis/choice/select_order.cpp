@@ -252,61 +252,15 @@ namespace armafit
                     s.progress(++s.done, s.total);
                 }
             }
-
-            // The fitted candidates ranked: the admissible estimable ones (every estimable
-            // one under allow_inadmissible, or where none is admissible, with a warning),
-            // then the estimable inadmissible ones, then the rest; each group by score, ties
-            // (and NaN) in the order of fitting.
-            void rank(std::vector<candidate>& all, criterion rank_by, bool allow_inadmissible,
-                      std::vector<analysis_warning>& warnings)
-            {
-                bool any_admissible = false, any_estimable = false;
-                for (const candidate& c : all)
-                {
-                    any_estimable = any_estimable || c.estimable;
-                    any_admissible = any_admissible || (c.estimable && admissible(c.fit.roots));
-                }
-                if (!any_estimable)
-                    throw analysis_error("order selection: no candidate could be estimated (every " +
-                                         std::string(criterion_name(rank_by)) +
-                                         " on the common sample is not a number)");
-                if (!any_admissible && !allow_inadmissible)
-                    warnings.push_back({warning_kind::none_admissible,
-                                        "no candidate is admissible (each has an AR or MA root of "
-                                        "modulus below 1.01); the inadmissible ones are ranked"});
-                for (candidate& c : all)
-                    c.ranked = c.estimable && (allow_inadmissible || !any_admissible ||
-                                               admissible(c.fit.roots));
-                for (const candidate& c : all)
-                    if (!c.estimable)
-                        warnings.push_back({warning_kind::candidate_not_estimable,
-                                            model_name(c.fit.model) +
-                                                " could not be estimated (its criterion is not a "
-                                                "number); left out of the ranking"});
-                auto group = [](const candidate& c) { return c.ranked ? 0 : (c.estimable ? 1 : 2); };
-                std::stable_sort(all.begin(), all.end(), [&](const candidate& a, const candidate& b) {
-                    if (group(a) != group(b))
-                        return group(a) < group(b);
-                    if (!a.estimable)
-                        return false;
-                    return a.score < b.score;
-                });
-                int64_t rank = 0;
-                for (candidate& c : all)
-                    if (c.ranked)
-                        c.rank = ++rank;
-            }
         }
 
-        std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
-                                            const order_limits& limits, const double* y,
-                                            int64_t n, int e, bool polish, criterion rank_by,
-                                            bool allow_inadmissible,
-                                            std::vector<analysis_warning>& warnings,
-                                            const progress_callback& progress,
-                                            const index_runner& run_each, start_choice choice,
-                                            partial_selection* partial,
-                                            estimation_method method)
+        std::vector<candidate> fit_selection(const std::vector<model_spec>& term_sets,
+                                             const order_limits& limits, const double* y,
+                                             int64_t n, int e, bool polish, criterion rank_by,
+                                             const progress_callback& progress,
+                                             const index_runner& run_each, start_choice choice,
+                                             const partial_selection* partial,
+                                             estimation_method method)
         {
             selection s(candidate_models(term_sets, limits), y, n, e, polish, rank_by, choice,
                         partial, method, limits, progress);
@@ -335,7 +289,61 @@ namespace armafit
                         fitted.push_back(std::move(all[static_cast<size_t>(i)]));
                 all = std::move(fitted);
             }
-            rank(all, rank_by, allow_inadmissible, warnings);
+            return all;
+        }
+
+        void rank_candidates(std::vector<candidate>& all, criterion rank_by,
+                             bool allow_inadmissible, std::vector<analysis_warning>& warnings)
+        {
+            bool any_admissible = false, any_estimable = false;
+            for (const candidate& c : all)
+            {
+                any_estimable = any_estimable || c.estimable;
+                any_admissible = any_admissible || (c.estimable && admissible(c.fit.roots));
+            }
+            if (!any_estimable)
+                throw analysis_error("order selection: no candidate could be estimated (every " +
+                                     std::string(criterion_name(rank_by)) +
+                                     " on the common sample is not a number)");
+            if (!any_admissible && !allow_inadmissible)
+                warnings.push_back({warning_kind::none_admissible,
+                                    "no candidate is admissible (each has an AR or MA root of "
+                                    "modulus below 1.01); the inadmissible ones are ranked"});
+            for (candidate& c : all)
+                c.ranked = c.estimable && (allow_inadmissible || !any_admissible ||
+                                           admissible(c.fit.roots));
+            for (const candidate& c : all)
+                if (!c.estimable)
+                    warnings.push_back({warning_kind::candidate_not_estimable,
+                                        model_name(c.fit.model) +
+                                            " could not be estimated (its criterion is not a "
+                                            "number); left out of the ranking"});
+            auto group = [](const candidate& c) { return c.ranked ? 0 : (c.estimable ? 1 : 2); };
+            std::stable_sort(all.begin(), all.end(), [&](const candidate& a, const candidate& b) {
+                if (group(a) != group(b))
+                    return group(a) < group(b);
+                if (!a.estimable)
+                    return false;
+                return a.score < b.score;
+            });
+            int64_t rank = 0;
+            for (candidate& c : all)
+                c.rank = c.ranked ? ++rank : 0;
+        }
+
+        std::vector<candidate> select_order(const std::vector<model_spec>& term_sets,
+                                            const order_limits& limits, const double* y,
+                                            int64_t n, int e, bool polish, criterion rank_by,
+                                            bool allow_inadmissible,
+                                            std::vector<analysis_warning>& warnings,
+                                            const progress_callback& progress,
+                                            const index_runner& run_each, start_choice choice,
+                                            partial_selection* partial,
+                                            estimation_method method)
+        {
+            std::vector<candidate> all = fit_selection(term_sets, limits, y, n, e, polish, rank_by,
+                                                       progress, run_each, choice, partial, method);
+            rank_candidates(all, rank_by, allow_inadmissible, warnings);
             return all;
         }
     }

@@ -98,6 +98,25 @@ namespace armafit
                                             partial_selection* partial = nullptr,
                                             estimation_method method = estimation_method::css);
 
+        // select_order's fits without its ranking: the candidates (with partial, those it
+        // marks) in the order term set, p, then q, none ranked.
+        //   requires: as select_order
+        //   throws:   what run_each throws
+        std::vector<candidate> fit_selection(const std::vector<model_spec>& term_sets,
+                                             const order_limits& limits, const double* y,
+                                             int64_t n, int e, bool polish, criterion rank_by,
+                                             const progress_callback& progress,
+                                             const index_runner& run_each, start_choice choice,
+                                             const partial_selection* partial,
+                                             estimation_method method);
+
+        // select_order's ranking of fitted candidates, in place: each one's ranked and rank,
+        // the order, and the warnings (none admissible; each not estimable); ties, and NaN,
+        // in all's order.
+        //   throws: analysis_error when no candidate is estimable
+        void rank_candidates(std::vector<candidate>& all, criterion rank_by,
+                             bool allow_inadmissible, std::vector<analysis_warning>& warnings);
+
         // The candidates of select_order in its order: term set, then p, then q.
         std::vector<model_spec> candidate_models(const std::vector<model_spec>& term_sets,
                                                  const order_limits& limits);

@@ -3,6 +3,7 @@
 // when the screen's picks all reach the unit circle.
 #include "analysis/analyse_series.h"
 #include "analysis/analysis_error.h"
+#include "analysis/choice/automatic_search.h"
 #include "analysis/likelihood/exact_likelihood.h"
 #include "analysis/roots.h"
 
@@ -45,9 +46,26 @@ namespace
         const analysis_result a = analyse_series(w, automatic(estimation_method::css_ml, 0));
         EXPECT_EQ(a.fit.method, estimation_method::css_ml);
         EXPECT_TRUE(admissible(a.fit.roots));
-        // The screen's first picks all went to the circle, so every candidate was fitted.
+        // The screen's first picks all went to the circle, so the next ones in its ranking
+        // were fitted, screen_keep at a time, until one was admissible: those it marks.
         ASSERT_FALSE(a.choice.screen.empty());
-        EXPECT_EQ(a.candidates.size(), a.choice.screen.size());
+        EXPECT_GT(a.candidates.size(), static_cast<size_t>(screen_keep));
+        EXPECT_LT(a.candidates.size(), a.choice.screen.size());
+        size_t marked = 0;
+        for (const screened_candidate& s : a.choice.screen)
+            marked += s.fitted ? 1 : 0;
+        EXPECT_EQ(a.candidates.size(), marked);
+        // Every candidate left unfitted comes after every fitted one in the screen's ranking
+        // (admissible estimates first, then by score), but for those of p + q <= 1 that the
+        // screen sends on whenever few of its estimates are admissible.
+        for (const screened_candidate& f : a.choice.screen)
+            for (const screened_candidate& u : a.choice.screen)
+                if (f.fitted && !u.fitted && f.model.p + f.model.q > 1)
+                {
+                    EXPECT_TRUE(f.admissible > u.admissible ||
+                                (f.admissible == u.admissible && !(u.score < f.score)))
+                        << model_name(f.model) << " before " << model_name(u.model);
+                }
         double previous = -HUGE_VAL;
         for (const candidate& c : a.candidates)
         {
