@@ -142,7 +142,8 @@ namespace armafit
             };
 
             // The first search's limits. A search that has gained less than 1e-7 of its
-            // value over its last 100 (k + 1) evaluations is ended there: BOBYQA converges
+            // value over its last 100 (k + 1) evaluations (the first of them against its
+            // start's value) is ended there: BOBYQA converges
             // well within that many, so it is crawling along a ridge (an AR and an MA root
             // cancelling, or a root running out to the unit circle), where it would spend
             // its 5000 evaluations for almost nothing.
@@ -170,7 +171,7 @@ namespace armafit
             {
                 const long k = x.size();
                 const long window = limits.window * (k + 1);
-                double best = at_start, at_checkpoint = HUGE_VAL;
+                double best = at_start, at_checkpoint = at_start;
                 long evaluations = 0;
                 dlib::matrix<double, 0, 1> best_x = x;
                 const auto objective = [&](const dlib::matrix<double, 0, 1>& z) {

@@ -58,6 +58,23 @@ namespace
                                  return i.param.name;
                              });
 
+    // A search still gaining when its first checkpoint comes goes on: ARMA(2,2) with a mean
+    // on 200 values of white noise, whose AR and MA roots nearly cancel along a ridge that
+    // BOBYQA climbs for some 1,900 evaluations. R's arima(x, c(2, 0, 2), method = "ML") from
+    // seven starts and methods (reltol 1e-15) reaches loglik -31.941123288440 at best, with
+    // ma2 = 0.99998; here the MA part is held 3e-5 inside the unit circle, where the
+    // likelihood is flat to about 2e-7 of it, so 1e-6 is the margin. A search ended after
+    // its first 600 evaluations stops at 32.44.
+    TEST(ml_search, climbs_a_ridge_for_as_long_as_it_gains)
+    {
+        const std::vector<double> y = lcg(200, 4);
+        analysis_request r;
+        r.model = arma(2, 2, true);
+        r.method = estimation_method::ml;
+        const analysis_result a = analyse_series(y, r);
+        EXPECT_LE(a.fit.neg_log_likelihood, 31.941123288440 + 1e-6);
+    }
+
     TEST(css_ml, never_ends_below_the_conditional_fits_exact_likelihood)
     {
         for (uint64_t seed : {1u, 2u, 3u, 4u, 5u})
