@@ -405,25 +405,6 @@ namespace armafit
                         {warning_kind::no_standard_errors, "no standard errors: " + out.se.reason});
             }
 
-            // The result's account of y before any fit: its length and gaps, the d asked for
-            // and the seasonal transforms that y's length keeps, each period left out warned of.
-            analysis_result unfitted_result(const double* y, int64_t n,
-                                            const analysis_request& request)
-            {
-                analysis_result out;
-                out.n = n;
-                for (int64_t i = 0; i < n; ++i)
-                    out.missing += std::isnan(y[i]) ? 1 : 0;
-                out.diff = request.diff;
-                std::vector<int32_t> dropped;
-                out.seasonal = kept_periods(seasonal_of(request), n, dropped);
-                for (int32_t p : dropped)
-                    out.warnings.push_back(
-                        {warning_kind::period_dropped,
-                         "period " + std::to_string(p) + " left out of the MSTL adjustment: " +
-                             std::to_string(n) + " observations hold fewer than three of its cycles"});
-                return out;
-            }
 
             // The automatic search's d, chosen by KPSS tests on u (y after the seasonal
             // transforms, nu values), into out.choice and out.diff.
@@ -645,6 +626,24 @@ namespace armafit
                 out.season = std::move(c);
                 return out;
             }
+        }
+
+        analysis_result unfitted_result(const double* y, int64_t n,
+                                        const analysis_request& request)
+        {
+            analysis_result out;
+            out.n = n;
+            for (int64_t i = 0; i < n; ++i)
+                out.missing += std::isnan(y[i]) ? 1 : 0;
+            out.diff = request.diff;
+            std::vector<int32_t> dropped;
+            out.seasonal = kept_periods(seasonal_of(request), n, dropped);
+            for (int32_t p : dropped)
+                out.warnings.push_back(
+                    {warning_kind::period_dropped,
+                     "period " + std::to_string(p) + " left out of the MSTL adjustment: " +
+                         std::to_string(n) + " observations hold fewer than three of its cycles"});
+            return out;
         }
 
         seasonal_treatment seasonal_of(const analysis_request& request)

@@ -137,6 +137,12 @@ namespace armafit
             std::vector<regression_coefficient> regression;
         };
 
+        // The result's account of y before any fit: its length and gaps, the d asked for and
+        // the seasonal transforms of request that y's length keeps (kept_periods), a
+        // period_dropped warning for each period left out.
+        //   requires: y holds n doubles
+        analysis_result unfitted_result(const double* y, int64_t n, const analysis_request& request);
+
         // The whole single-series pipeline: check the request, the seasonal transforms (log,
         // seasonal difference or STL adjustment), (automatic: choose d by KPSS tests),
         // difference, scale, fit (or select the order; automatic: over the

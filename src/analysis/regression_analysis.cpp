@@ -176,12 +176,7 @@ namespace armafit
                                            const progress_callback& progress,
                                            const index_runner& run_each)
         {
-            analysis_result out;
-            out.n = n;
-            for (int64_t i = 0; i < n; ++i)
-                out.missing += std::isnan(y[i]) ? 1 : 0;
-            out.diff = request.diff;
-            out.seasonal = seasonal_of(request);
+            analysis_result out = unfitted_result(y, n, request);
             const adjusted_series a = adjust(y, n, out.seasonal);
             const double* b = regressed_series(out.seasonal, a, y);
             const regressors extra = fourier_regressors(request.fourier, 0, n);

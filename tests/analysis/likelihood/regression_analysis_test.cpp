@@ -521,6 +521,30 @@ namespace
                           deseasoned_case{"mstl", {4, 9}, 90}),
         [](const ::testing::TestParamInfo<deseasoned_case>& info) { return info.param.name; });
 
+    // A period with fewer than three cycles is left out of a regression's MSTL adjustment,
+    // with its warning, as it is without regressors.
+    TEST(deseasoned_regression_periods, leave_out_a_period_of_too_few_cycles)
+    {
+        const int64_t n = 60;
+        const regressors x = design({likelihood_test::normals(n, 21)}, {"price"});
+        std::vector<double> y = response(arma_series({0.5}, {}, 10.0, 0.3, n, 58), x, {0.8}, {});
+        for (int64_t t = 0; t < n; ++t)
+            y[t] += 2.0 * std::sin(6.283185307179586 * static_cast<double>(t % 4) / 4.0);
+        analysis_request r = exact_request(model(1, 0, true), 0, x);
+        r.periods = {4, 25};
+        r.deseason = deseason_method::mstl;
+        const analysis_result got = analyse_series(y, r);
+        analysis_request plain = r;
+        plain.xreg = regressors();
+        const analysis_result without = analyse_series(y, plain);
+        EXPECT_EQ(season_periods(got.seasonal), std::vector<int32_t>{4});
+        EXPECT_EQ(season_periods(got.seasonal), season_periods(without.seasonal));
+        bool warned = false;
+        for (const analysis_warning& w : got.warnings)
+            warned = warned || w.kind == warning_kind::period_dropped;
+        EXPECT_TRUE(warned);
+    }
+
     TEST(regression_label, names_the_errors_model)
     {
         const regressors x = design({wave_column(40)}, {"wave"});
