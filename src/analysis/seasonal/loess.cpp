@@ -48,22 +48,34 @@ namespace armafit
                 const double w = tricube(static_cast<double>(d) / h.lambda);
                 return robustness ? w * robustness[i] : w;
             }
+
+            // The neighbourhood's total weight and weighted mean position; false where the
+            // weights sum to nothing.
+            bool weighted_centre(const neighbourhood& h, const double* robustness, int64_t x,
+                                 double& sum_w, double& x_bar)
+            {
+                double sum_wx = 0.0;
+                sum_w = 0.0;
+                for (int64_t i = h.left; i <= h.right; ++i)
+                {
+                    const double w = weight(h, robustness, i, x);
+                    sum_w = sum_w + w;
+                    sum_wx = sum_wx + w * static_cast<double>(i);
+                }
+                if (!(sum_w > 0.0))
+                    return false;
+                x_bar = sum_wx / sum_w;
+                return true;
+            }
         }
 
         bool loess_at(const double* v, int64_t m, int64_t span, int32_t degree,
                       const double* robustness, int64_t x, double& fit)
         {
             const neighbourhood h = neighbourhood_of(m, span, x);
-            double sum_w = 0.0, sum_wx = 0.0;
-            for (int64_t i = h.left; i <= h.right; ++i)
-            {
-                const double w = weight(h, robustness, i, x);
-                sum_w = sum_w + w;
-                sum_wx = sum_wx + w * static_cast<double>(i);
-            }
-            if (!(sum_w > 0.0))
+            double sum_w = 0.0, x_bar = 0.0;
+            if (!weighted_centre(h, robustness, x, sum_w, x_bar))
                 return false;
-            const double x_bar = sum_wx / sum_w;
             double sum_wv = 0.0, sum_wdd = 0.0, sum_wdv = 0.0;
             for (int64_t i = h.left; i <= h.right; ++i)
             {
@@ -88,16 +100,9 @@ namespace armafit
             const neighbourhood h = neighbourhood_of(m, span, x);
             weights.clear();
             first = h.left;
-            double sum_w = 0.0, sum_wx = 0.0;
-            for (int64_t i = h.left; i <= h.right; ++i)
-            {
-                const double w = weight(h, nullptr, i, x);
-                sum_w = sum_w + w;
-                sum_wx = sum_wx + w * static_cast<double>(i);
-            }
-            if (!(sum_w > 0.0))
+            double sum_w = 0.0, x_bar = 0.0;
+            if (!weighted_centre(h, nullptr, x, sum_w, x_bar))
                 return false;
-            const double x_bar = sum_wx / sum_w;
             double sum_wdd = 0.0;
             for (int64_t i = h.left; i <= h.right; ++i)
             {
