@@ -17,6 +17,8 @@
 //   values N
 //   N values, whitespace separated, NA for a gap
 // and lines starting with # are skipped.
+#include "case_file.h"
+
 #include "analysis/analyse_series.h"
 #include "analysis/differencing.h"
 #include "analysis/likelihood/exact_likelihood.h"
@@ -48,78 +50,44 @@ namespace
         std::vector<double> y;
     };
 
-    double number_or_gap(const std::string& field)
-    {
-        if (field == "NA" || field == "NaN" || field == "nan")
-            return std::numeric_limits<double>::quiet_NaN();
-        return std::strtod(field.c_str(), nullptr);
-    }
+    using bench::number_or_gap;
 
-    // Every case of the file, in its order.
-    //   ensures: false, with a message on stderr, at the first line it cannot read
-    bool read_cases(const char* path, std::vector<bench_case>& cases)
+    // Reads one keyword line's content into c.
+    //   ensures: false, with a message on stderr, when the line cannot be read
+    bool read_keyword(const std::string& key, std::istringstream& fields, std::ifstream& in,
+                      bench_case& c)
     {
-        std::ifstream in(path);
-        if (!in)
+        if (key == "order")
+            fields >> c.p >> c.d >> c.q;
+        else if (key == "mean")
         {
-            std::fprintf(stderr, "cannot open %s\n", path);
-            return false;
+            int flag = 0;
+            fields >> flag;
+            c.mean = flag != 0;
         }
-        std::string line;
-        while (std::getline(in, line))
+        else if (key == "seasonal")
+            fields >> c.seasonal_diff >> c.period;
+        else if (key == "coef")
         {
-            std::istringstream fields(line);
-            std::string key;
-            if (!(fields >> key) || key[0] == '#')
-                continue;
-            if (key == "case")
+            std::string field;
+            while (fields >> field)
+                c.coef.push_back(number_or_gap(field));
+        }
+        else if (key == "values")
+        {
+            long long n = 0;
+            fields >> n;
+            if (!bench::read_values(in, n, c.y))
             {
-                cases.emplace_back();
-                fields >> cases.back().name;
-                continue;
-            }
-            if (cases.empty())
-            {
-                std::fprintf(stderr, "%s before the first case\n", key.c_str());
+                std::fprintf(stderr, "%s: %lld values expected, %zu read\n", c.name.c_str(), n,
+                             c.y.size());
                 return false;
             }
-            bench_case& c = cases.back();
-            if (key == "order")
-                fields >> c.p >> c.d >> c.q;
-            else if (key == "mean")
-            {
-                int flag = 0;
-                fields >> flag;
-                c.mean = flag != 0;
-            }
-            else if (key == "seasonal")
-                fields >> c.seasonal_diff >> c.period;
-            else if (key == "coef")
-            {
-                std::string field;
-                while (fields >> field)
-                    c.coef.push_back(number_or_gap(field));
-            }
-            else if (key == "values")
-            {
-                long long n = 0;
-                fields >> n;
-                std::string field;
-                // The values may run over many lines.
-                while (static_cast<long long>(c.y.size()) < n && in >> field)
-                    c.y.push_back(number_or_gap(field));
-                if (static_cast<long long>(c.y.size()) != n)
-                {
-                    std::fprintf(stderr, "%s: %lld values expected, %zu read\n", c.name.c_str(),
-                                 n, c.y.size());
-                    return false;
-                }
-            }
-            else
-            {
-                std::fprintf(stderr, "unknown keyword %s\n", key.c_str());
-                return false;
-            }
+        }
+        else
+        {
+            std::fprintf(stderr, "unknown keyword %s\n", key.c_str());
+            return false;
         }
         return true;
     }
@@ -232,7 +200,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<bench_case> cases;
-    if (!read_cases(argv[1], cases))
+    if (!bench::read_case_file(argv[1], cases, read_keyword))
         return 1;
     for (const bench_case& c : cases)
         run_case(c);

@@ -18,6 +18,8 @@
 //   values N              (then N values of y, whitespace separated, NA for a gap)
 //   column NAME           (then N values of the column; one such block per regressor)
 // and lines starting with # are skipped.
+#include "case_file.h"
+
 #include "analysis/analysis_error.h"
 #include "analysis/likelihood/exact_likelihood.h"
 #include "analysis/likelihood/regression_fit.h"
@@ -38,6 +40,8 @@
 namespace
 {
     using namespace armafit::analysis;
+    using bench::number_or_gap;
+    using bench::read_values;
 
     const double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
@@ -50,26 +54,6 @@ namespace
         std::vector<double> y;
         regressors x;
     };
-
-    double number_or_gap(const std::string& field)
-    {
-        if (field == "NA" || field == "NaN" || field == "nan")
-            return not_a_number;
-        return std::strtod(field.c_str(), nullptr);
-    }
-
-    // n values that may run over many lines, appended to out.
-    bool read_values(std::ifstream& in, long long n, std::vector<double>& out)
-    {
-        std::string field;
-        for (long long i = 0; i < n; ++i)
-        {
-            if (!(in >> field))
-                return false;
-            out.push_back(number_or_gap(field));
-        }
-        return true;
-    }
 
     // Reads one keyword line's content into c.
     //   ensures: false, with a message on stderr, when the line cannot be read
@@ -113,39 +97,6 @@ namespace
         {
             std::fprintf(stderr, "unknown keyword %s\n", key.c_str());
             return false;
-        }
-        return true;
-    }
-
-    // Every case of the file, in its order.
-    //   ensures: false, with a message on stderr, at the first line it cannot read
-    bool read_cases(const char* path, std::vector<bench_case>& cases)
-    {
-        std::ifstream in(path);
-        if (!in)
-        {
-            std::fprintf(stderr, "cannot open %s\n", path);
-            return false;
-        }
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::istringstream fields(line);
-            std::string key;
-            if (!(fields >> key) || key[0] == '#')
-                continue;
-            if (key == "case")
-            {
-                cases.emplace_back();
-                fields >> cases.back().name;
-            }
-            else if (cases.empty())
-            {
-                std::fprintf(stderr, "%s before the first case\n", key.c_str());
-                return false;
-            }
-            else if (!read_keyword(key, fields, in, cases.back()))
-                return false;
         }
         return true;
     }
@@ -252,7 +203,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<bench_case> cases;
-    if (!read_cases(argv[1], cases))
+    if (!bench::read_case_file(argv[1], cases, read_keyword))
         return 1;
     for (const bench_case& c : cases)
         run_case(c);
